@@ -1,0 +1,20 @@
+#include "frame/globals.h"
+
+namespace koram {
+
+std::string bbs_dir = "\\";
+std::string external_area_file = "koram.bbs";
+std::uint8_t overlay_memory = 0;
+
+void set_bbs_dir(std::string_view dir) {
+  std::string d(dir);
+  if (d.size() > BBS_DIR_MAX - 1) d.resize(BBS_DIR_MAX - 1);
+  if (d.empty() || d.back() != '\\') d.push_back('\\');
+  bbs_dir = d;
+}
+
+void set_external_area_file(std::string_view name) {
+  external_area_file = std::string(name.substr(0, EXTERNAL_AREA_FILE_MAX));
+}
+
+}  // namespace koram

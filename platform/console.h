@@ -1,0 +1,49 @@
+// The console: the screen's back end (terminal or headless) and the keyboard.
+// Drawing goes to screen(); the back end shows it when a key is read or on flush().
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace koram {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the screen; sends only what changed since the last call.
+  virtual void present(const Screen& s) = 0;
+  // Waits up to timeout_ms (-1: forever) for a key; true when one is waiting.
+  virtual bool wait_key(int timeout_ms) = 0;
+  // Takes the next key; blocks until there is one.
+  virtual Key take_key() = 0;
+  virtual void bell() = 0;
+  // Monochrome drawing (monitor type 7) or colour.
+  virtual void set_monochrome(bool mono) = 0;
+  // Hands the terminal to another program and takes it back.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // Puts the terminal back as it was; called once at the end.
+  virtual void shutdown() = 0;
+};
+
+// Installs the back end; the screen is cleared to 0x07.
+void console_start(std::unique_ptr<Backend> backend);
+// Shuts the back end down (the terminal is restored); safe to call twice.
+void console_stop();
+bool console_started();
+Backend* console_backend();
+
+// Key input through the console. Each shows the screen first.
+Key read_key();
+bool key_waiting();
+bool wait_for_key(int timeout_ms);
+void flush_screen();
+void ring_bell();
+void set_monochrome(bool mono);
+// Runs fn with the terminal handed over to it, then redraws the whole screen.
+int with_terminal_released(const std::function<int()>& fn);
+
+}  // namespace koram

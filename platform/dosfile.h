@@ -1,0 +1,145 @@
+// DOS file services on a Linux file system.
+//
+// Paths stay in DOS form everywhere above the platform and are translated only
+// here: '\' becomes '/', a drive letter "X:" becomes the host directory mapped
+// to it in KORAM_DRIVES ("C=/srv/bbs/c;D=/mnt/cdrom"), a path starting with '/'
+// is a host path, anything else is relative to the current directory, and each
+// component is looked up without regard to case when no entry of exactly that
+// name exists.
+//
+// Sharing modes are open-file-description locks over the whole file: deny
+// writing takes a shared lock, deny all an exclusive one. A conflicting lock is
+// EACCES ("Permission denied"), as a DOS sharing violation is.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koram {
+
+enum class Access { read, write, read_write };
+enum class Share { deny_none, deny_write, deny_all };
+
+// Host path for a DOS path. False with err set (ENOENT for an unmapped drive).
+bool translate_path(std::string_view dos_path, std::string& host, int& err);
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  // Opens an existing file; false with error() set.
+  bool open(std::string_view path, Access access, Share share);
+  // Creates a file, truncating one that exists (or failing with EEXIST when
+  // create_new is set). Opened for writing and reading.
+  bool create(std::string_view path, Share share, bool create_new = false);
+  // Opens for appending, creating the file when missing.
+  bool open_append(std::string_view path, Share share);
+
+  // Bytes read (0 at the end), -1 on error.
+  long read(void* buf, std::size_t n);
+  // All bytes or false.
+  bool write(const void* buf, std::size_t n);
+  bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+  bool seek(std::int64_t offset);
+  bool seek_end();
+  std::int64_t tell();
+  std::int64_t size();
+  // fsync
+  bool flush();
+  void close();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int error() const { return err_; }
+  const std::string& host_path() const { return host_; }
+  const std::string& dos_path() const { return dos_; }
+
+ private:
+  int fd_ = -1;
+  int err_ = 0;
+  std::string host_;
+  std::string dos_;
+};
+
+// Text mode reading over an open file, as fgets in DOS text mode does: CR LF
+// reads as one '\n', a Ctrl-Z ends the file.
+class TextReader {
+ public:
+  explicit TextReader(DosFile& file);
+  // Reads up to max_chars characters, stopping after a '\n' (kept). False at
+  // the end of the file with nothing read, or on a read error (see error()).
+  bool gets(std::string& line, std::size_t max_chars);
+  int error() const { return err_; }
+
+ private:
+  DosFile& file_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  int err_ = 0;
+};
+
+// Text mode writing: each '\n' becomes CR LF.
+std::string to_dos_text(std::string_view text);
+
+// Writes content to a temporary file in the same directory, flushes it and
+// renames it over path. When held is given it is the old file, open with the
+// exclusive lock, and stays locked until the new file is in place. On any
+// failure the old file is untouched, no temporary file is left, and err holds
+// the reason.
+bool replace_file(std::string_view path, std::string_view content, int& err,
+                  DosFile* held = nullptr);
+
+// Rename that never replaces: an existing target gives EACCES.
+bool rename_file(std::string_view from, std::string_view to, int& err);
+bool delete_file(std::string_view path, int& err);
+bool make_directory(std::string_view path, int& err);
+bool file_exists(std::string_view path);
+bool directory_exists(std::string_view path);
+
+struct FileStamp {
+  std::time_t mtime = 0;
+  std::uint16_t dos_date = 0;  // (year-1980)<<9 | month<<5 | day
+  std::uint16_t dos_time = 0;  // hour<<11 | minute<<5 | second/2
+  std::int64_t size = 0;
+};
+bool file_stamp(std::string_view path, FileStamp& out, int& err);
+bool set_file_mtime(std::string_view path, std::time_t mtime, int& err);
+
+// Find-first / find-next with the plain-file attribute: regular files only,
+// no names beginning with '.', in directory order. The pattern is a DOS path
+// whose last component may hold '*' and '?' ("C:\FILES\*.*").
+struct FindData {
+  std::string name;
+  std::int64_t size = 0;
+  std::time_t mtime = 0;
+};
+class FindFile {
+ public:
+  bool first(std::string_view dos_pattern);
+  bool next();
+  const FindData& data() const { return data_; }
+  int error() const { return err_; }
+
+ private:
+  std::vector<FindData> found_;
+  std::size_t index_ = 0;
+  FindData data_;
+  int err_ = 0;
+};
+
+// The system's message for an error number.
+std::string error_text(int err);
+
+std::string current_directory();
+bool change_directory(std::string_view path, int& err);
+
+}  // namespace koram

@@ -1,0 +1,41 @@
+// The virtual 80 x 25 text screen: each cell a CP437 byte and a DOS attribute
+// (background << 4 | foreground). Nothing above the platform knows the terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace koram {
+
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLS = 80;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+  std::array<Cell, SCREEN_ROWS * SCREEN_COLS> cells{};
+  int cursor_row = 0;
+  int cursor_col = 0;
+  bool cursor_visible = false;
+
+  Cell& at(int row, int col) { return cells[static_cast<std::size_t>(row * SCREEN_COLS + col)]; }
+  const Cell& at(int row, int col) const {
+    return cells[static_cast<std::size_t>(row * SCREEN_COLS + col)];
+  }
+  void clear(std::uint8_t attr);
+};
+
+// The one screen all windows draw on.
+Screen& screen();
+
+// A row of the screen as UTF-8 text (CP437 glyphs), trailing blanks kept.
+std::string screen_row_text(const Screen& s, int row);
+// The attributes of a row, two hex digits per cell.
+std::string screen_row_attrs(const Screen& s, int row);
+
+}  // namespace koram
