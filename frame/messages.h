@@ -1,0 +1,39 @@
+// Talking to the sysop when something goes wrong or needs an answer: the
+// error window, the error log koram.err, the "in use" countdown, yes/no
+// questions and the small string routines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/keys.h"
+
+namespace koram {
+
+constexpr const char* ERROR_LOG_NAME = "koram.err";
+
+// Shows the two texts in an error window and waits for a key, or with log set
+// appends a three-line entry to koram.err.
+void report_error(std::string_view first, std::string_view second, bool log);
+
+// The five-second countdown for a file held by another program. True: try the
+// operation again; false: the sysop pressed a key (it is consumed).
+bool wait_in_use(std::string_view path, std::string_view verb);
+
+// Yes/no answers: "[Y/n]" is no only for Esc, N and n; "[y/N]" is yes only
+// for Y and y.
+bool answer_yes_default(Key k);
+bool answer_no_default(Key k);
+// Asks a question in a bordered error-coloured window with a shadow, one key
+// answers; the window is closed before the answer is returned.
+bool ask_yes_no(int row, int col, int width, std::string_view question, bool default_yes);
+
+void delete_char(char c, std::string& text);
+void replace_char(std::string& text, char old_char, char new_char);
+int count_char(std::string_view text, char c);
+// Replaces each occurrence of pattern once, left to right; a replacement
+// holding the pattern is not searched again.
+void replace_all(std::string& text, std::string_view pattern, std::string_view replacement);
+void insert_at(std::string_view insertion, std::string& text, std::size_t position);
+
+}  // namespace koram
