@@ -1,0 +1,33 @@
+// The navigation state of a 15-row list window, shared by the area list and
+// the file list. Five signed 16-bit values, kept in this order.
+#pragma once
+
+#include <cstdint>
+
+namespace koram {
+
+// Rows of a list window.
+constexpr int LIST_ROWS = 15;
+
+struct list_view {
+  std::int16_t last = -1;     // index of the last item, -1 when there is none
+  std::int16_t top = 0;       // item on row 0 of the window
+  std::int16_t bottom = -1;   // item on the last used row
+  std::int16_t row = 0;       // window row of the highlighted item, 0..14
+  std::int16_t selected = 0;  // highlighted item; always top + row
+  bool operator==(const list_view&) const = default;
+};
+
+// The view of a freshly loaded list of last + 1 items: the first item
+// highlighted on row 0.
+constexpr list_view fresh_list_view(std::int16_t last) {
+  list_view v;
+  v.last = last;
+  v.top = 0;
+  v.bottom = last < LIST_ROWS - 1 ? last : static_cast<std::int16_t>(LIST_ROWS - 1);
+  v.row = 0;
+  v.selected = 0;
+  return v;
+}
+
+}  // namespace koram
