@@ -99,6 +99,8 @@ void decode_configuration(std::span<const std::uint8_t> bytes, Configuration& c)
 // False only when KORAM.DAT cannot be opened; may end the program (exit code
 // 5) when an older file cannot be converted.
 bool load_configuration();
+// The system's error number of the last failed open of KORAM.DAT.
+int configuration_error();
 // False when KORAM.DAT cannot be written; err holds the reason. The file is
 // replaced whole, so a failed write leaves the old one.
 bool save_configuration(int& err);

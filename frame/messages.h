@@ -24,9 +24,11 @@ bool wait_in_use(std::string_view path, std::string_view verb);
 // for Y and y.
 bool answer_yes_default(Key k);
 bool answer_no_default(Key k);
-// Asks a question in a bordered error-coloured window with a shadow, one key
-// answers; the window is closed before the answer is returned.
-bool ask_yes_no(int row, int col, int width, std::string_view question, bool default_yes);
+// Asks a question in a bordered window with a shadow (in colour_error unless
+// attr is given); the question stands at row 1, column 2 of a window of three
+// rows. One key answers; the window is closed before the answer is returned.
+bool ask_yes_no(int row, int col, int width, std::string_view question, bool default_yes,
+                int attr = -1);
 
 void delete_char(char c, std::string& text);
 void replace_char(std::string& text, char old_char, char new_char);

@@ -1,0 +1,91 @@
+#include "frame/command_line.h"
+
+#include <cctype>
+#include <climits>
+
+namespace koram {
+
+const char* const USAGE_TEXT[12] = {
+    "\nKORAM Kornath File Area Manager",
+    "\nCommand line parameters: ( case is not important ): ",
+    "\n/C      Runs configuration.",
+    "\n/DIR=   Directory to KONODE.DAT/KOFAREA.DAT",
+    "\n/BBS=   Filename of external file areas.",
+    "\n/VA     Verify sizes in all areas. (CD-ROMS will be skipped if",
+    "\ndisabled in the configuration)",
+    "\n/V#     Vefify sizes in area # only.",
+    "\n/HA     Make headers for all areas.",
+    "\n/H#     Make header for area # only.",
+    "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas.",
+    "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.",
+};
+
+namespace {
+
+bool starts_with_nocase(std::string_view arg, std::string_view lead) {
+  if (arg.size() < lead.size()) return false;
+  for (std::size_t i = 0; i < lead.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(arg[i])) != lead[i]) return false;
+  }
+  return true;
+}
+
+// A standard decimal conversion: leading blanks and a sign, digits up to the
+// first other character, 0 when there are none. Kept within int.
+int to_number(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > INT_MAX) v = INT_MAX;
+  }
+  return static_cast<int>(negative ? -v : v);
+}
+
+struct BatchLead {
+  std::string_view lead;
+  int run_mode;
+};
+constexpr BatchLead BATCH_LEADS[] = {
+    {"/SF", RUN_SORT_NAME}, {"/SA", RUN_SORT_ASCENDING}, {"/SD", RUN_SORT_DESCENDING},
+    {"/V", RUN_VERIFY},     {"/H", RUN_HEADER},
+};
+
+}  // namespace
+
+bool wants_usage(const std::vector<std::string>& args) {
+  return !args.empty() && args[0].find('?') != std::string::npos;
+}
+
+std::vector<CommandOption> parse_command_line(const std::vector<std::string>& args) {
+  std::vector<CommandOption> out;
+  for (const std::string& arg : args) {
+    if (starts_with_nocase(arg, "/DIR=")) {
+      out.push_back({CommandOption::set_dir, arg.substr(5)});
+    } else if (starts_with_nocase(arg, "/BBS=")) {
+      out.push_back({CommandOption::set_bbs, arg.substr(5)});
+    } else if (starts_with_nocase(arg, "/C")) {
+      out.push_back({CommandOption::configure, {}});
+    } else {
+      for (const BatchLead& b : BATCH_LEADS) {
+        if (!starts_with_nocase(arg, b.lead)) continue;
+        std::string_view selector = std::string_view(arg).substr(b.lead.size());
+        CommandOption opt{CommandOption::batch, {}, b.run_mode};
+        if (!selector.empty() && (selector[0] == 'A' || selector[0] == 'a')) {
+          opt.all_areas = true;
+        } else {
+          int n = to_number(selector);  // never below -INT_MAX, so n - 1 fits
+          opt.area_index = n - 1;
+        }
+        out.push_back(opt);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace koram

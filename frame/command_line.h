@@ -1,0 +1,37 @@
+// The command line: options are compared without regard to case and are
+// recognised by their leading characters alone, from left to right.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koram {
+
+// Run modes of a batch option.
+enum RunMode : int {
+  RUN_SORT_NAME = 1,
+  RUN_SORT_ASCENDING = 2,
+  RUN_SORT_DESCENDING = 3,
+  RUN_VERIFY = 4,
+  RUN_HEADER = 5,
+  RUN_SEARCH = 6,
+};
+
+struct CommandOption {
+  enum Kind { set_dir, set_bbs, configure, batch } kind;
+  std::string text;     // the rest after "/DIR=" or "/BBS="
+  int run_mode = 0;     // for batch
+  bool all_areas = false;
+  int area_index = -1;  // for one area: the number given minus 1
+};
+
+// The options an argument list asks for, in order; unknown arguments are
+// left out.
+std::vector<CommandOption> parse_command_line(const std::vector<std::string>& args);
+
+// True when the first argument asks for the usage text.
+bool wants_usage(const std::vector<std::string>& args);
+extern const char* const USAGE_TEXT[12];
+
+}  // namespace koram
