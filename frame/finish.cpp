@@ -3,9 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "areas/area_table.h"
 #include "platform/console.h"
+#if __has_include("areas/area_table.h")
+#include "areas/area_table.h"
+#define KORAM_HAVE_AREAS 1
+#endif
+#if __has_include("platform/help.h")
 #include "platform/help.h"
+#define KORAM_HAVE_HELP 1
+#endif
 
 namespace koram {
 
@@ -16,10 +22,14 @@ bool g_throw_for_testing = false;
 void finish_throws_for_testing(bool on) { g_throw_for_testing = on; }
 
 void finish(int code) {
+#ifdef KORAM_HAVE_AREAS
   free_areas();
+#endif
   if (code == -1) return;
   if (g_throw_for_testing) throw FinishCalled{code};
+#ifdef KORAM_HAVE_HELP
   help_close();
+#endif
   console_stop();
   if (code != 0) std::printf("\n\nError: Exit Code = %d", code);
   std::fflush(stdout);
