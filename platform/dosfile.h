@@ -63,7 +63,13 @@ class DosFile {
   const std::string& dos_path() const { return dos_; }
 
  private:
+  bool open_host(int flags, Share share);
+
   int fd_ = -1;
+  // A second descriptor on the same open file when fd_ cannot carry the lock
+  // the sharing mode needs (a shared lock needs read access, an exclusive one
+  // write access).
+  int lock_fd_ = -1;
   int err_ = 0;
   std::string host_;
   std::string dos_;
@@ -136,8 +142,20 @@ class FindFile {
   int err_ = 0;
 };
 
+// DOS wildcard match without regard to case: '*' matches any run of
+// characters, '?' one character (or none at the end of the name or before a
+// dot), and a pattern ending in ".*" also matches names without an extension:
+// "*.*" matches every name, "READ.*" matches "READ" and "READ.ME".
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
 // The system's message for an error number.
 std::string error_text(int err);
+
+// Process-wide settings the file calls rely on: SIGXFSZ is ignored so that a
+// write beyond the file size limit fails with EFBIG and is reported instead of
+// ending the program. Called once at start-up; the write paths also make sure
+// of it themselves.
+void platform_init();
 
 std::string current_directory();
 bool change_directory(std::string_view path, int& err);

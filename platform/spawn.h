@@ -1,0 +1,41 @@
+// Running other programs: commands through the command interpreter, and
+// programs such as the archivers straight from an argument vector.
+//
+// None of these touch the screen; a caller that runs a program on the
+// terminal wraps the call in with_terminal_released (platform/console.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koram {
+
+// The command interpreter: COMSPEC when set, else SHELL, else /bin/sh.
+std::string command_interpreter();
+
+// Runs a command as "<interpreter> -c <command>". A blank-separated word that
+// is exactly COMSPEC becomes the interpreter's path, so the command "COMSPEC"
+// alone starts an interactive shell. Answers the exit status, -1 when the
+// interpreter cannot be started.
+int run_command_line(std::string_view command);
+
+// Runs a DOS argument list: interpreter, "/c" (either case, optional), words.
+// The words, joined by blanks, are the command given to the interpreter with
+// -c; with no words the interpreter runs on its own. An empty interpreter
+// means command_interpreter(). Words exactly COMSPEC become its path.
+int run_dos_args(const std::vector<std::string>& args);
+
+// The text quoted for a POSIX shell: 'text', each ' written as '\''. Every
+// file path put into a command goes through it, so no name can change what
+// the command does.
+std::string shell_quote(std::string_view text);
+
+// Runs argv[0] (looked up in PATH) with argv and no shell. quiet sends its
+// output to /dev/null, takes its input from /dev/null and detaches it from
+// the terminal, so it can never stop to wait for the sysop. Answers the exit
+// status, 128 + the signal number when a signal ended it, or -1 when it
+// cannot be started.
+int run_program(const std::vector<std::string>& argv, bool quiet);
+
+}  // namespace koram
