@@ -28,6 +28,7 @@ struct Screen {
     return cells[static_cast<std::size_t>(row * SCREEN_COLS + col)];
   }
   void clear(std::uint8_t attr);
+  bool operator==(const Screen&) const = default;
 };
 
 // The one screen all windows draw on.

@@ -1,0 +1,84 @@
+#include "platform/console.h"
+
+#include "platform/clock.h"
+
+namespace koram {
+namespace {
+
+std::unique_ptr<Backend> g_backend;
+bool g_monochrome = false;
+
+// Takes the terminal back even when the program run in between throws.
+struct ResumeGuard {
+  Backend& backend;
+  ~ResumeGuard() {
+    backend.resume();
+    backend.present(screen());
+  }
+};
+
+}  // namespace
+
+void console_start(std::unique_ptr<Backend> backend) {
+  console_stop();
+  g_backend = std::move(backend);
+  screen().clear(0x07);
+  if (g_backend) g_backend->set_monochrome(g_monochrome);
+}
+
+void console_stop() {
+  if (!g_backend) return;
+  // Released before shutdown so that a second call finds nothing to stop.
+  std::unique_ptr<Backend> backend = std::move(g_backend);
+  backend->shutdown();
+}
+
+bool console_started() { return g_backend != nullptr; }
+
+Backend* console_backend() { return g_backend.get(); }
+
+// With no back end (a batch run without a terminal) no key is ever waiting and
+// a key that must be read is Esc, so nothing waits on a keyboard that is not there.
+Key read_key() {
+  if (!g_backend) return key::ESC;
+  g_backend->present(screen());
+  return g_backend->take_key();
+}
+
+bool key_waiting() {
+  if (!g_backend) return false;
+  g_backend->present(screen());
+  return g_backend->wait_key(0);
+}
+
+bool wait_for_key(int timeout_ms) {
+  if (!g_backend) {
+    // Time still passes, so a countdown lasts as long as it says.
+    if (timeout_ms > 0) sleep_ms(timeout_ms);
+    return false;
+  }
+  g_backend->present(screen());
+  return g_backend->wait_key(timeout_ms);
+}
+
+void flush_screen() {
+  if (g_backend) g_backend->present(screen());
+}
+
+void ring_bell() {
+  if (g_backend) g_backend->bell();
+}
+
+void set_monochrome(bool mono) {
+  g_monochrome = mono;
+  if (g_backend) g_backend->set_monochrome(mono);
+}
+
+int with_terminal_released(const std::function<int()>& fn) {
+  if (!g_backend) return fn();
+  g_backend->suspend();
+  ResumeGuard guard{*g_backend};
+  return fn();
+}
+
+}  // namespace koram

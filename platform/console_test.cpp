@@ -1,0 +1,80 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/headless.h"
+
+namespace koram {
+namespace {
+
+TEST(Console, WithoutABackEndNothingWaits) {
+  ASSERT_FALSE(console_started());
+  test_clock_install(0);
+  EXPECT_EQ(read_key(), key::ESC);
+  EXPECT_FALSE(key_waiting());
+  EXPECT_FALSE(wait_for_key(-1));
+  EXPECT_FALSE(wait_for_key(1000));
+  EXPECT_EQ(now_ms(), 1000);  // a countdown still takes its time
+  test_clock_remove();
+  ring_bell();
+  flush_screen();
+  EXPECT_EQ(with_terminal_released([] { return 7; }), 7);
+}
+
+class ShutdownCounter : public HeadlessBackend {
+ public:
+  explicit ShutdownCounter(int& count) : count_(count) {}
+  void shutdown() override { ++count_; }
+
+ private:
+  int& count_;
+};
+
+TEST(Console, StartClearsTheScreenAndStopShutsDownOnce) {
+  screen().at(5, 5) = Cell{'x', 0x4F};
+  int shutdowns = 0;
+  console_start(std::make_unique<ShutdownCounter>(shutdowns));
+  EXPECT_TRUE(console_started());
+  EXPECT_EQ(screen().at(5, 5), (Cell{' ', 0x07}));
+  console_stop();
+  console_stop();
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(console_started());
+  EXPECT_EQ(console_backend(), nullptr);
+}
+
+TEST(Console, ForwardsBellAndMonochrome) {
+  HeadlessConsole console;
+  ring_bell();
+  ring_bell();
+  set_monochrome(true);
+  EXPECT_EQ(console->bells(), 2);
+  EXPECT_TRUE(console->monochrome());
+  set_monochrome(false);
+  EXPECT_FALSE(console->monochrome());
+}
+
+TEST(Console, TerminalReleasedForTheProgramAndRedrawnAfter) {
+  HeadlessConsole console;
+  screen().at(0, 0).ch = 'Q';  // drawn but not yet shown
+  bool suspended_during_run = false;
+  int result = with_terminal_released([&] {
+    suspended_during_run = console->suspended();
+    return 3;
+  });
+  EXPECT_EQ(result, 3);
+  EXPECT_TRUE(suspended_during_run);
+  EXPECT_FALSE(console->suspended());
+  EXPECT_EQ(console->shown().at(0, 0).ch, 'Q');
+
+  EXPECT_THROW(with_terminal_released([]() -> int { throw std::runtime_error("boom"); }),
+               std::runtime_error);
+  EXPECT_FALSE(console->suspended());
+  EXPECT_EQ(console->resumes(), 2);
+}
+
+}  // namespace
+}  // namespace koram
