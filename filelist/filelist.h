@@ -1,0 +1,219 @@
+// The file list: one area's KOFILES.BBS in memory.
+//
+// KOFILES.BBS is a DOS text file of CP437 bytes: lines end in CR LF (one '\n'
+// in memory) and a Ctrl-Z ends the readable text. Lines are read at most 299
+// characters at a time, so a longer physical line reads as several lines; a
+// line longer than 256 characters (newline counted) is cut to its first 255
+// and a newline.
+//
+// The file is a header block followed by the entries. The header block is
+// every line ahead of the first entry line. A line is an entry line when
+// column 17 (from 0) holds a comma and the line is longer than 18 characters,
+// or when columns 14..20 read "offline" in any case. From the first entry
+// line on, a line whose first byte is the line-break mark (2) continues the
+// entry above it; every other line, a blank one too, starts a new entry.
+//
+// First line of an entry:
+//
+//   columns  0..11  name, left-justified
+//   columns 12..20  size text ("    0,005", "1,234,567", "  OFFLINE" ...)
+//   columns 21..22  blanks
+//   columns 23..30  date text mm-dd-yy
+//   columns 31..32  blanks
+//   column  33 on   description; pieces of at most 44 characters separated
+//                   by line-break marks, continued on lines that begin with
+//                   the mark
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koram {
+
+constexpr char LINE_BREAK_MARK = '\x02';
+constexpr char CTRL_Z = '\x1A';
+
+// Characters taken by one read, and the longest line kept whole (newline
+// counted); a longer one is cut to LINE_KEEP - 1 characters and a newline.
+constexpr std::size_t LINE_READ = 299;
+constexpr std::size_t LINE_KEEP = 256;
+// A first line longer than this (newline counted) and without any mark gets
+// its description broken into pieces on loading.
+constexpr std::size_t LINE_WRAP = 78;
+constexpr std::size_t PIECE_MAX = 44;
+
+constexpr std::size_t NAME_COLUMN = 0;
+constexpr std::size_t NAME_WIDTH = 12;
+constexpr std::size_t SIZE_COLUMN = 12;
+constexpr std::size_t SIZE_WIDTH = 9;
+constexpr std::size_t SIZE_COMMA_COLUMN = 17;
+constexpr std::size_t DATE_COLUMN = 23;
+constexpr std::size_t DATE_WIDTH = 8;
+constexpr std::size_t DESCRIPTION_COLUMN = 33;
+
+// Header block limits: each line counts its length plus one, and the lines
+// may use at most HEADER_LIMIT of the HEADER_BYTES block, in at most
+// HEADER_LINES_MAX lines.
+constexpr std::size_t HEADER_BYTES = 5000;
+constexpr std::size_t HEADER_LIMIT = 4900;
+constexpr std::size_t HEADER_LINES_MAX = 79;
+
+// The lines of one entry, kept back to back in a single string so that a list
+// of many short lines costs little more than its bytes. Every line but the
+// last ends in its newline; the last one may lack it (a file that ends
+// without one). A line handed in without a newline gets one when another
+// line follows it; a line holds no newline other than its last character.
+class EntryLines {
+ public:
+  EntryLines() = default;
+  explicit EntryLines(std::string_view first_line) { push_back(first_line); }
+
+  // Number of lines.
+  std::size_t size() const;
+  bool empty() const { return text_.empty(); }
+  // Line i, newline included; i < size().
+  std::string_view operator[](std::size_t i) const;
+
+  void set(std::size_t i, std::string_view line);
+  void push_back(std::string_view line);
+  // Keeps the first n lines.
+  void truncate(std::size_t n);
+  void clear() { text_.clear(); }
+
+  // All lines back to back, as they are written to the file.
+  const std::string& text() const { return text_; }
+
+  // Writes field into the first line from column on, never on or past its
+  // newline (or its end). True when the whole field was written.
+  bool overwrite_first(std::size_t column, std::string_view field);
+
+ private:
+  std::size_t line_start(std::size_t i) const;
+  std::size_t line_end(std::size_t start) const;
+
+  std::string text_;
+};
+
+class file_entry {
+ public:
+  file_entry() = default;
+  explicit file_entry(std::string_view first_line) : lines(first_line) {}
+
+  // lines[0] is the first line, lines[1] ... the continuation lines, each
+  // with its leading mark.
+  EntryLines lines;
+  // 1 = tagged.
+  std::uint8_t tag = 0;
+
+  // Index of the last line: 0 when there is no continuation line.
+  int last_line() const { return static_cast<int>(lines.size()) - 1; }
+};
+
+// The characters of line from column on, at most width of them; empty when
+// the line ends before column. The newline counts as a character here.
+std::string_view column_text(std::string_view line, std::size_t column, std::size_t width);
+
+// Writes a field (size text, date text ...) into the entry's first line from
+// column on, never past the line's end: characters that would fall on or
+// beyond its newline are left out, so a short first line stays as long as it
+// was. True when the whole field was written.
+inline bool write_column(file_entry& entry, std::size_t column, std::string_view field) {
+  return entry.lines.overwrite_first(column, field);
+}
+
+// The header block: every line ahead of the first entry line, as read.
+struct header_block {
+  std::vector<std::string> lines;
+  int last_header_line() const { return static_cast<int>(lines.size()) - 1; }
+  // Bytes the lines take in the block: each line's length plus one.
+  std::size_t used() const;
+};
+
+// One area's list in memory. The number of entries has no fixed limit.
+struct FileList {
+  std::vector<file_entry> entries;
+  header_block header;
+  // Decimal digits, not grouped, of the sum of all entries' sizes as loaded.
+  std::string total_bytes_text;
+
+  // Index of the last entry, -1 when the list is empty.
+  int last_entry() const { return static_cast<int>(entries.size()) - 1; }
+  void clear();
+};
+
+// The one loaded file list; it exists between a successful load_file_list and
+// the next free_file_list.
+extern FileList file_list;
+
+// Loads the area's list file (area indexes the area table). batch: no
+// windows, reports to koram.err, progress to standard output. On false nothing
+// of the list is held; every reason has been reported.
+bool load_file_list(int area, bool batch);
+// The same for a list file named directly. A missing file is offered for
+// creation (on screen) only when area is an area index; otherwise it is
+// reported as missing.
+bool load_file_list_path(std::string_view path, bool batch, int area = -1);
+// Releases the list.
+void free_file_list();
+
+// What reading a list's bytes found.
+struct list_read_result {
+  bool ok = true;
+  // The report when ok is false (second line often empty).
+  std::string first, second;
+  // Line-break marks were put into a long first line.
+  bool marks_added = false;
+};
+
+// Reads the bytes of a list file (DOS text: CR LF is one newline, a Ctrl-Z
+// ends the text) into list, replacing what it held. on_entry, when given, is
+// called with the number of entries each time an entry starts. The file
+// loader and the fuzzer both go through here.
+list_read_result read_file_list(std::string_view bytes, FileList& list,
+                                const std::function<void(int)>& on_entry = {});
+
+// Reads one line of DOS text from bytes at pos, as a DOS fgets for at most
+// max_chars characters does: CR LF is one '\n' (a lone CR stays), the line
+// ends after '\n', and a Ctrl-Z or the end of the bytes ends the text. False
+// when nothing is left to read.
+bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
+                    std::string& line);
+
+// The entry-line tests.
+bool is_entry_line(std::string_view line);
+
+// Breaks a description (the text from column 33 on, ending in the line's
+// newline) in place into pieces of at most 44 characters by putting
+// line-break marks into it, at the last blank that keeps a piece short
+// enough, or in place of the 45th character when there is none. The length
+// never changes.
+void wrap_description(std::string& text, std::size_t from = 0);
+
+// The 9-column size text: "    0,005", "    0,999", "    1,000", "  123,456",
+// "1,234,567", "12345,678". Sizes of 100,000,000 bytes and more are given in
+// megabytes (1,000,000 bytes) with one decimal, "  100,0MB" ... "99999,9MB",
+// then in gigabytes and terabytes the same way ("  123,4GB"), so the text
+// keeps its 9 columns and its comma in column 17.
+std::string format_size_text(std::uint64_t size);
+
+// A size text read as a number: commas deleted, blanks skipped, the leading
+// decimal digits read ("  OFFLINE" is 0).
+std::uint64_t size_text_value(std::string_view text);
+
+// The size column of an entry's first line read as a number.
+std::uint64_t entry_size(const file_entry& entry);
+
+// Comma grouping in place: a comma before the last three characters of a
+// text longer than 3, then one before the last seven when the text has become
+// longer than 7 ("1234567890" becomes "1234,567,890").
+void group_number(std::string& digits);
+
+// The date text mm-dd-yy.
+std::string date_text(const std::tm& t);
+
+}  // namespace koram

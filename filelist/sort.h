@@ -1,0 +1,41 @@
+// Sorting the loaded file list by file name, by ascending date or by
+// descending date. Entries move whole, with their continuation lines and tags;
+// the header block stays.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "filelist/filelist.h"
+#include "platform/keys.h"
+
+namespace koram {
+
+enum class SortOrder { file_name, ascending_date, descending_date };
+
+// F, A and D in either case; anything else (Esc too) is no order.
+std::optional<SortOrder> sort_order_for_key(Key k);
+
+// The order the list takes: element i of the answer is the index of the
+// entry that goes to place i.
+std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, SortOrder order);
+
+// Comparison of two entries' sort keys: negative, 0 or positive as a sorts
+// before, with or after b in ascending order (file name or date).
+int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order);
+
+// Reorders list by order. Throws std::bad_alloc and leaves list unchanged when
+// memory runs out.
+void sort_entries(FileList& list, SortOrder order);
+
+// Sorts file_list. skip_question false: asks for the order on screen (key is
+// ignored); true: sorts by key without asking. batch: progress on standard
+// output, reports to koram.err. False when the key was none of F, A, D or
+// memory ran out ("Memory allocation error sorting files"); the list is then
+// unchanged. After a true answer from the question form, the caller moves the
+// list view to the first entry and redraws the rows.
+bool sort_file_list(bool skip_question, Key key, bool batch);
+
+}  // namespace koram
