@@ -8,10 +8,7 @@
 #include "areas/area_table.h"
 #define KORAM_HAVE_AREAS 1
 #endif
-#if __has_include("platform/help.h")
 #include "platform/help.h"
-#define KORAM_HAVE_HELP 1
-#endif
 
 namespace koram {
 
@@ -27,9 +24,7 @@ void finish(int code) {
 #endif
   if (code == -1) return;
   if (g_throw_for_testing) throw FinishCalled{code};
-#ifdef KORAM_HAVE_HELP
   help_close();
-#endif
   console_stop();
   if (code != 0) std::printf("\n\nError: Exit Code = %d", code);
   std::fflush(stdout);

@@ -1,0 +1,73 @@
+#include "frame/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace koram {
+namespace {
+
+std::string describe(const std::vector<CommandOption>& opts) {
+  std::string out;
+  for (const CommandOption& o : opts) {
+    if (!out.empty()) out += ' ';
+    switch (o.kind) {
+      case CommandOption::set_dir: out += "dir[" + o.text + "]"; break;
+      case CommandOption::set_bbs: out += "bbs[" + o.text + "]"; break;
+      case CommandOption::configure: out += "config"; break;
+      case CommandOption::batch:
+        out += "run" + std::to_string(o.run_mode) + ":" +
+               (o.all_areas ? std::string("all") : std::to_string(o.area_index));
+        break;
+    }
+  }
+  return out;
+}
+
+TEST(CommandLine, OptionsActLeftToRightByLeadingText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{}, ""},
+      {{"/VA"}, "run4:all"},
+      {{"/va"}, "run4:all"},
+      {{"/Vanything"}, "run4:all"},
+      {{"/V3"}, "run4:2"},
+      {{"/V0"}, "run4:-1"},
+      {{"/V"}, "run4:-1"},
+      {{"/V 12x"}, "run4:11"},
+      {{"/H2", "/SF2"}, "run5:1 run1:1"},
+      {{"/SAA", "/sda", "/sFa"}, "run2:all run3:all run1:all"},
+      {{"/SA7", "/SD-2"}, "run2:6 run3:-3"},
+      {{"/X", "/S", "/SX", "hello"}, ""},
+      {{"/C", "/VA"}, "config run4:all"},
+      {{"/config"}, "config"},
+      {{"/dir=c:\\bbs", "/BBS=ext.bbs"}, "dir[c:\\bbs] bbs[ext.bbs]"},
+      {{"/VA", "/DIR=d:\\other"}, "run4:all dir[d:\\other]"},
+      {{"/V99999999999999999999"}, "run4:2147483646"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(parse_command_line(c.args)), c.expected)
+        << "args: " << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+TEST(CommandLine, OnlyTheFirstArgumentAsksForUsage) {
+  EXPECT_TRUE(wants_usage({"?"}));
+  EXPECT_TRUE(wants_usage({"/?"}));
+  EXPECT_TRUE(wants_usage({"x?y", "/VA"}));
+  EXPECT_FALSE(wants_usage({"/VA", "?"}));
+  EXPECT_FALSE(wants_usage({}));
+}
+
+TEST(CommandLine, UsageTextIsTwelveLinesEachStartingWithALineFeed) {
+  std::string all;
+  for (const char* line : USAGE_TEXT) {
+    EXPECT_EQ(line[0], '\n');
+    all += line;
+  }
+  EXPECT_EQ(all.substr(0, 32), "\nKORAM Kornath File Area Manager");
+  EXPECT_EQ(all.substr(all.size() - 12), "area # only.");  // no line feed after it
+}
+
+}  // namespace
+}  // namespace koram

@@ -1,0 +1,222 @@
+#include "frame/messages.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "frame/globals.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/dosfile.h"
+#include "platform/headless.h"
+#include "tests/frame/test_dir.h"
+
+namespace koram {
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempCwd;
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { default_configuration(config); }
+  void TearDown() override { test_clock_remove(); }
+};
+
+// Columns col .. col+n-1 of a row of the screen last shown, as UTF-8.
+std::string shown_cells(const HeadlessBackend& b, int row, int col, int n) {
+  std::string bytes;
+  for (int c = col; c < col + n; ++c) bytes.push_back(static_cast<char>(b.shown().at(row, c).ch));
+  return cp437_to_utf8(bytes);
+}
+
+TEST_F(MessagesTest, ErrorWindowIsAtLeastEighteenWideAndWaitsForAKey) {
+  HeadlessConsole console;
+  console->push_keys({key::SPACE});
+  report_error("X", "", false);
+  EXPECT_EQ(shown_cells(console.backend(), 9, 8, 24), "  ┌[ ERROR ]─────────┐  ");
+  EXPECT_EQ(shown_cells(console.backend(), 11, 10, 20), "│  X               │");
+  EXPECT_EQ(shown_cells(console.backend(), 14, 10, 20), "└────Press a key...┘");
+  EXPECT_EQ(console->bells(), 1);
+  EXPECT_EQ(console->keys_left(), 0u);
+  // The window is gone and what was under it is back.
+  EXPECT_EQ(screen_row_text(screen(), 11), std::string(80, ' '));
+}
+
+TEST_F(MessagesTest, ErrorWindowWidthFollowsTheLongerText) {
+  HeadlessConsole console;
+  console->push_keys({key::ENTER});
+  report_error(std::string(40, 'a'), std::string(10, 'b'), false);
+  // 44 columns inside plus the two corners.
+  EXPECT_EQ(shown_cells(console.backend(), 9, 10, 1), "┌");
+  EXPECT_EQ(shown_cells(console.backend(), 9, 55, 1), "┐");
+}
+
+TEST_F(MessagesTest, LoggedReportsAppendThreeLinesWithTheTimeStamp) {
+  TempCwd dir;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  test_clock_install(1767272709);  // Thu, Jan 01, 2026 13:05:09 UTC
+  report_error("Error reading C:\\KO\\KOFAREA.DAT", "Permission denied", true);
+  report_error("second", "", true);
+  EXPECT_EQ(read_file("koram.err"),
+            "Thu, Jan 01,2026  01:05:09 PM\r\nError reading C:\\KO\\KOFAREA.DAT\r\n"
+            "Permission denied\r\n"
+            "Thu, Jan 01,2026  01:05:09 PM\r\nsecond\r\n\r\n");
+}
+
+// A child process holds an open-file-description write lock on the file until
+// the parent writes to its pipe.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2], release[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open(path.c_str(), O_RDWR);
+      struct flock fl{};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      if (fd < 0 || fcntl(fd, F_OFD_SETLK, &fl) != 0) _exit(1);
+      char c = 'r';
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      if (read(release[0], &c, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    release_fd_ = release[1];
+  }
+  void release() {
+    if (pid_ <= 0) return;
+    char c = 'x';
+    EXPECT_EQ(write(release_fd_, &c, 1), 1);
+    close(release_fd_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    EXPECT_EQ(status, 0);
+    pid_ = -1;
+  }
+  ~LockHolder() { release(); }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+};
+
+TEST_F(MessagesTest, WaitInUseCountsDownThenTheOpenSucceedsOnceTheLockIsGone) {
+  TempCwd dir;
+  testing_support::write_file("KOFAREA.DAT", "data");
+  HeadlessConsole console;
+  test_clock_install(1000000);
+  LockHolder holder(dir.path() + "/KOFAREA.DAT");
+
+  DosFile f;
+  ASSERT_FALSE(f.open("KOFAREA.DAT", Access::read, Share::deny_write));
+  EXPECT_EQ(f.error(), EACCES);
+  console->push_keys({HeadlessBackend::PAUSE});
+  long long before = now_ms();
+  EXPECT_TRUE(wait_in_use("KOFAREA.DAT", "read"));
+  long long waited = now_ms() - before;
+  EXPECT_GE(waited, 5000);
+  EXPECT_LT(waited, 6100);
+  // The last pass showed 0 seconds left.
+  EXPECT_EQ(shown_cells(console.backend(), 13, 10, 30), "│  Press any key to abort 0   ");
+  EXPECT_EQ(shown_cells(console.backend(), 12, 10, 50),
+            "│  One moment please, I will try to read it again.");
+  holder.release();
+  EXPECT_TRUE(f.open("KOFAREA.DAT", Access::read, Share::deny_write));
+}
+
+TEST_F(MessagesTest, AKeyAbortsTheCountdownAndIsConsumed) {
+  HeadlessConsole console;
+  test_clock_install(1000000);
+  console->push_keys({Key{0x1071}, key::ENTER});  // q, then Enter
+  long long before = now_ms();
+  EXPECT_FALSE(wait_in_use("C:\\KO\\KOFAREA.DAT", "read"));
+  EXPECT_LT(now_ms() - before, 1000);
+  EXPECT_EQ(read_key(), key::ENTER);
+}
+
+TEST(YesNo, AnswersFollowTheCapitalLetter) {
+  EXPECT_FALSE(answer_yes_default(key::ESC));
+  EXPECT_FALSE(answer_yes_default(0x314E));  // N
+  EXPECT_FALSE(answer_yes_default(0x316E));  // n
+  EXPECT_TRUE(answer_yes_default(key::ENTER));
+  EXPECT_TRUE(answer_yes_default(0x1E61));
+  EXPECT_TRUE(answer_no_default(0x1559));   // Y
+  EXPECT_TRUE(answer_no_default(0x1579));   // y
+  EXPECT_FALSE(answer_no_default(key::ENTER));
+  EXPECT_FALSE(answer_no_default(key::ESC));
+}
+
+TEST(StringRoutines, DeleteReplaceCountInsert) {
+  std::string s = "1,234,567";
+  delete_char(',', s);
+  EXPECT_EQ(s, "1234567");
+  s = ",,,";
+  delete_char(',', s);
+  EXPECT_EQ(s, "");
+  s = "a.b.c\n";
+  replace_char(s, '.', '-');
+  EXPECT_EQ(s, "a-b-c\n");
+  replace_char(s, '\n', '\0');
+  EXPECT_EQ(s, "a-b-c");
+  EXPECT_EQ(count_char("a,b,,c", ','), 3);
+  EXPECT_EQ(count_char("", ','), 0);
+
+  struct Case {
+    std::size_t pos;
+    std::string expected;
+  } cases[] = {{4, "1234,567"}, {0, ",1234567"}, {7, "1234567,"}};
+  for (const Case& c : cases) {
+    std::string t = "1234567";
+    insert_at(",", t, c.pos);
+    EXPECT_EQ(t, c.expected);
+  }
+}
+
+TEST(StringRoutines, ReplaceAllReplacesEachOccurrenceOnce) {
+  struct Case {
+    std::string text, replacement, expected;
+  } cases[] = {
+      {"list +f", "C:\\FILES\\A.ZIP", "list C:\\FILES\\A.ZIP"},
+      {"+f and +f", "X", "X and X"},
+      {"no pattern", "X", "no pattern"},
+      // A replacement holding the pattern is not searched again.
+      {"view +f", "D:\\+F\\+f.zip", "view D:\\+F\\+f.zip"},
+      {"+f+f", "+f", "+f+f"},
+  };
+  for (const Case& c : cases) {
+    std::string t = c.text;
+    replace_all(t, "+f", c.replacement);
+    EXPECT_EQ(t, c.expected);
+  }
+}
+
+TEST(Globals, BbsDirAlwaysEndsInABackslashAndFitsItsField) {
+  set_bbs_dir("c:\\bbs");
+  EXPECT_EQ(bbs_dir, "c:\\bbs\\");
+  set_bbs_dir("C:\\BBS\\");
+  EXPECT_EQ(bbs_dir, "C:\\BBS\\");
+  set_bbs_dir("");
+  EXPECT_EQ(bbs_dir, "\\");
+  set_bbs_dir(std::string(60, 'x'));
+  EXPECT_EQ(bbs_dir, std::string(39, 'x') + "\\");
+  set_external_area_file("a-very-long-name.bbs");
+  EXPECT_EQ(external_area_file, "a-very-long");
+}
+
+}  // namespace
+}  // namespace koram
