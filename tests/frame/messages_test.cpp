@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,28 @@ TEST_F(MessagesTest, WaitInUseCountsDownThenTheOpenSucceedsOnceTheLockIsGone) {
             "│  One moment please, I will try to read it again.");
   holder.release();
   EXPECT_TRUE(f.open("KOFAREA.DAT", Access::read, Share::deny_write));
+}
+
+// Remembers each second the countdown showed.
+class CountdownRecorder : public HeadlessBackend {
+ public:
+  void present(const Screen& s) override {
+    HeadlessBackend::present(s);
+    char c = static_cast<char>(s.at(13, 36).ch);
+    if (seen.empty() || seen.back() != c) seen.push_back(c);
+  }
+  std::string seen;
+};
+
+TEST_F(MessagesTest, TheCountdownShowsFiveDownToZero) {
+  auto backend = std::make_unique<CountdownRecorder>();
+  CountdownRecorder* recorder = backend.get();
+  console_start(std::move(backend));
+  test_clock_install(2000000);
+  recorder->push_keys({HeadlessBackend::PAUSE});
+  EXPECT_TRUE(wait_in_use("KOFILES.BBS", "save"));
+  console_stop();
+  EXPECT_EQ(recorder->seen, "543210");
 }
 
 TEST_F(MessagesTest, AKeyAbortsTheCountdownAndIsConsumed) {

@@ -1,0 +1,54 @@
+// The real program, run as a sysop's script would run it.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame/command_line.h"
+#include "tests/frame/test_dir.h"
+
+namespace koram {
+namespace {
+
+struct Run {
+  std::string out;
+  int status = -1;
+};
+
+// Runs the program with stdin from /dev/null and stderr folded into stdout.
+Run run_program(const std::string& args) {
+  Run r;
+  std::string cmd = std::string("'") + KORAM_BINARY + "' " + args + " </dev/null 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Program, UsageTextTouchesNoFile) {
+  testing_support::TempCwd dir;
+  Run r = run_program("'/?' /VA");
+  std::string usage;
+  for (const char* line : USAGE_TEXT) usage += line;
+  EXPECT_EQ(r.out, usage);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
+  testing_support::TempCwd dir;
+  Run r = run_program("");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("need a terminal"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error: Exit Code = 2"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace koram
