@@ -8,10 +8,7 @@
 #include "frame/messages.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
-#if __has_include("platform/help.h")
 #include "platform/help.h"
-#define KORAM_HAVE_HELP 1
-#endif
 #include "platform/screen.h"
 
 namespace koram {
@@ -230,9 +227,7 @@ void apply_configuration() {
     set_monochrome(config.monitor_type == 7);
     flush_screen();
   }
-#ifdef KORAM_HAVE_HELP
   help_set_attr(colour_help());
-#endif
   // The swap options are kept in the record; Linux needs no swapping.
 }
 
