@@ -30,4 +30,9 @@ constexpr list_view fresh_list_view(std::int16_t last) {
   return v;
 }
 
+// The view of the loaded file list. Its fields are the file list's
+// last_entry, top_entry, bottom_entry, cursor_row and current_entry; the
+// entry the single-file commands act on is file_view.selected.
+extern list_view file_view;
+
 }  // namespace koram

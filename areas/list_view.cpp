@@ -1,0 +1,7 @@
+#include "areas/list_view.h"
+
+namespace koram {
+
+list_view file_view;
+
+}  // namespace koram
