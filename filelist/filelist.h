@@ -50,10 +50,10 @@ constexpr std::size_t PIECE_MAX = 44;
 constexpr std::size_t NAME_COLUMN = 0;
 constexpr std::size_t NAME_WIDTH = 12;
 constexpr std::size_t SIZE_COLUMN = 12;
-constexpr std::size_t SIZE_WIDTH = 9;
+constexpr std::size_t SIZE_TEXT_WIDTH = 9;
 constexpr std::size_t SIZE_COMMA_COLUMN = 17;
 constexpr std::size_t DATE_COLUMN = 23;
-constexpr std::size_t DATE_WIDTH = 8;
+constexpr std::size_t DATE_TEXT_WIDTH = 8;
 constexpr std::size_t DESCRIPTION_COLUMN = 33;
 
 // Header block limits: each line counts its length plus one, and the lines
@@ -72,6 +72,8 @@ class EntryLines {
  public:
   EntryLines() = default;
   explicit EntryLines(std::string_view first_line) { push_back(first_line); }
+  // Lines already back to back, as text() gives them.
+  static EntryLines from_text(std::string_view text);
 
   // Number of lines.
   std::size_t size() const;

@@ -31,11 +31,11 @@ int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order)
 void sort_entries(FileList& list, SortOrder order);
 
 // Sorts file_list. skip_question false: asks for the order on screen (key is
-// ignored); true: sorts by key without asking. batch: progress on standard
-// output, reports to koram.err. False when the key was none of F, A, D or
-// memory ran out ("Memory allocation error sorting files"); the list is then
-// unchanged. After a true answer from the question form, the caller moves the
-// list view to the first entry and redraws the rows.
+// ignored) and moves file_view to the first entry; true: sorts by key
+// without asking or moving the view. batch: progress on standard output,
+// reports to koram.err. False when the key was none of F, A, D or memory ran
+// out ("Memory allocation error sorting files"); the list is then unchanged.
+// The caller redraws the rows.
 bool sort_file_list(bool skip_question, Key key, bool batch);
 
 }  // namespace koram

@@ -1,0 +1,449 @@
+#include "filelist/filelist.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "areas/area_table.h"
+#include "config/configuration.h"
+#include "filelist/header.h"
+#include "frame/messages.h"
+#include "platform/dosfile.h"
+#include "platform/window.h"
+
+namespace koram {
+
+FileList file_list;
+
+// ---------------------------------------------------------------- entry lines
+
+std::size_t EntryLines::size() const {
+  if (text_.empty()) return 0;
+  std::size_t n = 0;
+  const char* p = text_.data();
+  const char* end = p + text_.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
+    ++n;
+    ++p;
+  }
+  return text_.back() == '\n' ? n : n + 1;
+}
+
+std::size_t EntryLines::line_start(std::size_t i) const {
+  std::size_t pos = 0;
+  for (; i > 0; --i) {
+    pos = text_.find('\n', pos);
+    if (pos == std::string::npos) return text_.size();
+    ++pos;
+  }
+  return pos;
+}
+
+std::size_t EntryLines::line_end(std::size_t start) const {
+  std::size_t nl = text_.find('\n', start);
+  return nl == std::string::npos ? text_.size() : nl + 1;
+}
+
+std::string_view EntryLines::operator[](std::size_t i) const {
+  std::size_t start = line_start(i);
+  return std::string_view(text_).substr(start, line_end(start) - start);
+}
+
+void EntryLines::set(std::size_t i, std::string_view line) {
+  std::size_t start = line_start(i);
+  std::size_t end = line_end(start);
+  std::string stored(line.empty() ? std::string_view("\n") : line);
+  // Another line follows: this one must end in its newline.
+  if (end < text_.size() && stored.back() != '\n') stored += '\n';
+  text_.replace(start, end - start, stored);
+}
+
+void EntryLines::push_back(std::string_view line) {
+  if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+  if (line.empty())
+    text_ += '\n';
+  else
+    text_.append(line);
+}
+
+void EntryLines::truncate(std::size_t n) {
+  if (n == 0) {
+    text_.clear();
+    return;
+  }
+  std::size_t start = line_start(n - 1);
+  if (start < text_.size()) text_.resize(line_end(start));
+}
+
+bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
+  std::size_t end = text_.find('\n');
+  if (end == std::string::npos) end = text_.size();
+  std::size_t written = 0;
+  for (; written < field.size() && column + written < end; ++written)
+    text_[column + written] = field[written];
+  return written == field.size();
+}
+
+EntryLines EntryLines::from_text(std::string_view text) {
+  EntryLines lines;
+  lines.text_.assign(text);
+  return lines;
+}
+
+std::string_view column_text(std::string_view line, std::size_t column, std::size_t width) {
+  if (column >= line.size()) return {};
+  return line.substr(column, width);
+}
+
+std::size_t header_block::used() const {
+  std::size_t n = 0;
+  for (const std::string& l : lines) n += l.size() + 1;
+  return n;
+}
+
+void FileList::clear() {
+  entries = {};
+  header = {};
+  total_bytes_text.clear();
+}
+
+// ------------------------------------------------------------------ text forms
+
+bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
+                    std::string& line) {
+  line.clear();
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  while (line.size() < max_chars && pos < n) {
+    std::size_t stop = std::min(n, pos + (max_chars - line.size()));
+    std::size_t j = pos;
+    while (j < stop && p[j] != '\n' && p[j] != '\r' && p[j] != CTRL_Z) ++j;
+    line.append(p + pos, j - pos);
+    pos = j;
+    if (j == stop) continue;
+    if (p[j] == CTRL_Z) {
+      pos = n;  // nothing after a Ctrl-Z is text
+      break;
+    }
+    if (p[j] == '\n') {
+      line += '\n';
+      ++pos;
+      break;
+    }
+    if (j + 1 < n && p[j + 1] == '\n') {
+      line += '\n';
+      pos += 2;
+      break;
+    }
+    line += '\r';  // a carriage return on its own is an ordinary character
+    ++pos;
+  }
+  return !line.empty();
+}
+
+bool is_entry_line(std::string_view line) {
+  if (line.size() > 18 && line[17] == ',') return true;
+  if (line.size() < 21) return false;
+  static constexpr std::string_view offline = "offline";
+  for (std::size_t i = 0; i < offline.size(); ++i) {
+    char c = line[14 + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != offline[i]) return false;
+  }
+  return true;
+}
+
+void wrap_description(std::string& text, std::size_t from) {
+  std::size_t start = from;
+  while (start < text.size() && text.size() - start > PIECE_MAX + 1) {
+    std::size_t k = PIECE_MAX;
+    while (k >= 1 && text[start + k] != ' ') --k;
+    if (k >= 1) {
+      text[start + k] = LINE_BREAK_MARK;
+      start += k + 1;
+    } else {
+      text[start + PIECE_MAX] = LINE_BREAK_MARK;  // no blank: the character gives way
+      start += PIECE_MAX + 1;
+    }
+  }
+}
+
+std::string format_size_text(std::uint64_t size) {
+  char buf[32];
+  if (size >= 100'000'000) {
+    // Too many digits for the column: megabytes (then gigabytes ...) with one
+    // decimal, the comma still in the size column's sixth place.
+    static constexpr const char* units[] = {"MB", "GB", "TB", "PB", "EB"};
+    std::uint64_t unit = 1'000'000;
+    for (const char* u : units) {
+      std::uint64_t tenth = unit / 10;
+      std::uint64_t tenths = size / tenth + (size % tenth >= tenth / 2 ? 1 : 0);
+      if (tenths < 1'000'000 || u == units[4]) {
+        std::snprintf(buf, sizeof buf, "%5llu,%llu%s",
+                      static_cast<unsigned long long>(tenths / 10),
+                      static_cast<unsigned long long>(tenths % 10), u);
+        return buf;
+      }
+      unit *= 1000;
+    }
+  }
+  std::string s = std::to_string(size);
+  switch (s.size()) {
+    case 1: s.insert(0, "0,00"); break;
+    case 2: s.insert(0, "0,0"); break;
+    case 3: s.insert(0, "0,"); break;
+    default: s.insert(s.size() - 3, ","); break;
+  }
+  if (s.size() == 8) s.insert(1, ",");
+  return std::string(SIZE_TEXT_WIDTH - s.size(), ' ') + s;
+}
+
+std::uint64_t size_text_value(std::string_view text) {
+  std::size_t i = 0;
+  auto skip_commas = [&] {
+    while (i < text.size() && text[i] == ',') ++i;
+  };
+  for (;; ++i) {
+    skip_commas();
+    if (i >= text.size()) return 0;
+    char c = text[i];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') break;
+  }
+  std::uint64_t value = 0;
+  for (;; ++i) {
+    skip_commas();
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
+    if (value > (UINT64_MAX - 9) / 10) break;
+    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  return value;
+}
+
+std::uint64_t entry_size(const file_entry& entry) {
+  if (entry.lines.empty()) return 0;
+  return size_text_value(column_text(entry.lines[0], SIZE_COLUMN, SIZE_TEXT_WIDTH));
+}
+
+void group_number(std::string& digits) {
+  if (digits.size() > 3) insert_at(",", digits, digits.size() - 3);
+  if (digits.size() > 7) insert_at(",", digits, digits.size() - 7);
+}
+
+std::string date_text(const std::tm& t) {
+  char buf[16];
+  int year = ((t.tm_year + 1900) % 100 + 100) % 100;
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", (t.tm_mon + 1) % 100, t.tm_mday % 100, year);
+  return buf;
+}
+
+// --------------------------------------------------------------------- reading
+
+namespace {
+
+void cut_long_line(std::string& line) {
+  if (line.size() > LINE_KEEP) {
+    line.resize(LINE_KEEP - 1);
+    line += '\n';
+  }
+}
+
+}  // namespace
+
+list_read_result read_file_list(std::string_view bytes, FileList& list,
+                                const std::function<void(int)>& on_entry) {
+  list_read_result result;
+  list.clear();
+  const char* memory_message = "Not enough memory for HEADER";
+  try {
+    std::size_t pos = 0;
+    std::string line;
+    line.reserve(LINE_READ + 1);
+
+    auto add_header_line = [&](std::string_view text) {
+      if (list.header.lines.size() >= HEADER_LINES_MAX ||
+          list.header.used() + text.size() + 1 > HEADER_LIMIT) {
+        result.ok = false;
+        result.first = "Header is too big";
+        result.second = "Must be less than 5000 bytes( approx 60lines )";
+        return false;
+      }
+      list.header.lines.emplace_back(text);
+      return true;
+    };
+
+    bool entry_line = false;
+    while (read_text_line(bytes, pos, LINE_READ, line)) {
+      cut_long_line(line);
+      if (line[0] == '\r') {
+        // A carriage return without its line feed: an empty header line, then
+        // the rest of the line is looked at on its own.
+        if (!add_header_line("\n")) break;
+        line.erase(0, 1);
+      }
+      if (is_entry_line(line)) {
+        entry_line = true;
+        break;
+      }
+      if (!add_header_line(line)) break;
+    }
+    if (!result.ok) {
+      list.clear();
+      return result;
+    }
+
+    // The current entry's lines are gathered here and stored with one exact
+    // allocation when the entry is complete.
+    std::string pending;
+    std::uint64_t total = 0;
+    auto store_pending = [&] {
+      if (pending.empty()) return;
+      memory_message = "Not enough memory for FILE DESCRIPTIONS";
+      list.entries.back().lines = EntryLines::from_text(pending);
+      pending.clear();
+    };
+    if (entry_line) {
+      do {
+        cut_long_line(line);
+        if (line.size() > LINE_WRAP && line.find(LINE_BREAK_MARK) == std::string::npos) {
+          wrap_description(line, DESCRIPTION_COLUMN);
+          result.marks_added = true;
+        }
+        // A mark in front of the newline is dropped. (Only in front of a
+        // newline: a last line that ends without one keeps its characters.)
+        if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == LINE_BREAK_MARK)
+          line.erase(line.size() - 2, 1);
+        // A mark on the very first entry line has no entry to continue: it
+        // starts the first one.
+        if (line[0] == LINE_BREAK_MARK && !list.entries.empty()) {
+          pending += line;
+          continue;
+        }
+        store_pending();
+        memory_message = "Not enough memory for FILE ARRAY";
+        list.entries.emplace_back();
+        pending = line;
+        total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
+        if (on_entry) on_entry(list.last_entry() + 1);
+      } while (read_text_line(bytes, pos, LINE_READ, line));
+      store_pending();
+    }
+    list.total_bytes_text = std::to_string(total);
+  } catch (const std::bad_alloc&) {
+    list.clear();
+    result = {};
+    result.ok = false;
+    result.first = memory_message;
+    return result;
+  }
+  return result;
+}
+
+// --------------------------------------------------------------------- loading
+
+namespace {
+
+// Reads the whole of an open file; false with err set.
+bool read_all(DosFile& f, std::string& bytes, int& err) {
+  std::int64_t size = f.size();
+  bytes.clear();
+  if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+  char buf[65536];
+  for (;;) {
+    long got = f.read(buf, sizeof buf);
+    if (got < 0) {
+      err = f.error();
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+}
+
+void print_progress(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool load_file_list(int area, bool batch) {
+  return load_file_list_path(area_at(area).list_file, batch, area);
+}
+
+bool load_file_list_path(std::string_view path, bool batch, int area) {
+  free_file_list();
+  DosFile f;
+  bool creation_offered = false;
+  for (int attempt = 1;; ++attempt) {
+    if (f.open(path, Access::read, Share::deny_write)) break;
+    int e = f.error();
+    if (e == EACCES) {
+      // Held by another program: the countdown after each failed attempt, at
+      // most four attempts.
+      if (!wait_in_use(path, "read") || attempt >= 4) return false;
+      continue;
+    }
+    if (e == ENOENT && batch) {
+      report_error("KOFILES does not exist", "", true);
+      return false;
+    }
+    if (e == ENOENT && area >= 0 && !creation_offered) {
+      creation_offered = true;
+      if (!create_file_list(area, 0, "0", false)) return false;
+      attempt = 0;
+      continue;
+    }
+    report_error(path, error_text(e), batch);
+    return false;
+  }
+
+  std::optional<Window> progress;
+  if (batch) {
+    print_progress("Loading files. One moment please...\n");
+  } else {
+    progress.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
+    progress->put(1, 1, "Loading file area:");
+  }
+
+  std::string bytes;
+  int err = 0;
+  bool read_ok;
+  try {
+    read_ok = read_all(f, bytes, err);
+  } catch (const std::bad_alloc&) {
+    read_ok = false;
+    err = ENOMEM;
+  }
+  f.close();
+  if (!read_ok) {
+    progress.reset();
+    report_error(path, error_text(err), batch);
+    return false;
+  }
+
+  std::function<void(int)> on_entry;
+  if (progress) {
+    on_entry = [&](int count) {
+      char num[16];
+      std::snprintf(num, sizeof num, "%d", count);
+      progress->put(1, 20, num);
+    };
+  }
+  list_read_result r = read_file_list(bytes, file_list, on_entry);
+  bytes = std::string();
+  progress.reset();
+  if (!r.ok) {
+    free_file_list();
+    report_error(r.first, r.second, batch);
+    return false;
+  }
+  if (r.marks_added && !batch)
+    report_error("Smileys added in file list.", "Ctrl-S while in area will save this.", false);
+  return true;
+}
+
+void free_file_list() { file_list.clear(); }
+
+}  // namespace koram

@@ -1,0 +1,123 @@
+#include "filelist/header.h"
+
+#include <cstdio>
+#include <new>
+
+#include "areas/area_table.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "frame/messages.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/window.h"
+
+namespace koram {
+
+namespace {
+
+// The inside of a header line: 76 characters between the borders.
+constexpr std::size_t HEADER_INSIDE = 76;
+
+constexpr char VERTICAL = '\xB3';       // 179
+constexpr char DOUBLE_FLAT = '\xCD';    // 205
+
+std::string border_line(char left, char right) {
+  std::string s(1, left);
+  s.append(HEADER_INSIDE, DOUBLE_FLAT);
+  s += right;
+  s += '\n';
+  return s;
+}
+
+std::string boxed(std::string_view inside) {
+  std::string s(1, VERTICAL);
+  s.append(inside);
+  s += VERTICAL;
+  s += '\n';
+  return s;
+}
+
+// (76 - length) / 2 blanks before and (77 - length) / 2 after; a longer text
+// is cut to 76 characters first.
+std::string centred(std::string_view text) {
+  text = text.substr(0, HEADER_INSIDE);
+  std::string s((HEADER_INSIDE - text.size()) / 2, ' ');
+  s.append(text);
+  s.append((HEADER_INSIDE + 1 - text.size()) / 2, ' ');
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> standard_header(std::string_view description, int area_number,
+                                         bool cdrom, int file_count,
+                                         std::string_view total_text, const std::tm& today) {
+  char buf[160];
+  std::vector<std::string> lines;
+  lines.reserve(HEADER_BLOCK_LINES);
+  lines.push_back(border_line('\xD5', '\xB8'));  // 213 184
+  lines.push_back(boxed(centred(description)));
+  std::snprintf(buf, sizeof buf,
+                "                               File Area # %-4.1d                             ",
+                area_number);
+  lines.push_back(boxed(buf));
+  lines.push_back(border_line('\xC6', '\xB5'));  // 198 181
+  std::string counts = "Number of Files: " + std::to_string(file_count) +
+                       "     Number of Bytes: " + std::string(total_text);
+  lines.push_back(boxed(centred(counts)));
+  lines.push_back(lines[3]);
+  std::string date = format_time("%m/%d/%y", today);
+  std::snprintf(buf, sizeof buf,
+                cdrom ? "              CD-ROM Area: TRUE       Last Updated: %s                "
+                      : "              CD-ROM Area: FALSE      Last Updated: %s                ",
+                date.c_str());
+  lines.push_back(boxed(buf));
+  lines.push_back(lines[3]);
+  lines.push_back(boxed("FILENAME       SIZE     DATE    FILE DESCRIPTION" + std::string(28, ' ')));
+  lines.push_back(border_line('\xD4', '\xBE'));  // 212 190
+  lines.push_back("\n");
+  return lines;
+}
+
+bool make_header(int area, int file_count, std::string_view total_text, bool batch) {
+  try {
+    area_entry a = area_at(area);
+    header_block block;
+    block.lines = standard_header(a.description, area + 1, a.kind != AREA_NORMAL, file_count,
+                                  total_text, local_now());
+    file_list.header = std::move(block);
+  } catch (const std::bad_alloc&) {
+    report_error("Not enough memory for HEADER", "", batch);
+    return false;
+  }
+  return true;
+}
+
+bool create_file_list(int area, int file_count, std::string_view total_text, bool batch) {
+  Key k;
+  {
+    Window w(10, 10, 45, 3, colour_error(), colour_error(), Border::single_line, true);
+    w.put(1, 1, "KOFILES.BBS does not exist. Create? [Y/n]");
+    k = read_key();
+  }
+  if (!answer_yes_default(k)) return false;
+
+  area_entry a = area_at(area);
+  std::string text;
+  for (const std::string& line : standard_header(a.description, area + 1, a.kind != AREA_NORMAL,
+                                                 file_count, total_text, local_now()))
+    text += line;
+  std::string bytes = to_dos_text(text);
+  bytes += CTRL_Z;
+  // Written whole through a temporary file, so a failed write leaves no
+  // half-made list behind.
+  int err = 0;
+  if (!replace_file(a.list_file, bytes, err)) {
+    report_error(a.list_file, error_text(err), batch);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace koram
