@@ -108,7 +108,7 @@ class FieldEditor {
         if (cur_ > 0) --cur_;
         return;
       case key::RIGHT:
-        if (cur_ < last()) ++cur_;
+        if (cur_ < slots_.size()) ++cur_;
         return;
       case key::HOME:
         cur_ = 0;
@@ -116,7 +116,7 @@ class FieldEditor {
       case key::END: {
         std::size_t end = slots_.size();
         while (end > 0 && at(end - 1) == ' ') --end;
-        cur_ = std::min(end, last());
+        cur_ = end;
         return;
       }
       case key::INS:
@@ -131,19 +131,20 @@ class FieldEditor {
         remove_at(cur_);
         return;
       case key::DEL:
-        remove_at(cur_);
+        if (cur_ < slots_.size()) remove_at(cur_);
         return;
       default:
         break;
     }
     if (key::ascii(k) == 0) return;  // a function or movement key the field does not use
-    unsigned char ch = typed_char(mask_at(cur_), k);
+    // Past the last position the field is full.
+    unsigned char ch = cur_ < slots_.size() ? typed_char(mask_at(cur_), k) : 0;
     if (ch == 0 || (insert_ && !make_room(cur_))) {
       ring_bell();
       return;
     }
     at(cur_) = static_cast<char>(ch);
-    if (cur_ < last()) ++cur_;
+    ++cur_;
   }
 
   // Moves the characters from slot on one place right, the last one being a
@@ -184,7 +185,7 @@ class FieldEditor {
 
   void place_cursor() {
     Screen& s = screen();
-    std::size_t pos = slots_.empty() ? 0 : slots_[cur_];
+    std::size_t pos = cur_ < slots_.size() ? slots_[cur_] : (slots_.empty() ? 0 : slots_.back() + 1);
     int r = w_.origin_row() + row_;
     int c = w_.origin_col() + col_ + static_cast<int>(pos);
     s.cursor_row = std::clamp(r, 0, SCREEN_ROWS - 1);
@@ -200,7 +201,7 @@ class FieldEditor {
   std::string topic_;
   std::string buf_;
   std::vector<std::size_t> slots_;  // positions that take typed characters
-  std::size_t cur_ = 0;             // index into slots_
+  std::size_t cur_ = 0;             // index into slots_; slots_.size() is just past the end
   bool insert_ = false;
 };
 

@@ -222,10 +222,9 @@ bool help_open(int row, int col, int width, int height, std::uint8_t attr,
 
 void help_close() {
   HelpState& s = state();
-  s.topics.clear();
-  s.text_file.reset();
-  s.text_name.clear();
-  s.text_error = 0;
+  const Key k = s.help_key;
+  s = HelpState{};
+  s.help_key = k;
 }
 
 void help_set_attr(std::uint8_t attr) { state().attr = attr; }

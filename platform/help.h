@@ -36,7 +36,8 @@ namespace koram {
 // answers that it has no information. False when no index was read.
 bool help_open(int row, int col, int width, int height, std::uint8_t attr,
                std::string_view base_name, std::span<const std::string> dirs);
-// Forgets the topics and closes the text file.
+// Forgets the topics, closes the text file and puts the help window back to
+// its first place (row 2, column 14, 50 x 20); the help key stays.
 void help_close();
 // The help window's text and border attribute.
 void help_set_attr(std::uint8_t attr);
