@@ -185,7 +185,8 @@ class FieldEditor {
 
   void place_cursor() {
     Screen& s = screen();
-    std::size_t pos = cur_ < slots_.size() ? slots_[cur_] : (slots_.empty() ? 0 : slots_.back() + 1);
+    std::size_t pos =
+        cur_ < slots_.size() ? slots_[cur_] : (slots_.empty() ? 0 : slots_.back() + 1);
     int r = w_.origin_row() + row_;
     int c = w_.origin_col() + col_ + static_cast<int>(pos);
     s.cursor_row = std::clamp(r, 0, SCREEN_ROWS - 1);
@@ -269,7 +270,8 @@ Key number_field(Window& w, int row, int col, int width, int& value, int min, in
   FieldEditor ed(w, row, col, start, std::string(static_cast<std::size_t>(width), '#'), ' ', attr,
                  help_topic);
   long got = 0;
-  Key k = ed.run([&](const std::string& t) { return parse_number(t, got) && got >= min && got <= max; });
+  Key k = ed.run(
+      [&](const std::string& t) { return parse_number(t, got) && got >= min && got <= max; });
   if (k != key::ESC) value = static_cast<int>(got);
   return k;
 }
@@ -278,8 +280,8 @@ bool valid_field_date(std::string_view text) {
   if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
   int month = 0, day = 0, year = 0;
   return date_part(text.substr(0, 2), month) && date_part(text.substr(3, 2), day) &&
-         date_part(text.substr(6, 2), year) && month >= 1 && month <= 12 && day >= 1 &&
-         day <= 31 && year >= 0 && year <= 99;
+         date_part(text.substr(6, 2), year) && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+         year >= 0 && year <= 99;
 }
 
 Key date_field(Window& w, int row, int col, std::string& text, std::uint8_t attr,

@@ -20,7 +20,8 @@ std::vector<Key> script(std::initializer_list<Step> steps) {
     if (const Key* k = std::get_if<Key>(&s)) {
       out.push_back(*k);
     } else {
-      for (char c : std::get<std::string_view>(s)) out.push_back(HeadlessBackend::key_for_char(static_cast<unsigned char>(c)));
+      for (char c : std::get<std::string_view>(s))
+        out.push_back(HeadlessBackend::key_for_char(static_cast<unsigned char>(c)));
     }
   }
   return out;
@@ -68,20 +69,29 @@ TEST_F(FieldTest, EditsTextAsAPersonExpects) {
       {"t refuses a character above 126", "ttt", "", script({Key{0x00E9}, "x", E}), "x  ", E, 1},
       {"a takes any character", "aa", "", script({Key{0x00E9}, key::CTRL_D, E}), "\xE9\x04", E, 0},
       {"# refuses letters", "###", "", script({"1a2", E}), "12 ", E, 1},
-      {"fixed mask characters are kept and skipped", "##-##", "", script({"1234", E}), "12-34", E, 0},
+      {"fixed mask characters are kept and skipped", "##-##", "", script({"1234", E}), "12-34", E,
+       0},
       {"typing past the end rings", "tt", "", script({"abc", E}), "ab", E, 1},
       {"overwrite is the starting mode", "tttt", "ABCD", script({"x", E}), "xBCD", E, 0},
-      {"Ins inserts and shifts right", "tttt", "ABC", script({key::RIGHT, key::INS, "x", E}), "AxBC", E, 0},
+      {"Ins inserts and shifts right", "tttt", "ABC", script({key::RIGHT, key::INS, "x", E}),
+       "AxBC", E, 0},
       {"insert into a full field rings", "tttt", "ABCD", script({key::INS, "x", E}), "ABCD", E, 1},
-      {"Backspace deletes before the cursor", "tttt", "ABCD", script({key::END, key::BACKSPACE, E}), "ABC ", E, 0},
+      {"Backspace deletes before the cursor", "tttt", "ABCD", script({key::END, key::BACKSPACE, E}),
+       "ABC ", E, 0},
       {"Backspace at the start rings", "tttt", "AB", script({key::BACKSPACE, E}), "AB  ", E, 1},
-      {"Del and Home", "tttt", "ABCD", script({key::RIGHT, key::RIGHT, key::DEL, key::HOME, key::DEL, E}), "BD  ", E, 0},
-      {"Left goes back over typed text", "ttttt", "", script({"abc", key::LEFT, key::LEFT, "Z", E}), "aZc  ", E, 0},
-      {"End goes after the last non-blank", "ttttt", "AB", script({key::END, "C", E}), "ABC  ", E, 0},
-      {"Right stops just past the end", "tt", "AB", script({key::RIGHT, key::RIGHT, key::RIGHT, key::BACKSPACE, E}), "A ", E, 0},
+      {"Del and Home", "tttt", "ABCD",
+       script({key::RIGHT, key::RIGHT, key::DEL, key::HOME, key::DEL, E}), "BD  ", E, 0},
+      {"Left goes back over typed text", "ttttt", "", script({"abc", key::LEFT, key::LEFT, "Z", E}),
+       "aZc  ", E, 0},
+      {"End goes after the last non-blank", "ttttt", "AB", script({key::END, "C", E}), "ABC  ", E,
+       0},
+      {"Right stops just past the end", "tt", "AB",
+       script({key::RIGHT, key::RIGHT, key::RIGHT, key::BACKSPACE, E}), "A ", E, 0},
       {"a longer text is cut to the field", "ttt", "ABCDEFG", script({E}), "ABC", E, 0},
-      {"keys the field does not use are ignored", "ttt", "", script({key::F1, key::PGDN, "a", E}), "a  ", E, 0},
-      {"Esc hands back the text as edited", "ttt", "AB", script({"x", key::ESC}), "xB ", key::ESC, 0},
+      {"keys the field does not use are ignored", "ttt", "", script({key::F1, key::PGDN, "a", E}),
+       "a  ", E, 0},
+      {"Esc hands back the text as edited", "ttt", "AB", script({"x", key::ESC}), "xB ", key::ESC,
+       0},
       {"Tab leaves", "ttt", "", script({"a", key::TAB}), "a  ", key::TAB, 0},
       {"Shift-Tab leaves", "ttt", "", script({key::SHIFT_TAB}), "   ", key::SHIFT_TAB, 0},
       {"Up leaves", "ttt", "", script({key::UP}), "   ", key::UP, 0},
@@ -197,12 +207,13 @@ TEST_F(FieldTest, DateFieldTakesOnlyValidDates) {
 TEST_F(FieldTest, DateFieldShowsSlashes) {
   std::string text = "07 04 96";
   EXPECT_THROW(date_field(w, 0, 1, text, 0x70, ""), OutOfKeys);
-  EXPECT_EQ(screen_row_text(console->shown(), 6), blanks(10) + "│ 07/04/96" + blanks(21) + "│" + blanks(38));
+  EXPECT_EQ(screen_row_text(console->shown(), 6),
+            blanks(10) + "│ 07/04/96" + blanks(21) + "│" + blanks(38));
 }
 
 TEST(ValidFieldDate, Cases) {
   const std::pair<const char*, bool> cases[] = {
-      {"12/31/99", true}, {"01/01/00", true},  {" 1/ 5/ 0", true},  {"13/01/99", false},
+      {"12/31/99", true},  {"01/01/00", true},  {" 1/ 5/ 0", true},  {"13/01/99", false},
       {"00/10/99", false}, {"01/32/99", false}, {"01/00/99", false}, {"  /01/99", false},
       {"1 /01/99", false}, {"01-01-99", false}, {"01/01/9", false},
   };

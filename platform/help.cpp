@@ -52,7 +52,9 @@ HelpState& state() {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -93,7 +95,8 @@ std::vector<Topic> read_index(std::FILE* f) {
     std::size_t p = num.find_first_not_of(' ');
     if (p == std::string::npos || num[p] < '0' || num[p] > '9') continue;
     long offset = 0;
-    for (; p < num.size() && num[p] >= '0' && num[p] <= '9'; ++p) offset = offset * 10 + (num[p] - '0');
+    for (; p < num.size() && num[p] >= '0' && num[p] <= '9'; ++p)
+      offset = offset * 10 + (num[p] - '0');
     topics.push_back({lines[i], offset});
     ++i;
   }

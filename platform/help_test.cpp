@@ -26,8 +26,12 @@ std::string padded(std::string_view s, int width) {
 }
 
 // Rows of the help window at row 2, column 14, 50 x 20 inside its double border.
-std::string top_border() { return blanks(14) + "╔[ ESC to quit ]" + rep("═", 35) + "╗" + blanks(14); }
-std::string text_row(std::string_view text) { return blanks(14) + "║" + padded(text, 50) + "║" + blanks(14); }
+std::string top_border() {
+  return blanks(14) + "╔[ ESC to quit ]" + rep("═", 35) + "╗" + blanks(14);
+}
+std::string text_row(std::string_view text) {
+  return blanks(14) + "║" + padded(text, 50) + "║" + blanks(14);
+}
 std::string bottom_border(std::string_view keys) {
   return blanks(14) + "╚" + std::string(keys) + rep("═", 36) + "╝" + blanks(14);
 }
@@ -127,8 +131,9 @@ TEST_F(HelpTest, PagesWithTheirKeyMarks) {
 }
 
 TEST_F(HelpTest, FirstTopicInIndexOrderThatBeginsWithTheRequest) {
-  write_pair({{"%view% and more", "Longer entry\r\n*END*\r\n"}, {"%view%", "Exact entry\r\n*END*\r\n"}},
-             "; lines that are no topic are ignored\r\n");
+  write_pair(
+      {{"%view% and more", "Longer entry\r\n*END*\r\n"}, {"%view%", "Exact entry\r\n*END*\r\n"}},
+      "; lines that are no topic are ignored\r\n");
   ASSERT_TRUE(open());
   EXPECT_EQ(screen_row_text(shown_at_end_of("%view%"), 3), text_row("Longer entry"));
   EXPECT_EQ(screen_row_text(shown_at_end_of("%vi"), 3), text_row("Longer entry"));
@@ -148,7 +153,8 @@ TEST_F(HelpTest, LongLinesAreSplitAfter51Characters) {
 }
 
 TEST_F(HelpTest, PageFullerThanTheWindowGoesOnOnTheNextPage) {
-  write_pair({{"%tall%", "r1\r\nr2\r\nr3\r\nr4\r\n*END*\r\n"}, {"%even%", "r1\r\nr2\r\nr3\r\n.cp\r\n*END*\r\n"}});
+  write_pair({{"%tall%", "r1\r\nr2\r\nr3\r\nr4\r\n*END*\r\n"},
+              {"%even%", "r1\r\nr2\r\nr3\r\n.cp\r\n*END*\r\n"}});
   ASSERT_TRUE(open(3));
   auto bottom = [](std::string_view keys) {
     return blanks(14) + "╚" + std::string(keys) + rep("═", 36) + "╝" + blanks(14);

@@ -12,8 +12,8 @@ namespace {
 
 // The configuration menu: two titles and three choices.
 const std::vector<MenuItem> kItems = {
-    {0, 1, "     KO-RAM", 0},     {1, 1, "  CONFIGURATION", 0}, {3, 2, "General Options", 1},
-    {4, 6, "Colors", 2},          {6, 3, "<ESC> to exit", 99},
+    {0, 1, "     KO-RAM", 0}, {1, 1, "  CONFIGURATION", 0}, {3, 2, "General Options", 1},
+    {4, 6, "Colors", 2},      {6, 3, "<ESC> to exit", 99},
 };
 
 int run_menu() { return popup_menu(7, 25, 19, 8, 0x0F, kItems); }
@@ -77,7 +77,8 @@ TEST_F(MenuTest, HighlightedItemHasItsColoursExchanged) {
   // Inside the border from row 8, column 26.
   EXPECT_EQ(screen_row_text(first, 8), blanks(25) + "│      KO-RAM       │" + blanks(34));
   EXPECT_EQ(screen_row_text(first, 11), blanks(25) + "│  General Options  │" + blanks(34));
-  EXPECT_EQ(screen_row_attrs(first, 11), hex(0x07, 25) + hex(0x0F, 3) + hex(0xF0, 15) + hex(0x0F, 3) + hex(0x07, 34));
+  EXPECT_EQ(screen_row_attrs(first, 11),
+            hex(0x07, 25) + hex(0x0F, 3) + hex(0xF0, 15) + hex(0x0F, 3) + hex(0x07, 34));
   EXPECT_EQ(screen_row_attrs(first, 12), hex(0x07, 25) + hex(0x0F, 21) + hex(0x07, 34));
 
   console->push_key(key::DOWN);
@@ -85,7 +86,8 @@ TEST_F(MenuTest, HighlightedItemHasItsColoursExchanged) {
   const Screen& second = console->shown();
   EXPECT_EQ(screen_row_attrs(second, 11), hex(0x07, 25) + hex(0x0F, 21) + hex(0x07, 34));
   EXPECT_EQ(screen_row_text(second, 12), blanks(25) + "│      Colors       │" + blanks(34));
-  EXPECT_EQ(screen_row_attrs(second, 12), hex(0x07, 25) + hex(0x0F, 7) + hex(0xF0, 6) + hex(0x0F, 8) + hex(0x07, 34));
+  EXPECT_EQ(screen_row_attrs(second, 12),
+            hex(0x07, 25) + hex(0x0F, 7) + hex(0xF0, 6) + hex(0x0F, 8) + hex(0x07, 34));
 }
 
 TEST_F(MenuTest, HelpKeyShowsTheMenuTopic) {
