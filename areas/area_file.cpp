@@ -1,0 +1,185 @@
+#include "areas/area_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace koram {
+
+namespace {
+
+constexpr std::uint8_t CTRL_Z = 26;
+
+std::string_view up_to_nul(std::string_view text) {
+  return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
+void upper_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+void remove_newline(std::string& line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+}
+
+// Lines of a DOS text file held in memory, read as fgets does in text mode.
+class ByteLines {
+ public:
+  explicit ByteLines(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // At most max characters, stopping after a newline; false when nothing was
+  // left to read.
+  bool gets(std::string& line, std::size_t max) {
+    line.clear();
+    while (line.size() < max && pos_ < bytes_.size()) {
+      const std::uint8_t c = bytes_[pos_];
+      if (c == CTRL_Z) {
+        pos_ = bytes_.size();
+        break;
+      }
+      if (c == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n') {
+        pos_ += 2;
+        line.push_back('\n');
+        break;
+      }
+      ++pos_;
+      line.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return !line.empty();
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string length_prefixed_text(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                 std::size_t width) {
+  if (offset >= bytes.size() || width == 0) return {};
+  std::size_t len = bytes[offset];
+  if (len >= width) len = width - 1;
+  const std::size_t start = offset + 1;
+  std::string text;
+  for (std::size_t i = 0; i < len && start + i < bytes.size(); ++i) {
+    const std::uint8_t c = bytes[start + i];
+    if (c == 0) break;
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+std::string decode_node_cdrom_dir(std::span<const std::uint8_t> konode) {
+  return length_prefixed_text(konode, NODE_CDROM_DIR_LENGTH, NODE_CDROM_DIR_WIDTH);
+}
+
+std::span<const std::uint8_t, AREA_RECORD_SIZE> area_record_span(
+    std::span<const std::uint8_t> bytes, std::size_t record) {
+  return bytes.subspan(record * AREA_RECORD_SIZE).first<AREA_RECORD_SIZE>();
+}
+
+area_record_fields decode_area_record(std::span<const std::uint8_t, AREA_RECORD_SIZE> record) {
+  area_record_fields r;
+  r.description = length_prefixed_text(record, AREA_DESCRIPTION_LENGTH, AREA_DESCRIPTION_WIDTH);
+  r.download_path = length_prefixed_text(record, AREA_DOWNLOAD_LENGTH, AREA_PATH_WIDTH);
+  if (r.download_path.empty() || r.download_path.back() != '\\') r.download_path.push_back('\\');
+  r.cdrom = record[AREA_CDROM_FLAG];
+  return r;
+}
+
+std::string area_list_file_name(const area_record_fields& r, std::string_view cdrom_list_dir,
+                                int area_number) {
+  if (r.cdrom == 0) return r.download_path + "kofiles.bbs";
+  return std::string(cdrom_list_dir) + "kofiles." + std::to_string(area_number);
+}
+
+void decode_external_areas(std::span<const std::uint8_t> bytes,
+                           const std::function<bool(external_area&&)>& add) {
+  ByteLines lines(bytes);
+  std::string description, path, list_file;
+  for (;;) {
+    if (!lines.gets(description, EXTERNAL_LINE_READ)) return;
+    description = up_to_nul(description);
+    remove_newline(description);
+    while (!description.empty() && description.back() == ' ') description.pop_back();
+    if (description.empty()) return;
+    // A group cut short by the end of the file is not an area.
+    if (!lines.gets(path, EXTERNAL_LINE_READ)) return;
+    if (!lines.gets(list_file, EXTERNAL_LINE_READ)) return;
+    path = up_to_nul(path);
+    remove_newline(path);
+    if (path.empty() || path.back() != '\\') path.push_back('\\');
+    upper_case(path);
+    list_file = up_to_nul(list_file);
+    remove_newline(list_file);
+    upper_case(list_file);
+    if (!add(external_area{description, path, list_file})) return;
+  }
+}
+
+std::uint16_t AreaTable::append(std::string& pool, std::string_view text) {
+  const auto offset = static_cast<std::uint16_t>(pool.size());
+  pool.append(up_to_nul(text));
+  pool.push_back('\0');
+  return offset;
+}
+
+std::string_view AreaTable::text_at(const std::string& pool, std::uint16_t offset) {
+  const char* start = pool.data() + offset;
+  return std::string_view(start, std::strlen(start));
+}
+
+AreaTable::Limit AreaTable::add(std::string_view description, std::string_view path,
+                                std::string_view list_file, std::uint8_t kind) {
+  const auto check = [this] {
+    if ((entries_.size() + 1) * AREA_ENTRY_BYTES > AREA_BLOCK_LIMIT) return Limit::too_many_areas;
+    if (descriptions_.size() > AREA_BLOCK_LIMIT || paths_.size() > AREA_BLOCK_LIMIT ||
+        list_files_.size() > AREA_BLOCK_LIMIT) {
+      return Limit::pool_too_big;
+    }
+    return Limit::ok;
+  };
+  // Past a limit the offsets would no longer fit: nothing more is stored.
+  if (const Limit before = check(); before != Limit::ok) return before;
+  Packed p{};
+  p.description = append(descriptions_, description);
+  p.path = append(paths_, path);
+  p.list_file = append(list_files_, list_file);
+  p.kind = kind;
+  entries_.push_back(p);
+  return check();
+}
+
+area_entry AreaTable::at(int index) const {
+  const Packed& p = entries_[static_cast<std::size_t>(index)];
+  return area_entry{text_at(descriptions_, p.description), text_at(paths_, p.path),
+                    text_at(list_files_, p.list_file), p.kind};
+}
+
+void AreaTable::clear() {
+  std::vector<Packed>().swap(entries_);
+  std::string().swap(descriptions_);
+  std::string().swap(paths_);
+  std::string().swap(list_files_);
+}
+
+void AreaTable::reserve_entries(std::size_t bytes) { entries_.reserve(bytes / AREA_ENTRY_BYTES); }
+
+void AreaTable::shrink_entries() {
+  std::vector<Packed> exact;
+  exact.reserve(entries_.size() + 1);
+  exact.assign(entries_.begin(), entries_.end());
+  entries_.swap(exact);
+}
+
+void AreaTable::shrink(std::string& pool) {
+  std::string exact;
+  exact.reserve(pool.size() + 5);
+  exact.assign(pool);
+  pool.swap(exact);
+}
+
+}  // namespace koram

@@ -1,0 +1,218 @@
+#include "areas/area_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "frame/finish.h"
+#include "frame/globals.h"
+#include "frame/messages.h"
+#include "platform/dosfile.h"
+
+namespace koram {
+
+list_view area_view;
+
+namespace {
+
+AreaTable table;
+
+constexpr int EXIT_LIMIT = 1;
+constexpr int EXIT_NO_MEMORY_ENTRIES = 13;
+constexpr int EXIT_NO_MEMORY_POOL = 14;
+constexpr int EXIT_KOFAREA_IN_USE = 21;
+constexpr int EXIT_KOFAREA_FAILED = 22;
+constexpr int EXIT_KONODE_IN_USE = 23;
+constexpr int EXIT_KONODE_FAILED = 24;
+
+// Every group of an external file longer than this would have passed the
+// area limit long before: 9042 groups of three reads of at most 81 bytes.
+constexpr std::size_t EXTERNAL_READ_LIMIT = 4u << 20;
+
+// Fills buf from the file; the count read (short only at the end) or -1.
+long read_full(DosFile& f, std::uint8_t* buf, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const long r = f.read(buf + got, n - got);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<long>(got);
+}
+
+// Opens a BBS file for reading while denying other writers, waiting while
+// another program holds it. Any failure ends the program.
+bool open_bbs_file(DosFile& f, const std::string& path, int in_use_code, int failed_code,
+                   bool log_errors) {
+  for (;;) {
+    if (f.open(path, Access::read, Share::deny_write)) return true;
+    const int err = f.error();
+    if (err == EACCES) {
+      if (wait_in_use(path, "read")) continue;
+      finish(in_use_code);
+      return false;
+    }
+    report_error(path, error_text(err), log_errors);
+    finish(failed_code);
+    return false;
+  }
+}
+
+void fail(std::string_view first, std::string_view second, int code, bool log_errors) {
+  report_error(first, second, log_errors);
+  finish(code);
+}
+
+// Ends the program for a passed limit; the open files are closed first.
+void limit_passed(AreaTable::Limit limit, DosFile& kofarea, bool log_errors) {
+  kofarea.close();
+  if (limit == AreaTable::Limit::too_many_areas) {
+    fail("Unable to load program", "Too many areas", EXIT_LIMIT, log_errors);
+  } else {
+    fail("Unable to load KOFILES.BBS", "It's too big", EXIT_LIMIT, log_errors);
+  }
+}
+
+std::size_t capped(std::size_t bytes) { return std::min(bytes, AREA_BLOCK_CAP); }
+
+}  // namespace
+
+void load_areas(bool log_errors) {
+  free_areas();
+
+  std::string cdrom_list_dir;
+  {
+    const std::string node_path = bbs_dir + "konode.dat";
+    DosFile node;
+    if (!open_bbs_file(node, node_path, EXIT_KONODE_IN_USE, EXIT_KONODE_FAILED, log_errors)) {
+      return;
+    }
+    std::vector<std::uint8_t> head(NODE_CDROM_DIR + NODE_CDROM_DIR_WIDTH);
+    const long got = read_full(node, head.data(), head.size());
+    if (got < 0) {
+      const int err = node.error();
+      node.close();
+      fail(node_path, error_text(err), EXIT_KONODE_FAILED, log_errors);
+      return;
+    }
+    head.resize(static_cast<std::size_t>(got));
+    cdrom_list_dir = decode_node_cdrom_dir(head);
+  }
+
+  const std::string area_path = bbs_dir + "kofarea.dat";
+  DosFile kofarea;
+  if (!open_bbs_file(kofarea, area_path, EXIT_KOFAREA_IN_USE, EXIT_KOFAREA_FAILED, log_errors)) {
+    return;
+  }
+
+  // The external areas; a missing or unreadable file means none.
+  std::vector<std::uint8_t> external;
+  std::size_t external_length = 0;
+  {
+    DosFile ext;
+    if (ext.open(external_area_file, Access::read, Share::deny_none)) {
+      const std::int64_t size = ext.size();
+      if (size > 0) {
+        external_length = static_cast<std::size_t>(size);
+        external.resize(std::min(external_length, EXTERNAL_READ_LIMIT));
+        const long got = read_full(ext, external.data(), external.size());
+        external.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+      }
+    }
+  }
+
+  const std::int64_t kofarea_size = kofarea.size();
+  const std::size_t records =
+      kofarea_size > 0 ? static_cast<std::size_t>(kofarea_size) / AREA_RECORD_SIZE : 0;
+
+  AreaTable building;
+  const auto reserve = [&](const std::function<void()>& step, const char* message, int code) {
+    try {
+      step();
+      return true;
+    } catch (const std::bad_alloc&) {
+      kofarea.close();
+      fail(message, "", code, log_errors);
+      return false;
+    }
+  };
+  const std::size_t e = external_length;
+  if (!reserve([&] { building.reserve_entries(capped(AREA_ENTRY_BYTES * records + e + 210)); },
+               "Not enough memory for area", EXIT_NO_MEMORY_ENTRIES) ||
+      !reserve([&] { building.reserve_descriptions(capped(41 * records + e)); },
+               "Not enough memory for FILE DESCRIPTIONS", EXIT_NO_MEMORY_POOL) ||
+      !reserve([&] { building.reserve_paths(capped(61 * records + e)); },
+               "Not enough memory for FILE PATHS", EXIT_NO_MEMORY_POOL) ||
+      !reserve([&] { building.reserve_list_files(capped(74 * records + e)); },
+               "Not enough memory for LIST FILES", EXIT_NO_MEMORY_POOL)) {
+    return;
+  }
+
+  // A trailing fragment shorter than a record is ignored.
+  std::array<std::uint8_t, AREA_RECORD_SIZE> record{};
+  for (;;) {
+    const long got = read_full(kofarea, record.data(), record.size());
+    if (got < 0) {
+      const int err = kofarea.error();
+      kofarea.close();
+      fail(area_path, error_text(err), EXIT_KOFAREA_FAILED, log_errors);
+      return;
+    }
+    if (static_cast<std::size_t>(got) < AREA_RECORD_SIZE) break;
+    const area_record_fields fields = decode_area_record(record);
+    const std::string list_file =
+        area_list_file_name(fields, cdrom_list_dir, building.count() + 1);
+    const AreaTable::Limit limit =
+        building.add(fields.description, fields.download_path, list_file, fields.cdrom);
+    if (limit != AreaTable::Limit::ok) {
+      limit_passed(limit, kofarea, log_errors);
+      return;
+    }
+  }
+
+  bool stopped = false;
+  decode_external_areas(external, [&](external_area&& area) {
+    const AreaTable::Limit limit =
+        building.add(area.description, area.path, area.list_file, AREA_EXTERNAL);
+    if (limit == AreaTable::Limit::ok) return true;
+    stopped = true;
+    limit_passed(limit, kofarea, log_errors);
+    return false;
+  });
+  if (stopped) return;
+  kofarea.close();
+
+  if (!reserve([&] { building.shrink_entries(); }, "Not enough memory for AREA reduce",
+               EXIT_NO_MEMORY_POOL) ||
+      !reserve([&] { building.shrink_descriptions(); },
+               "Not enough memory for FILE DESCRIPTION reduce", EXIT_NO_MEMORY_POOL) ||
+      !reserve([&] { building.shrink_paths(); }, "Not enough memory for FILE PATH reduce",
+               EXIT_NO_MEMORY_POOL) ||
+      !reserve([&] { building.shrink_list_files(); }, "Not enough memory for LIST FILES reduce",
+               EXIT_NO_MEMORY_POOL)) {
+    return;
+  }
+
+  table = std::move(building);
+  area_view = fresh_list_view(static_cast<std::int16_t>(table.count() - 1));
+}
+
+void free_areas() {
+  table.clear();
+  area_view = list_view{};
+}
+
+area_entry area_at(int index) { return table.at(index); }
+
+int area_count() { return table.count(); }
+
+void set_areas_for_testing(std::span<const area_entry> areas) {
+  table.clear();
+  for (const area_entry& a : areas) table.add(a.description, a.path, a.list_file, a.kind);
+  area_view = fresh_list_view(static_cast<std::int16_t>(table.count() - 1));
+}
+
+}  // namespace koram

@@ -1,0 +1,119 @@
+#include "areas/locator.h"
+
+#include <cerrno>
+
+#include "areas/area_table.h"
+#include "areas/list_view.h"
+#include "filelist/filelist.h"
+#include "frame/globals.h"
+#include "frame/messages.h"
+#include "platform/dosfile.h"
+
+namespace koram {
+
+namespace {
+
+void trim_blanks(std::string& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+void remove_newline(std::string& line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+}
+
+// A name that stays inside the directory it is appended to.
+bool plain_name(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return !name.empty() && name.find_first_of("\\/:*?") == std::string_view::npos;
+}
+
+bool present(const std::string& path, std::int64_t* size) {
+  FindFile find;
+  if (!find.first(path)) return false;
+  if (size != nullptr) *size = find.data().size;
+  return true;
+}
+
+// Opens FA<n>.TXT shared, denying other writers, waiting while another
+// program holds it. False when it cannot be opened or the wait is broken off.
+bool open_fa_list(int area, DosFile& file) {
+  const std::string path = fa_list_path(area);
+  for (;;) {
+    if (file.open(path, Access::read, Share::deny_write)) return true;
+    if (file.error() != EACCES || !wait_in_use(path, "read")) return false;
+  }
+}
+
+// The next directory line of an open FA<n>.TXT, newline removed; false at
+// the end of the list.
+bool next_directory_line(TextReader& reader, std::string& line) {
+  if (!reader.gets(line, FA_LINE_READ) || line.size() < 2) return false;
+  remove_newline(line);
+  return true;
+}
+
+}  // namespace
+
+std::string fa_list_path(int area) { return bbs_dir + "FA" + std::to_string(area + 1) + ".TXT"; }
+
+std::string_view name_column(std::string_view first_line) {
+  std::string_view name = first_line.substr(NAME_COLUMN, NAME_WIDTH);
+  return name.substr(0, std::min(name.find('\n'), name.size()));
+}
+
+bool FileLocator::find(std::string_view first_line, std::string& full_path,
+                       std::int64_t* size) {
+  const std::string_view name = name_column(first_line);
+  full_path = std::string(area_at(area_).path);
+  full_path.append(name);
+  trim_blanks(full_path);
+  if (!plain_name(name)) return false;
+  if (present(full_path, size)) return true;
+  if (!fa_usable_) return false;
+
+  DosFile file;
+  if (!open_fa_list(area_, file)) {
+    fa_usable_ = false;
+    return false;
+  }
+  TextReader reader(file);
+  std::string line;
+  while (next_directory_line(reader, line)) {
+    if (line.back() != '\\') line.push_back('\\');
+    line.append(name);
+    trim_blanks(line);
+    if (present(line, size)) {
+      full_path = line;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool locate_file(int area, std::string& full_path) {
+  const auto index = static_cast<std::size_t>(file_view.selected);
+  if (file_view.selected < 0 || index >= file_list.entries.size()) {
+    full_path = std::string(area_at(area).path);
+    return false;
+  }
+  FileLocator locator(area);
+  return locator.find(file_list.entries[index].lines[0], full_path);
+}
+
+bool area_directory(int area, int k, std::string& directory) {
+  if (k <= 0) {
+    directory = std::string(area_at(area).path);
+    return true;
+  }
+  DosFile file;
+  if (!open_fa_list(area, file)) return false;
+  TextReader reader(file);
+  for (int i = 1; i <= k; ++i) {
+    if (!next_directory_line(reader, directory)) return false;
+  }
+  if (directory.back() != '\\') directory.push_back('\\');
+  trim_blanks(directory);
+  return true;
+}
+
+}  // namespace koram

@@ -1,0 +1,59 @@
+// Where an entry's file lies on disk: in the area's own directory, or in one
+// of the further directories listed in FA<n>.TXT in the BBS directory (n the
+// area number).
+//
+// FA<n>.TXT: text lines, one directory each, with or without a final
+// backslash, each read up to 61 characters with its newline. The list ends at
+// the first line shorter than two characters (its newline counted) or at the
+// end of the file. The order of the lines is the search order.
+//
+// A file counts as present when a directory search for exactly its path
+// finds an ordinary file. The name is the entry's name column (the first 12
+// characters of its first line); a name holding a path separator, a drive
+// colon or a wildcard names no file of the area and is found nowhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace koram {
+
+constexpr std::size_t FA_LINE_READ = 61;
+
+// bbs_dir + "FA<n>.TXT" for the area index.
+std::string fa_list_path(int area);
+
+// The name column of an entry's first line: at most 12 characters, ending
+// early at the newline.
+std::string_view name_column(std::string_view first_line);
+
+// Looks for files of one area. FA<n>.TXT is given up for the rest of the
+// locator's life the first time it cannot be opened (missing, or the wait for
+// a locked file broken off), so a pass over many entries opens a missing list
+// once.
+class FileLocator {
+ public:
+  explicit FileLocator(int area) : area_(area) {}
+
+  // For the entry whose first line is given: true with full_path the path it
+  // was found under and size its size; false with full_path the primary
+  // location (the area's path and the name).
+  bool find(std::string_view first_line, std::string& full_path, std::int64_t* size = nullptr);
+  bool fa_given_up() const { return !fa_usable_; }
+
+ private:
+  int area_;
+  bool fa_usable_ = true;
+};
+
+// The file of the highlighted entry of the loaded file list
+// (file_view.selected).
+bool locate_file(int area, std::string& full_path);
+
+// The k-th directory of an area, ending in a backslash: k = 0 is its path,
+// k >= 1 the k-th line of FA<n>.TXT. False when FA<n>.TXT cannot be opened or
+// lists fewer than k directories.
+bool area_directory(int area, int k, std::string& directory);
+
+}  // namespace koram

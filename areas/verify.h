@@ -1,0 +1,29 @@
+// Size verification: the size recorded in each entry of the loaded file list
+// against the size of its file on disk.
+#pragma once
+
+#include <string_view>
+
+#include "filelist/filelist.h"
+
+namespace koram {
+
+class FileLocator;
+
+// Checks one entry: an offline entry ("  OFFLINE" in its size column, in any
+// case) is left alone; otherwise when its file is found and the size column
+// differs from the file's size text, the size text is written over the
+// column. An entry whose first line ends before the end of the size column
+// is never written. True when the entry changed.
+bool verify_entry(file_entry& entry, FileLocator& locator);
+
+// Verifies the sizes of the loaded file list of area (an area table index).
+// silent: the pass from current_entry (file_view.selected) to the last entry
+// that only corrects sizes, with a progress window, or with console set,
+// a line on standard output; current_entry is left on the last entry. A file
+// that cannot be found keeps its recorded size. True when an entry changed.
+// The interactive pass (silent false) needs the not-found question of the
+// file area screen and is not built yet: it changes nothing and answers false.
+bool verify_sizes(int area, bool silent, bool console);
+
+}  // namespace koram
