@@ -1,0 +1,159 @@
+#include "config/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "frame/globals.h"
+#include "tests/config/config_test_support.h"
+
+namespace koram {
+namespace {
+
+using config_test::read_bytes;
+using config_test::TempCwd;
+using config_test::write_bytes;
+using Bytes = std::vector<std::uint8_t>;
+
+void append(Bytes& out, std::string_view text, std::size_t width, std::uint8_t pad) {
+  Bytes field(width, pad);
+  std::copy(text.begin(), text.end(), field.begin());
+  out.insert(out.end(), field.begin(), field.end());
+}
+
+void append_word(Bytes& out, std::uint16_t w) {
+  out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(w >> 8));
+}
+
+// A KORAM.DAT written on the first run, field by field.
+Bytes new_file_bytes() {
+  Bytes b{2};
+  b.insert(b.end(), 66, 0);
+  append(b, "C:\\KO\\", 41, 0);
+  append_word(b, 3);
+  append_word(b, 1);
+  append_word(b, 2);
+  b.push_back(0);
+  b.push_back(1);
+  append(b, "C:\\TEMP\\", 41, 0);
+  b.push_back(1);
+  b.push_back(99);
+  for (std::uint16_t w : {0x10, 0x0B, 0x40, 0x0B, 0x10, 0x0E, 0x40, 0x0F, 0x40, 0x0E, 0x50, 0x0F,
+                          0x50, 0x0F, 0x0E})
+    append_word(b, w);
+  append(b, "COMSPEC", 42, 0);
+  append(b, "list +f", 42, 0);
+  for (int i = 2; i < 10; ++i) {
+    append(b, std::string(41, ' '), 41, ' ');
+    b.push_back(0);
+  }
+  b.push_back(1);
+  return b;
+}
+
+// A record in which every byte tells where it came from: byte i holds i & 0xFF,
+// with the first byte as given.
+Bytes patterned(std::size_t size, std::uint8_t first) {
+  Bytes b(size);
+  std::iota(b.begin(), b.end(), std::uint8_t{0});
+  b[0] = first;
+  return b;
+}
+
+TEST(ConfigurationFile, NewFileIsExactly610BytesOfDefaults) {
+  TempCwd dir;
+  default_configuration(config);
+  int err = -1;
+  ASSERT_TRUE(save_configuration(err));
+  Bytes expected = new_file_bytes();
+  ASSERT_EQ(expected.size(), 610u);
+  EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), expected);
+}
+
+TEST(ConfigurationFile, LoadThenSaveReproducesEveryByte) {
+  // Reserved fields and the bytes after a text's NUL are carried through.
+  TempCwd dir;
+  Bytes file = patterned(610, 2);
+  file[67] = 'D';
+  file[68] = 0;  // bbs_directory "D", the rest of the field whatever it held
+  write_bytes(CONFIG_FILE_NAME, file);
+  default_configuration(config);
+  ASSERT_TRUE(load_configuration());
+  EXPECT_EQ(config_bbs_directory(), "D");
+  EXPECT_EQ(bbs_dir, "D\\");
+  EXPECT_EQ(config.monitor_type, 108 | (109 << 8));
+  EXPECT_EQ(config.colours[0], 159 | (160 << 8));
+  EXPECT_EQ(config.overlays_in_ems, 609 & 0xFF);
+  int err = 0;
+  ASSERT_TRUE(save_configuration(err));
+  EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), file);
+}
+
+TEST(ConfigurationFile, OlderLayoutIsConvertedInPlace) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::uint8_t first;
+    std::uint8_t overlays_after_load;
+  };
+  // A 609-byte file gains the overlays byte 1; a 610-byte one keeps its own
+  // overlays byte, the appended 611th byte lying outside the record.
+  const Case cases[] = {{"609 bytes, first byte 1", 609, 1, 1},
+                        {"610 bytes, first byte 0", 610, 0, 609 & 0xFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCwd dir;
+    Bytes old = patterned(c.size, c.first);
+    write_bytes(CONFIG_FILE_NAME, old);
+    default_configuration(config);
+    ASSERT_TRUE(load_configuration());
+
+    Bytes expected = old;
+    expected[0] = 2;
+    expected.push_back(1);
+    EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), expected);
+    EXPECT_EQ(config.overlays_in_ems, c.overlays_after_load);
+    EXPECT_EQ(config.diz_lines, 158);
+    EXPECT_EQ(config.programs[9][41], (189 + 9 * 42 + 41) & 0xFF);
+  }
+}
+
+TEST(ConfigurationFile, MissingFileLeavesTheRecordAlone) {
+  TempCwd dir;
+  default_configuration(config);
+  config.diz_lines = 42;
+  EXPECT_FALSE(load_configuration());
+  EXPECT_NE(configuration_error(), 0);
+  EXPECT_EQ(config.diz_lines, 42);
+}
+
+TEST(ConfigurationFile, ShortFileKeepsTheFieldsBeyondItsEnd) {
+  TempCwd dir;
+  Bytes file = patterned(160, 2);  // ends inside the first colour word
+  write_bytes(CONFIG_FILE_NAME, file);
+  default_configuration(config);
+  ASSERT_TRUE(load_configuration());
+  EXPECT_EQ(config.diz_lines, 158);
+  EXPECT_EQ(config.colours[0], 159);  // low byte from the file, high byte (0) kept
+  EXPECT_EQ(config.colours[1], 0x0B);
+  EXPECT_EQ(program_entry(0), "COMSPEC");
+  EXPECT_EQ(config.overlays_in_ems, 1);
+}
+
+TEST(ConfigurationFile, ColourSlotsAreBackgroundOrForeground) {
+  default_configuration(config);
+  EXPECT_EQ(colour_input(), 0x1B);
+  EXPECT_EQ(colour_stats(), 0x4B);
+  EXPECT_EQ(colour_list_normal(), 0x1E);
+  EXPECT_EQ(colour_list_hilite(), 0x4F);
+  EXPECT_EQ(colour_error(), 0x4E);
+  EXPECT_EQ(colour_status(), 0x5F);
+  EXPECT_EQ(colour_help(), 0x5F);
+  EXPECT_EQ(colour_hilite_on(colour_stats()), 0x4E);
+}
+
+}  // namespace
+}  // namespace koram
