@@ -1,0 +1,88 @@
+#include "platform/spawn.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tests/platform/temp_dir.h"
+
+namespace koram {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+TEST(ShellQuoteTest, HostileNamesReachTheProgramUnchanged) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  const std::string names[] = {
+      "a'b; rm -rf x", "$(x)", "`id`", "a b\tc", "", "'", "''\\'", "x\ny", "-n", "*", "~",
+      "\\\"$HOME\"",
+  };
+  for (const std::string& name : names) {
+    std::string cmd = "printf %s " + shell_quote(name) + " > " + shell_quote(out);
+    ASSERT_EQ(run_program({"/bin/sh", "-c", cmd}, true), 0) << cmd;
+    EXPECT_EQ(dir.read("out"), name) << cmd;
+  }
+  EXPECT_EQ(shell_quote("a'b"), "'a'\\''b'");
+}
+
+TEST(RunProgramTest, ExitStatusAndStartFailure) {
+  EXPECT_EQ(run_program({"sh", "-c", "exit 3"}, true), 3);
+  EXPECT_EQ(run_program({"sh", "-c", "kill -TERM $$"}, true), 128 + 15);
+  EXPECT_EQ(run_program({"koram-no-such-program"}, true), -1);
+  EXPECT_EQ(run_program({}, true), -1);
+  // Standard input is /dev/null: cat ends at once instead of waiting.
+  EXPECT_EQ(run_program({"cat"}, true), 0);
+}
+
+// Runs fn with our standard output going to a file, and answers that file.
+template <typename Fn>
+std::string captured_stdout(const TempDir& dir, Fn fn) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int fd = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 1);
+  ::close(fd);
+  fn();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  ::close(saved);
+  return dir.read("stdout");
+}
+
+TEST(RunProgramTest, QuietSendsOutputNowhere) {
+  TempDir dir;
+  EXPECT_EQ(captured_stdout(dir, [] { run_program({"sh", "-c", "echo out; echo err >&2"}, true); }),
+            "");
+  EXPECT_EQ(captured_stdout(dir, [] { run_program({"echo", "out"}, false); }), "out\n");
+}
+
+TEST(CommandLineTest, InterpreterAndComspecWord) {
+  {
+    ScopedEnv comspec("COMSPEC", nullptr);
+    ScopedEnv shell("SHELL", nullptr);
+    EXPECT_EQ(command_interpreter(), "/bin/sh");
+    ScopedEnv shell2("SHELL", "/bin/bash");
+    EXPECT_EQ(command_interpreter(), "/bin/bash");
+  }
+  TempDir dir;
+  ScopedEnv comspec("COMSPEC", "/bin/sh");
+  EXPECT_EQ(command_interpreter(), "/bin/sh");
+  EXPECT_EQ(run_command_line("exit 7"), 7);
+  EXPECT_EQ(run_command_line("COMSPEC -c 'exit 5'"), 5);
+  // Only the word itself is replaced.
+  EXPECT_EQ(captured_stdout(dir, [] { run_command_line("echo COMSPEC XCOMSPEC 'COMSPEC '"); }),
+            "/bin/sh XCOMSPEC COMSPEC \n");
+  EXPECT_EQ(run_dos_args({"", "/c", "exit", "4"}), 4);
+  EXPECT_EQ(run_dos_args({"/bin/sh", "/C", "COMSPEC", "-c", "'exit 6'"}), 6);
+  EXPECT_EQ(captured_stdout(dir, [] { run_dos_args({"/bin/sh", "/c", "echo", "a", "b"}); }),
+            "a b\n");
+  ScopedEnv missing("COMSPEC", "/no/such/shell");
+  EXPECT_EQ(run_command_line("exit 0"), -1);
+}
+
+}  // namespace
+}  // namespace koram
