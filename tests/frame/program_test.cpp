@@ -13,14 +13,14 @@
 namespace koram {
 namespace {
 
-struct Run {
+struct ProgramRun {
   std::string out;
   int status = -1;
 };
 
 // Runs the program with stdin from /dev/null and stderr folded into stdout.
-Run run_program(const std::string& args) {
-  Run r;
+ProgramRun run_program(const std::string& args) {
+  ProgramRun r;
   std::string cmd = std::string("'") + KORAM_BINARY + "' " + args + " </dev/null 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -34,7 +34,7 @@ Run run_program(const std::string& args) {
 
 TEST(Program, UsageTextTouchesNoFile) {
   testing_support::TempCwd dir;
-  Run r = run_program("'/?' /VA");
+  ProgramRun r = run_program("'/?' /VA");
   std::string usage;
   for (const char* line : USAGE_TEXT) usage += line;
   EXPECT_EQ(r.out, usage);
@@ -44,7 +44,7 @@ TEST(Program, UsageTextTouchesNoFile) {
 
 TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
   testing_support::TempCwd dir;
-  Run r = run_program("");
+  ProgramRun r = run_program("");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("need a terminal"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Error: Exit Code = 2"), std::string::npos) << r.out;
