@@ -75,7 +75,11 @@ std::uint8_t slot(int bg, int fg) {
 
 int g_config_error = 0;
 
-bool read_whole_file(std::string_view path, std::vector<std::uint8_t>& out) {
+// False when the file cannot be opened. A read error ends the reading like
+// the end of the file does (the record keeps what it had beyond that point);
+// read_failed tells the caller, for whom a short copy would do harm.
+bool read_whole_file(std::string_view path, std::vector<std::uint8_t>& out,
+                     bool* read_failed = nullptr) {
   DosFile f;
   if (!f.open(path, Access::read, Share::deny_none)) {
     g_config_error = f.error();
@@ -85,6 +89,7 @@ bool read_whole_file(std::string_view path, std::vector<std::uint8_t>& out) {
   std::uint8_t buf[1024];
   for (;;) {
     long n = f.read(buf, sizeof buf);
+    if (n < 0 && read_failed) *read_failed = true;
     if (n <= 0) break;
     out.insert(out.end(), buf, buf + n);
   }
@@ -97,7 +102,9 @@ bool read_whole_file(std::string_view path, std::vector<std::uint8_t>& out) {
 void convert_configuration() {
   std::vector<std::uint8_t> bytes;
   int err = 0;
-  bool ok = read_whole_file(CONFIG_FILE_NAME, bytes);
+  bool read_failed = false;
+  // A file that could only be read in part is not rewritten from that part.
+  bool ok = read_whole_file(CONFIG_FILE_NAME, bytes, &read_failed) && !read_failed;
   if (ok) {
     if (bytes.empty()) bytes.push_back(2);
     bytes[0] = 2;

@@ -1,11 +1,13 @@
 #include "config/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "frame/finish.h"
 #include "frame/globals.h"
 #include "tests/config/config_test_support.h"
 
@@ -119,6 +121,35 @@ TEST(ConfigurationFile, OlderLayoutIsConvertedInPlace) {
     EXPECT_EQ(config.diz_lines, 158);
     EXPECT_EQ(config.programs[9][41], (189 + 9 * 42 + 41) & 0xFF);
   }
+}
+
+TEST(ConfigurationFile, OlderFileThatCannotBeRewrittenEndsWithCode5) {
+  TempCwd dir;
+  Bytes old = patterned(609, 1);
+  write_bytes(CONFIG_FILE_NAME, old);
+  // Files may not grow beyond 100 bytes while the conversion runs.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  finish_throws_for_testing(true);
+  struct Reset {
+    rlimit limit;
+    ~Reset() {
+      setrlimit(RLIMIT_FSIZE, &limit);
+      finish_throws_for_testing(false);
+    }
+  } reset{saved};
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = -1;
+  try {
+    load_configuration();
+  } catch (const FinishCalled& f) {
+    code = f.code;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), old);
 }
 
 TEST(ConfigurationFile, MissingFileLeavesTheRecordAlone) {
