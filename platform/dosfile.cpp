@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -353,6 +354,18 @@ bool replace_file(std::string_view path, std::string_view content, int& err, Dos
   if (host.empty() || host.back() == '/') {
     err = EISDIR;
     return false;
+  }
+  // A name that is a symbolic link has the file it points at replaced, so
+  // the link stays as the sysop set it up.
+  struct stat link;
+  if (lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = realpath(host.c_str(), nullptr);
+    if (real == nullptr) {
+      err = errno;
+      return false;
+    }
+    host = real;
+    std::free(real);
   }
   std::size_t slash = host.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);

@@ -278,6 +278,15 @@ TEST_F(DosFileTest, ReplaceFileWhileHeld) {
   ASSERT_TRUE(replace_file(dir_ / "KOFAREA.DAT", std::string(512, '\0'), err));
   EXPECT_EQ(dir_.read("KOFAREA.DAT"), std::string(512, '\0'));
 
+  // Through a symbolic link the file it points at is replaced.
+  ASSERT_EQ(symlink("LIST.BBS", (dir_ / "LINK.BBS").c_str()), 0);
+  ASSERT_TRUE(replace_file(dir_ / "link.bbs", "linked", err)) << error_text(err);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "linked");
+  struct stat lst;
+  ASSERT_EQ(lstat((dir_ / "LINK.BBS").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(dir_.names(), (std::set<std::string>{"KOFAREA.DAT", "LINK.BBS", "LIST.BBS"}));
+
   EXPECT_FALSE(replace_file(dir_ / "nodir/LIST.BBS", "x", err));
   EXPECT_EQ(err, ENOENT);
 }
