@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
-#if __has_include("areas/area_table.h")
 #include "areas/area_table.h"
-#define KORAM_HAVE_AREAS 1
-#endif
+#include "platform/console.h"
 #include "platform/help.h"
 
 namespace koram {
@@ -19,9 +16,7 @@ bool g_throw_for_testing = false;
 void finish_throws_for_testing(bool on) { g_throw_for_testing = on; }
 
 void finish(int code) {
-#ifdef KORAM_HAVE_AREAS
   free_areas();
-#endif
   if (code == -1) return;
   if (g_throw_for_testing) throw FinishCalled{code};
   help_close();

@@ -48,13 +48,17 @@ std::string program_directory() {
 // rather than waiting for keys that can never come.
 void start_terminal() {
   if (console_started()) return;
-  if (!terminal_available()) {
-    std::fputs("KORAM: its screens need a terminal, and standard input or output is not one.\n"
-               "Batch options (/VA, /HA, /SFA ...) run without a terminal.\n",
-               stderr);
+  std::string err = "standard input or output is not a terminal";
+  std::unique_ptr<TerminalBackend> backend;
+  if (terminal_available()) backend = TerminalBackend::open(&err);
+  if (!backend) {
+    std::fprintf(stderr,
+                 "KORAM: its screens need a terminal (%s).\n"
+                 "Batch options (/VA, /HA, /SFA ...) run without a terminal.\n",
+                 err.c_str());
     finish(2);
   }
-  console_start(std::make_unique<TerminalBackend>());
+  console_start(std::move(backend));
 }
 
 // A batch run needs the terminal only when KORAM.DAT must be created (the

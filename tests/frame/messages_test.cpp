@@ -158,8 +158,9 @@ TEST_F(MessagesTest, TheCountdownShowsFiveDownToZero) {
   test_clock_install(2000000);
   recorder->push_keys({HeadlessBackend::PAUSE});
   EXPECT_TRUE(wait_in_use("KOFILES.BBS", "save"));
+  std::string seen = recorder->seen;
   console_stop();
-  EXPECT_EQ(recorder->seen, "543210");
+  EXPECT_EQ(seen, "543210");
 }
 
 TEST_F(MessagesTest, AKeyAbortsTheCountdownAndIsConsumed) {

@@ -1,0 +1,85 @@
+#include "frame/batch.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "areas/area_table.h"
+#include "areas/verify.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "filelist/header.h"
+#include "filelist/save.h"
+#include "filelist/sort.h"
+#include "frame/command_line.h"
+#include "platform/window.h"
+
+namespace koram {
+
+namespace {
+
+// The key a sort run hands to the sort, as if typed at its question.
+Key sort_key(int run_mode) {
+  switch (run_mode) {
+    case RUN_SORT_NAME: return 0x2166;       // f
+    case RUN_SORT_ASCENDING: return 0x1E61;  // a
+    default: return 0x2064;                  // d
+  }
+}
+
+void progress(const char* format, int area_number) {
+  std::printf(format, area_number);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int run_on_area(int run_mode, int area_index, bool batch, std::string_view search_text) {
+  if (area_index < 0 || area_index >= area_count()) return RUN_NEXT;
+  if (area_at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
+  if (!load_file_list(area_index, batch)) return RUN_NEXT;
+
+  std::optional<Window> status;
+  if (!batch) {
+    status.emplace(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
+    status->put(0, 32, "Working on Area");
+    char number[16];
+    std::snprintf(number, sizeof number, "%d   ", area_index + 1);
+    status->put(1, 38, number);
+  }
+
+  int result = RUN_NEXT;
+  bool has_entries = file_list.last_entry() >= 0;
+  switch (run_mode) {
+    case RUN_SORT_NAME:
+    case RUN_SORT_ASCENDING:
+    case RUN_SORT_DESCENDING:
+      if (has_entries) {
+        if (batch) progress("   Sorting area %d\n", area_index + 1);
+        if (sort_file_list(true, sort_key(run_mode), batch)) save_file_list(area_index, batch);
+      }
+      break;
+    case RUN_VERIFY:
+      if (has_entries) {
+        if (batch) progress("   Verifying sizes in area %d\n", area_index + 1);
+        if (verify_sizes(area_index, true, batch)) save_file_list(area_index, batch);
+      }
+      break;
+    case RUN_HEADER: {
+      if (batch) progress("   Processing area %d. One moment please...\n", area_index + 1);
+      std::string total = file_list.total_bytes_text;
+      group_number(total);
+      file_list.total_bytes_text = total;
+      make_header(area_index, file_list.last_entry() + 1, total, batch);
+      save_file_list(area_index, batch);
+      break;
+    }
+    default:
+      (void)search_text;
+      break;
+  }
+  free_file_list();
+  return result;
+}
+
+}  // namespace koram
