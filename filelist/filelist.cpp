@@ -10,6 +10,8 @@
 #include "config/configuration.h"
 #include "filelist/header.h"
 #include "frame/messages.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/window.h"
 
@@ -80,10 +82,9 @@ void EntryLines::truncate(std::size_t n) {
 bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
   std::size_t end = text_.find('\n');
   if (end == std::string::npos) end = text_.size();
-  std::size_t written = 0;
-  for (; written < field.size() && column + written < end; ++written)
-    text_[column + written] = field[written];
-  return written == field.size();
+  if (column > end || field.size() > end - column) return false;
+  text_.replace(column, field.size(), field);
+  return true;
 }
 
 EntryLines EntryLines::from_text(std::string_view text) {
@@ -400,11 +401,13 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
   }
 
   std::optional<Window> progress;
+  long long shown_at = now_ms();
   if (batch) {
     print_progress("Loading files. One moment please...\n");
   } else {
     progress.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
     progress->put(1, 1, "Loading file area:");
+    flush_screen();
   }
 
   std::string bytes;
@@ -429,6 +432,12 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
       char num[16];
       std::snprintf(num, sizeof num, "%d", count);
       progress->put(1, 20, num);
+      // The count reaches the terminal a few times a second, not per entry.
+      long long now = now_ms();
+      if (now - shown_at >= 100) {
+        shown_at = now;
+        flush_screen();
+      }
     };
   }
   list_read_result r = read_file_list(bytes, file_list, on_entry);

@@ -90,8 +90,9 @@ class EntryLines {
   // All lines back to back, as they are written to the file.
   const std::string& text() const { return text_; }
 
-  // Writes field into the first line from column on, never on or past its
-  // newline (or its end). True when the whole field was written.
+  // Writes field into the first line from column on when all of it lies
+  // before the line's newline (or its end); otherwise nothing is written and
+  // the answer is false.
   bool overwrite_first(std::size_t column, std::string_view field);
 
  private:
@@ -121,9 +122,8 @@ class file_entry {
 std::string_view column_text(std::string_view line, std::size_t column, std::size_t width);
 
 // Writes a field (size text, date text ...) into the entry's first line from
-// column on, never past the line's end: characters that would fall on or
-// beyond its newline are left out, so a short first line stays as long as it
-// was. True when the whole field was written.
+// column on. A first line that ends before the field's end is never written
+// past its end: it is left as it is and the answer is false.
 inline bool write_column(file_entry& entry, std::size_t column, std::string_view field) {
   return entry.lines.overwrite_first(column, field);
 }

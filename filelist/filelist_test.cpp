@@ -1,0 +1,468 @@
+#include "filelist/filelist.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "tests/filelist/filelist_fixture.h"
+#include "tests/frame/test_dir.h"
+
+namespace koram {
+namespace {
+
+using test::first_line;
+using test::fixture;
+using testing_support::TempCwd;
+
+const std::string M(1, LINE_BREAK_MARK);
+
+// ------------------------------------------------------------------ text forms
+
+TEST(SizeText, EachRangeKeepsNineColumnsAndTheCommaInColumn17) {
+  struct Case {
+    std::uint64_t size;
+    const char* text;
+  } cases[] = {
+      {0, "    0,000"},         {5, "    0,005"},          {45, "    0,045"},
+      {345, "    0,345"},       {999, "    0,999"},         {1000, "    1,000"},
+      {1234, "    1,234"},      {123456, "  123,456"},      {999999, "  999,999"},
+      {1000000, "1,000,000"},   {1234567, "1,234,567"},     {9999999, "9,999,999"},
+      {10000000, "10000,000"},  {12345678, "12345,678"},    {99999999, "99999,999"},
+      // Beyond the column: megabytes, then gigabytes ..., with one decimal.
+      {100000000, "  100,0MB"}, {123456789, "  123,5MB"},   {4700000000, " 4700,0MB"},
+      {99999949999, "99999,9MB"}, {99999950000, "  100,0GB"}, {UINT64_MAX, "18446,7PB"},
+  };
+  for (const Case& c : cases) {
+    std::string text = format_size_text(c.size);
+    EXPECT_EQ(text, c.text) << c.size;
+    ASSERT_EQ(text.size(), SIZE_TEXT_WIDTH);
+    // Put into a first line, it is an entry line.
+    EXPECT_TRUE(is_entry_line(first_line("A.ZIP", text, "01-01-94", "x") + "\n")) << c.size;
+  }
+}
+
+TEST(SizeText, ReadsBackAsANumber) {
+  struct Case {
+    const char* text;
+    std::uint64_t value;
+  } cases[] = {
+      {"    0,005", 5},      {"1,234,567", 1234567}, {"12345,678", 12345678},
+      {"  OFFLINE", 0},      {"  offline", 0},       {"", 0},
+      {"   12\n", 12},       {",,7,", 7},            {"  100,0MB", 1000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(size_text_value(c.text), c.value) << c.text;
+}
+
+TEST(GroupNumber, CommasBeforeTheLastThreeThenTheLastSeven) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"0", "0"},           {"999", "999"},           {"1234", "1,234"},
+               {"12345", "12,345"},  {"1234567", "1,234,567"}, {"123456789", "123,456,789"},
+               {"1234567890", "1234,567,890"}};
+  for (const Case& c : cases) {
+    std::string s = c.in;
+    group_number(s);
+    EXPECT_EQ(s, c.out);
+  }
+}
+
+TEST(DateText, MonthDayAndTwoDigitYear) {
+  std::tm t{};
+  t.tm_year = 94;
+  t.tm_mon = 2;
+  t.tm_mday = 7;
+  EXPECT_EQ(date_text(t), "03-07-94");
+  t.tm_year = 100;
+  t.tm_mon = 0;
+  t.tm_mday = 1;
+  EXPECT_EQ(date_text(t), "01-01-00");
+}
+
+TEST(WrapDescription, BreaksAtTheLastBlankThatKeepsAPieceShort) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      // The last blank among positions 1..44.
+      {"The quick brown fox jumps over the lazy dog and keeps running far away\n",
+       "The quick brown fox jumps over the lazy dog" + M + "and keeps running far away\n"},
+      // No blank: the 45th character gives way to the mark.
+      {std::string(50, 'X') + "\n", std::string(44, 'X') + M + "XXXXX\n"},
+      // Position 0 is never looked at.
+      {" " + std::string(59, 'Y') + "\n", " " + std::string(43, 'Y') + M + std::string(15, 'Y') + "\n"},
+      // 45 characters with the newline: nothing to do.
+      {std::string(20, 'a') + " " + std::string(23, 'b') + "\n",
+       std::string(20, 'a') + " " + std::string(23, 'b') + "\n"},
+      // Several pieces.
+      {std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(40, 'c') + "\n",
+       std::string(40, 'a') + M + std::string(40, 'b') + M + std::string(40, 'c') + "\n"},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.in;
+    wrap_description(s);
+    EXPECT_EQ(s, c.out);
+  }
+  // From a column: the text before it stays.
+  std::string line = std::string(33, '.') + std::string(50, 'X') + "\n";
+  wrap_description(line, DESCRIPTION_COLUMN);
+  EXPECT_EQ(line, std::string(33, '.') + std::string(44, 'X') + M + "XXXXX\n");
+}
+
+// ------------------------------------------------------------- reading lines
+
+std::vector<std::string> all_lines(std::string_view bytes, std::size_t max = LINE_READ) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  std::string line;
+  while (read_text_line(bytes, pos, max, line)) out.push_back(line);
+  return out;
+}
+
+TEST(ReadTextLine, ReadsAsDosTextMode) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(all_lines("a\r\nb\r\n"), (V{"a\n", "b\n"}));
+  EXPECT_EQ(all_lines("a\nb"), (V{"a\n", "b"}));
+  // A lone carriage return is an ordinary character; CR CR LF is CR and newline.
+  EXPECT_EQ(all_lines("\rx\r\r\ny\r"), (V{"\rx\r\n", "y\r"}));
+  // A Ctrl-Z ends the text.
+  EXPECT_EQ(all_lines("a\r\nb\x1a" "c\r\n"), (V{"a\n", "b"}));
+  EXPECT_EQ(all_lines("\x1a" "abc"), V{});
+  // At most max characters at a time; CR LF counts as one.
+  EXPECT_EQ(all_lines("abcdef\r\n", 3), (V{"abc", "def", "\n"}));
+  EXPECT_EQ(all_lines("ab\r\ncd", 3), (V{"ab\n", "cd"}));
+  // NUL bytes are kept.
+  EXPECT_EQ(all_lines(std::string_view("a\0b\r\n", 5)), (V{std::string("a\0b\n", 4)}));
+}
+
+TEST(EntryLineTest, CommaInColumn17OrOfflineInColumns14To20) {
+  EXPECT_TRUE(is_entry_line(std::string(17, 'x') + ",y"));      // 19 characters
+  EXPECT_FALSE(is_entry_line(std::string(17, 'x') + ","));      // only 18
+  EXPECT_FALSE(is_entry_line(std::string(16, 'x') + ",yyyy"));  // comma in column 16
+  EXPECT_TRUE(is_entry_line("GONE.ZIP      OffLine  x"));
+  EXPECT_TRUE(is_entry_line("GONE.ZIP      OFFLINE"));
+  EXPECT_FALSE(is_entry_line("GONE.ZIP      OFFLIN"));
+  EXPECT_FALSE(is_entry_line("GONE.ZIP     OFFLINE "));
+}
+
+// --------------------------------------------------------------- entry lines
+
+TEST(EntryLines, LinesBackToBack) {
+  file_entry e("FIRST\n");
+  e.lines.push_back(M + "two\n");
+  e.lines.push_back(M + "three");
+  EXPECT_EQ(e.last_line(), 2);
+  EXPECT_EQ(e.lines[0], "FIRST\n");
+  EXPECT_EQ(e.lines[1], M + "two\n");
+  EXPECT_EQ(e.lines[2], M + "three");
+  // A line that was last without a newline gets one when a line follows.
+  e.lines.push_back(M + "four\n");
+  EXPECT_EQ(e.lines[2], M + "three\n");
+  e.lines.set(1, M + "TWO");
+  EXPECT_EQ(e.lines.text(), "FIRST\n" + M + "TWO\n" + M + "three\n" + M + "four\n");
+  e.lines.truncate(2);
+  EXPECT_EQ(e.lines.text(), "FIRST\n" + M + "TWO\n");
+  e.lines.set(1, "");
+  EXPECT_EQ(e.lines.text(), "FIRST\n\n");
+  e.lines.truncate(0);
+  EXPECT_EQ(e.last_line(), -1);
+}
+
+TEST(EntryLines, FieldsAreNeverWrittenPastTheFirstLinesEnd) {
+  file_entry e(first_line("A.ZIP", "0,005", "01-02-94", "desc") + "\n");
+  e.lines.push_back(M + "more\n");
+  EXPECT_TRUE(write_column(e, DATE_COLUMN, "12-31-99"));
+  EXPECT_EQ(column_text(e.lines[0], DATE_COLUMN, DATE_TEXT_WIDTH), "12-31-99");
+  EXPECT_EQ(e.lines[1], M + "more\n");
+
+  // A first line that ends inside the size column, or before the date column.
+  file_entry short_line("SHORT.ZIP      1\n");
+  short_line.lines.push_back(M + "more\n");
+  const std::string before = short_line.lines.text();
+  EXPECT_EQ(entry_size(short_line), 1);
+  EXPECT_FALSE(write_column(short_line, SIZE_COLUMN, "    1,234"));
+  EXPECT_FALSE(write_column(short_line, DATE_COLUMN, "12-31-99"));
+  EXPECT_EQ(short_line.lines.text(), before);
+  // A field that ends right before the newline fits.
+  EXPECT_TRUE(write_column(short_line, SIZE_COLUMN, "   2"));
+  EXPECT_EQ(short_line.lines[0], "SHORT.ZIP      2\n");
+  EXPECT_EQ(column_text(short_line.lines[0], DATE_COLUMN, DATE_TEXT_WIDTH), "");
+}
+
+// --------------------------------------------------------------- list bytes
+
+struct Expected {
+  std::vector<std::string> header;
+  std::vector<std::string> entries;  // each entry's lines back to back
+  std::string total;
+  bool marks_added;
+};
+
+void expect_list(const FileList& list, const list_read_result& r, const Expected& want) {
+  ASSERT_TRUE(r.ok) << r.first;
+  EXPECT_EQ(list.header.lines, want.header);
+  std::vector<std::string> got;
+  for (const file_entry& e : list.entries) got.push_back(e.lines.text());
+  EXPECT_EQ(got, want.entries);
+  EXPECT_EQ(list.last_entry(), static_cast<int>(want.entries.size()) - 1);
+  EXPECT_EQ(list.total_bytes_text, want.total);
+  EXPECT_EQ(r.marks_added, want.marks_added);
+}
+
+TEST(ReadFileList, HeaderOnly) {
+  FileList list;
+  list_read_result r = read_file_list(fixture("header_only.bbs"), list);
+  expect_list(list, r, {{"  Our files\n", "\n", "Last line without newline"}, {}, "0", false});
+}
+
+TEST(ReadFileList, NoHeaderStartsWithAnEntry) {
+  FileList list;
+  list_read_result r = read_file_list(fixture("no_header.bbs"), list);
+  expect_list(list, r,
+              {{},
+               {first_line("FOO.ZIP", "1,234", "03-07-94", "First file") + "\n",
+                first_line("BAR.ARJ", "1,234,567", "12-31-99", "Second file") + "\n" + M +
+                    "More about it\n"},
+               "1235801",
+               false});
+  EXPECT_EQ(list.entries[1].last_line(), 1);
+}
+
+TEST(ReadFileList, ALoneCarriageReturnAddsAnEmptyHeaderLine) {
+  FileList list;
+  list_read_result r = read_file_list(fixture("lone_cr.bbs"), list);
+  // The rest of the second line is the first entry line.
+  expect_list(list, r,
+              {{"\n", "Title\n", "\n"},
+               {first_line("FOO.ZIP", "0,005", "01-01-00", "Tiny") + "\n"},
+               "5",
+               false});
+}
+
+TEST(ReadFileList, AHeaderLineWithACommaInColumn17IsTheFirstEntry) {
+  FileList list;
+  list_read_result r = read_file_list(fixture("header_comma.bbs"), list);
+  expect_list(list, r,
+              {{"=== Area files ===\n"},
+               {"Uploads this week,  see below\n",
+                first_line("A.ZIP", "0,045", "02-02-95", "Archive") + "\n"},
+               "45",
+               false});
+}
+
+TEST(ReadFileList, OfflineInAnyCaseEndsTheHeader) {
+  FileList list;
+  list_read_result r = read_file_list(fixture("offline.bbs"), list);
+  expect_list(list, r,
+              {{"Header\n"},
+               {"GONE.ZIP      offline  01-02-94  Lost file\n",
+                first_line("OLD.ZIP", "  OFFLINE", "05-06-93", "Older") + "\n"},
+               "0",
+               false});
+}
+
+TEST(ReadFileList, AwkwardEntryLines) {
+  FileList list;
+  list_read_result r = read_file_list(fixture("awkward.bbs"), list);
+  expect_list(
+      list, r,
+      {{"Awkward lines\n"},
+       {
+           // A 300-character continuation line: cut to 255 and a newline; its
+           // last character is read as the next line and starts an entry.
+           first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\n" + M +
+               std::string(254, 'a') + "\n",
+           "Z\n",
+           // Long and without a mark: broken into pieces.
+           first_line("TWO.ZIP", "0,200", "02-01-95",
+                      "The quick brown fox jumps over the lazy dog" + M +
+                          "and keeps running far away") +
+               "\n",
+           // Long with a mark: left alone.
+           first_line("THREE.ZIP", "0,300", "03-01-95",
+                      "Marked" + M + " description that is long enough to pass the wrap length") +
+               "\n",
+           // Marks in front of the newline are dropped.
+           first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\n" + M +
+               "Continued\n",
+           // A continuation line of only the mark, and a blank line: entries.
+           "\n",
+           "\n",
+           first_line("FIVE.ZIP", "0,500", "05-01-95", std::string(44, 'X') + M + "XXXXX") + "\n",
+           first_line("SIX.ZIP", "0,600", "06-01-95", "Last") + "\n",
+       },
+       "2100",
+       true});
+}
+
+TEST(ReadFileList, MarkBeforeTheEndOfAFileWithoutNewlineKeepsTheLastCharacter) {
+  FileList list;
+  std::string first = first_line("A.ZIP", "0,001", "01-01-95", "desc");
+  list_read_result r = read_file_list(first + "\r\n" + M + "ab" + M + "c", list);
+  expect_list(list, r, {{}, {first + "\n" + M + "ab" + M + "c"}, "1", false});
+}
+
+TEST(ReadFileList, AFirstEntryLineThatBeginsWithAMarkStartsTheFirstEntry) {
+  FileList list;
+  std::string line = M + std::string(16, 'x') + ",1234";
+  list_read_result r = read_file_list("Header\r\n" + line + "\r\n" + M + "more\r\n", list);
+  expect_list(list, r, {{"Header\n"}, {line + "\n" + M + "more\n"}, "0", false});
+}
+
+TEST(ReadFileList, HeaderLimits) {
+  // 79 lines are kept; the 80th refuses the header.
+  std::string lines79;
+  for (int i = 0; i < 79; ++i) lines79 += "h\r\n";
+  FileList list;
+  EXPECT_TRUE(read_file_list(lines79, list).ok);
+  EXPECT_EQ(list.header.last_header_line(), 78);
+  list_read_result r = read_file_list(lines79 + "h\r\n", list);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.first, "Header is too big");
+  EXPECT_EQ(r.second, "Must be less than 5000 bytes( approx 60lines )");
+  EXPECT_EQ(list.header.lines.size(), 0u);
+
+  // Each line takes its length plus one in the block, 4900 bytes at most.
+  std::string big;
+  for (int i = 0; i < 68; ++i) big += std::string(69, 'b') + "\r\n";  // 68 x 71 = 4828
+  EXPECT_TRUE(read_file_list(big + std::string(70, 'c') + "\r\n", list).ok);  // + 72
+  EXPECT_EQ(list.header.used(), 4900u);
+  r = read_file_list(big + std::string(71, 'c') + "\r\n", list);  // + 73
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.first, "Header is too big");
+}
+
+// ------------------------------------------------------------------- loading
+
+class LoadFileList : public ::testing::Test {
+ protected:
+  void SetUp() override { default_configuration(config); }
+  void TearDown() override {
+    free_file_list();
+    test_clock_remove();
+  }
+};
+
+TEST_F(LoadFileList, BatchLoadPrintsItsLineAndKeepsTheList) {
+  TempCwd dir;
+  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(load_file_list_path("kofiles.bbs", true));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
+  EXPECT_EQ(file_list.last_entry(), 1);
+  EXPECT_EQ(file_list.total_bytes_text, "1235801");
+  free_file_list();
+  EXPECT_EQ(file_list.last_entry(), -1);
+  EXPECT_TRUE(file_list.header.lines.empty());
+}
+
+TEST_F(LoadFileList, AMissingListInABatchRunIsLogged) {
+  TempCwd dir;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true, 0));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  std::string log = testing_support::read_file("koram.err");
+  EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\n"), std::string::npos) << log;
+}
+
+TEST_F(LoadFileList, OtherFailuresNameThePathAndTheReason) {
+  TempCwd dir;
+  HeadlessConsole console;
+  console->push_keys({key::ENTER});
+  EXPECT_FALSE(load_file_list_path("NODIR\\KOFILES.BBS", false));
+  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
+  EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
+}
+
+TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
+  TempCwd dir;
+  testing_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
+  HeadlessConsole console;
+  console->push_keys({key::ENTER});
+  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", false));
+  EXPECT_EQ(console->keys_left(), 0u);
+  EXPECT_TRUE(test::shows(console.backend(), "Smileys added in file list."))
+      << test::shown_text(console.backend());
+  EXPECT_TRUE(test::shows(console.backend(), "Ctrl-S while in area will save this."));
+  EXPECT_EQ(file_list.last_entry(), 8);
+}
+
+TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {
+  TempCwd dir;
+  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  HeadlessConsole console;
+  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", false));  // no key is read
+  EXPECT_FALSE(test::shows(console.backend(), "Smileys"));
+}
+
+// Remembers row 12 of every screen presented, and lets the test clock move on
+// by a tenth of a second each time.
+class ProgressRecorder : public HeadlessBackend {
+ public:
+  void present(const Screen& s) override {
+    HeadlessBackend::present(s);
+    test_clock_advance_ms(100);
+    std::string row;
+    for (int c = 30; c < 59; ++c) row += static_cast<char>(s.at(12, c).ch);
+    rows.push_back(row);
+  }
+  std::vector<std::string> rows;
+};
+
+TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
+  TempCwd dir;
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += first_line("F" + std::to_string(i), "0,001", "01-01-95", "d") + "\r\n";
+  testing_support::write_file("KOFILES.BBS", text);
+  test_clock_install(1000000);
+  auto backend = std::make_unique<ProgressRecorder>();
+  ProgressRecorder* recorder = backend.get();
+  console_start(std::move(backend));
+  bool loaded = load_file_list_path("KOFILES.BBS", false);
+  std::vector<std::string> rows = recorder->rows;
+  console_stop();
+  ASSERT_TRUE(loaded);
+  ASSERT_FALSE(rows.empty());
+  // The window's border is at row 10, column 30: "Loading file area:" is on
+  // its second inside row, from its second inside column.
+  EXPECT_EQ(rows.front(), "\xB3 Loading file area:        \xB3");
+  EXPECT_EQ(rows[1], "\xB3 Loading file area: 1      \xB3");
+  EXPECT_EQ(rows.back(), "\xB3 Loading file area: 500    \xB3");
+  EXPECT_EQ(file_list.last_entry(), 499);
+}
+
+TEST_F(LoadFileList, ALockedListIsTriedFourTimes) {
+  TempCwd dir;
+  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test::LockHolder holder(dir.path() + "/KOFILES.BBS");
+  HeadlessConsole console;
+  test_clock_install(1000000);
+  console->push_keys({HeadlessBackend::PAUSE});
+  long long before = now_ms();
+  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", false));
+  long long waited = now_ms() - before;
+  // Four countdowns of five seconds, one after each failed attempt.
+  EXPECT_GE(waited, 20000);
+  EXPECT_LT(waited, 25000);
+  EXPECT_EQ(file_list.last_entry(), -1);
+}
+
+TEST_F(LoadFileList, AKeyEndsTheWaitForALockedList) {
+  TempCwd dir;
+  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test::LockHolder holder(dir.path() + "/KOFILES.BBS");
+  HeadlessConsole console;
+  test_clock_install(1000000);
+  console->push_keys({key::ESC});
+  long long before = now_ms();
+  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", false));
+  EXPECT_LT(now_ms() - before, 1000);
+  EXPECT_EQ(console->keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace koram
