@@ -1,0 +1,34 @@
+// The text search of the file area screen (key T) and of the main menu's
+// search over all areas.
+//
+// A line matches when the search text occurs anywhere in it, both compared in
+// capitals (a-z become A-Z, nothing else changes): the name, size and date
+// columns, line-break marks and continuation lines all count. The search runs
+// from the highlighted entry to the last and stops once at each matching
+// entry, however many of its lines match.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace koram {
+
+// Longest search text.
+constexpr std::size_t SEARCH_TEXT_MAX = 29;
+
+// Searches the loaded file list from file_view.selected on.
+//
+// global false: asks for the text in a prompt window, starting with text;
+// Esc in the prompt or an empty text ends without a search. The highlight
+// moves down the list as the search goes; at each match the sysop presses a
+// key to go on, or Esc to stop there with the match highlighted.
+// global true: searches for text as given, moves file_view.selected without
+// drawing, and shows each match in the description viewer; the key that
+// closes the viewer decides whether to go on.
+//
+// text is kept by the caller between searches: it comes back in capitals and
+// without blanks at either end. False when the sysop stopped at a match with
+// Esc, true otherwise.
+bool text_search(bool global, std::string& text);
+
+}  // namespace koram
