@@ -100,7 +100,8 @@ std::string to_dos_text(std::string_view text);
 // renames it over path. When held is given it is the old file, open with the
 // exclusive lock, and stays locked until the new file is in place. On any
 // failure the old file is untouched, no temporary file is left, and err holds
-// the reason.
+// the reason. held is left open (on the file that was replaced); the caller
+// closes it. The new file keeps the old one's permissions.
 bool replace_file(std::string_view path, std::string_view content, int& err,
                   DosFile* held = nullptr);
 
@@ -157,6 +158,8 @@ std::string error_text(int err);
 // of it themselves.
 void platform_init();
 
+// The current directory as a host path ("/srv/bbs"), which translate_path
+// takes as it is; "" when it cannot be had.
 std::string current_directory();
 bool change_directory(std::string_view path, int& err);
 
