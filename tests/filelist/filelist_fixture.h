@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <string>
 
@@ -30,6 +32,14 @@ inline std::string first_line(const std::string& name, const std::string& size,
   s.resize(12, ' ');
   s += std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size;
   return s + "  " + date + "  " + description;
+}
+
+// Every name in a directory.
+inline std::set<std::string> dir_names(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out.insert(e.path().filename().string());
+  return out;
 }
 
 // The screen as last presented to the sysop (the moment a key was read), as

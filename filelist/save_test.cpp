@@ -1,0 +1,190 @@
+#include "filelist/save.h"
+
+#include <sys/resource.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "filelist/sort.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/headless.h"
+#include "tests/filelist/filelist_fixture.h"
+#include "tests/frame/test_dir.h"
+
+namespace koram {
+namespace {
+
+using test::first_line;
+using test::fixture;
+using testing_support::read_file;
+using testing_support::TempCwd;
+using testing_support::write_file;
+
+const std::string M(1, LINE_BREAK_MARK);
+
+class SaveFileList : public ::testing::Test {
+ protected:
+  void SetUp() override { default_configuration(config); }
+  void TearDown() override {
+    free_file_list();
+    test_clock_remove();
+  }
+  // Loads and saves KOFILES.BBS in a batch run (progress lines swallowed).
+  static void load_and_save() {
+    ::testing::internal::CaptureStdout();
+    bool loaded = load_file_list_path("KOFILES.BBS", true);
+    bool saved = loaded && save_file_list_path("KOFILES.BBS", true);
+    free_file_list();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(saved);
+  }
+};
+
+std::string awkward_saved() {
+  return "Awkward lines\r\n" + first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\r\n" + M +
+         std::string(254, 'a') + "\r\n" + "Z\r\n" +
+         first_line("TWO.ZIP", "0,200", "02-01-95",
+                    "The quick brown fox jumps over the lazy dog" + M +
+                        "and keeps running far away") +
+         "\r\n" +
+         first_line("THREE.ZIP", "0,300", "03-01-95",
+                    "Marked" + M + " description that is long enough to pass the wrap length") +
+         "\r\n" + first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\r\n" + M +
+         "Continued\r\n" + "\r\n" + "\r\n" +
+         first_line("FIVE.ZIP", "0,500", "05-01-95", std::string(44, 'X') + M + "XXXXX") + "\r\n" +
+         first_line("SIX.ZIP", "0,600", "06-01-95", "Last") + "\r\n" + "\x1a";
+}
+
+TEST_F(SaveFileList, LoadingAndSavingGivesExactlyTheseBytesAndTheSameAgain) {
+  struct Case {
+    const char* name;
+    std::string saved;
+  } cases[] = {
+      // The header's last line gets its newline; a Ctrl-Z is added.
+      {"header_only.bbs", "  Our files\r\n\r\nLast line without newline\r\n\x1a"},
+      {"no_header.bbs", fixture("no_header.bbs")},
+      // The lone carriage returns became empty header lines.
+      {"lone_cr.bbs", "\r\nTitle\r\n\r\n" + first_line("FOO.ZIP", "0,005", "01-01-00", "Tiny") +
+                          "\r\n\x1a"},
+      {"header_comma.bbs", fixture("header_comma.bbs")},
+      {"offline.bbs", fixture("offline.bbs")},
+      // Cut, broken, marks dropped, the text after the Ctrl-Z gone.
+      {"awkward.bbs", awkward_saved()},
+  };
+  for (const Case& c : cases) {
+    TempCwd dir;
+    write_file("KOFILES.BBS", fixture(c.name));
+    load_and_save();
+    EXPECT_EQ(read_file("KOFILES.BBS"), c.saved) << c.name;
+    load_and_save();
+    EXPECT_EQ(read_file("KOFILES.BBS"), c.saved) << c.name << ", saved twice";
+    // Nothing is left beside the list.
+    EXPECT_EQ(test::dir_names(dir.path()), std::set<std::string>{"KOFILES.BBS"});
+  }
+}
+
+TEST(FileListBytes, HeaderNewlineEntriesAndEndMark) {
+  FileList list;
+  EXPECT_EQ(file_list_bytes(list), "\x1a");
+  list.header.lines = {"Files\n", "-----"};
+  EXPECT_EQ(file_list_bytes(list), "Files\r\n-----\r\n\x1a");
+  list.header.lines = {"Files\n"};
+  list.entries.emplace_back("A.ZIP\n");
+  EXPECT_EQ(file_list_bytes(list), "Files\r\nA.ZIP\r\n\x1a");
+  list.header.lines.clear();
+  EXPECT_EQ(file_list_bytes(list), "A.ZIP\r\n\x1a");
+}
+
+TEST(FileListBytes, ALastLineWithoutNewlineNeverRunsIntoTheNextEntry) {
+  // The file ended without a newline, and sorting put that entry first.
+  std::string b = first_line("B.ZIP", "0,001", "01-01-95", "b");
+  std::string a = first_line("A.ZIP", "0,001", "01-01-95", "a");
+  FileList list;
+  ASSERT_TRUE(read_file_list(b + "\r\n" + a + "\r\n" + M + "more", list).ok);
+  EXPECT_EQ(file_list_bytes(list), b + "\r\n" + a + "\r\n" + M + "more\x1a");
+  sort_entries(list, SortOrder::file_name);
+  std::string bytes = file_list_bytes(list);
+  EXPECT_EQ(bytes, a + "\r\n" + M + "more\r\n" + b + "\r\n\x1a");
+  FileList again;
+  ASSERT_TRUE(read_file_list(bytes, again).ok);
+  EXPECT_EQ(again.last_entry(), 1);
+}
+
+TEST_F(SaveFileList, AMissingListIsNotCreated) {
+  TempCwd dir;
+  file_list.entries.emplace_back("A.ZIP\n");
+  EXPECT_FALSE(save_file_list_path("KOFILES.BBS", true));
+  EXPECT_FALSE(file_exists("KOFILES.BBS"));
+  std::string log = read_file("koram.err");
+  EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nNo such file or directory\r\n"), std::string::npos) << log;
+}
+
+// Lowers the file size limit for the life of the object.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit r = old_;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  struct rlimit old_;
+};
+
+TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
+  TempCwd dir;
+  const std::string old = fixture("no_header.bbs");
+  write_file("KOFILES.BBS", old);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+  ::testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 50; ++i)
+    file_list.entries.emplace_back(first_line("NEW" + std::to_string(i), "0,001", "01-01-95", "x") + "\n");
+
+  HeadlessConsole console;
+  console->push_keys({key::ENTER});
+  bool saved;
+  {
+    FileSizeLimit limit(old.size() + 100);
+    saved = save_file_list_path("KOFILES.BBS", false);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(read_file("KOFILES.BBS"), old);
+  EXPECT_EQ(test::dir_names(dir.path()), std::set<std::string>{"KOFILES.BBS"});
+  EXPECT_TRUE(test::shows(console.backend(), "KOFILES.BBS")) << test::shown_text(console.backend());
+  EXPECT_TRUE(test::shows(console.backend(), "File too large"));
+  // The list in memory is untouched.
+  EXPECT_EQ(file_list.last_entry(), 51);
+}
+
+TEST_F(SaveFileList, ALockedListIsTriedFourTimesAndLeftAlone) {
+  TempCwd dir;
+  const std::string old = fixture("no_header.bbs");
+  write_file("KOFILES.BBS", old);
+  file_list.entries.emplace_back("A.ZIP\n");
+  test::LockHolder holder(dir.path() + "/KOFILES.BBS");
+  HeadlessConsole console;
+  test_clock_install(1000000);
+  console->push_keys({HeadlessBackend::PAUSE});
+  long long before = now_ms();
+  EXPECT_FALSE(save_file_list_path("KOFILES.BBS", false));
+  long long waited = now_ms() - before;
+  EXPECT_GE(waited, 20000);
+  EXPECT_LT(waited, 25000);
+  EXPECT_TRUE(test::shows(console.backend(), "One moment please, I will try to save it again."));
+  holder.release();
+  EXPECT_EQ(read_file("KOFILES.BBS"), old);
+  // Once the other program lets go, the save goes through.
+  EXPECT_TRUE(save_file_list_path("KOFILES.BBS", false));
+  EXPECT_EQ(read_file("KOFILES.BBS"), "A.ZIP\r\n\x1a");
+}
+
+}  // namespace
+}  // namespace koram
