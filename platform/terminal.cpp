@@ -413,3 +413,10 @@ void TerminalBackend::resume() {
 }
 
 }  // namespace koram
+
+// ncurses keeps a few tables for the life of the process on purpose; the
+// leak checker of the sanitizer builds is told so. Unused in other builds.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libtinfo.so\nleak:libncursesw.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
