@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool full = false;
   // The expected texts; the strings live in these vectors.
   std::vector<std::string> texts;
-  texts.reserve(3 * (size / koram::AREA_RECORD_SIZE + size + 1));
+  texts.reserve(3 * (size + 1));
   std::vector<koram::area_entry> stored;
 
   const std::size_t records = size / koram::AREA_RECORD_SIZE;
@@ -60,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!f.download_path.empty() && f.download_path.size() <= 60 &&
           f.download_path.back() == '\\' && clean(f.download_path));
     check(f.cdrom == bytes[i * koram::AREA_RECORD_SIZE + koram::AREA_CDROM_FLAG]);
+    texts.push_back(f.description);
+    const std::string& d = texts.back();
+    texts.push_back(f.download_path);
+    const std::string& p = texts.back();
     texts.push_back(koram::area_list_file_name(f, cdrom_dir, static_cast<int>(i) + 1));
-    store(table, stored, full, f.description, f.download_path, texts.back(), f.cdrom);
+    store(table, stored, full, d, p, texts.back(), f.cdrom);
   }
 
   koram::decode_external_areas(bytes, [&](koram::external_area&& a) {

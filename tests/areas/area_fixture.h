@@ -3,6 +3,8 @@
 // directory (koram.bbs and koram.err live there).
 #pragma once
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -114,6 +116,51 @@ class AreaDir {
   std::string old_drives_;
   std::string old_bbs_dir_;
   std::string old_external_;
+};
+
+// Another program holding a file: a child process with an exclusive
+// open-file-description lock, as a BBS under a DOS emulator puts on it.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& host_path) {
+    int locked[2], release[2];
+    if (pipe(locked) != 0 || pipe(release) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(locked[0]);
+      close(release[1]);
+      const int fd = open(host_path.c_str(), O_RDWR);
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      const char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 'y' : 'n';
+      if (write(locked[1], &ok, 1) != 1) _exit(2);
+      char c;
+      (void)!read(release[0], &c, 1);
+      _exit(0);
+    }
+    close(locked[1]);
+    close(release[0]);
+    release_fd_ = release[1];
+    char ok = 'n';
+    if (read(locked[0], &ok, 1) != 1) ok = 'n';
+    close(locked[0]);
+    locked_ = ok == 'y';
+  }
+  ~LockHolder() { release(); }
+  bool locked() const { return locked_; }
+  void release() {
+    if (pid_ <= 0) return;
+    close(release_fd_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  bool locked_ = false;
 };
 
 }  // namespace koram::test
