@@ -197,7 +197,7 @@ void load_areas(bool log_errors) {
   }
 
   table = std::move(building);
-  area_view = fresh_list_view(static_cast<std::int16_t>(table.count() - 1));
+  area_view = fresh_list_view(table.count() - 1);
 }
 
 void free_areas() {
@@ -212,7 +212,7 @@ int area_count() { return table.count(); }
 void set_areas_for_testing(std::span<const area_entry> areas) {
   table.clear();
   for (const area_entry& a : areas) table.add(a.description, a.path, a.list_file, a.kind);
-  area_view = fresh_list_view(static_cast<std::int16_t>(table.count() - 1));
+  area_view = fresh_list_view(table.count() - 1);
 }
 
 }  // namespace koram

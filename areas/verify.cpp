@@ -36,14 +36,14 @@ bool verify_silently(int area, bool console) {
   bool changed = false;
   const int last = file_list.last_entry();
   for (int i = std::max<int>(file_view.selected, 0); i <= last; ++i) {
-    file_view.selected = static_cast<std::int16_t>(i);
+    file_view.selected = i;
     if (progress) {
       progress->put(1, 16, std::to_string(i));
       flush_screen();
     }
     if (verify_entry(file_list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
   }
-  file_view.selected = static_cast<std::int16_t>(last);
+  file_view.selected = last;
   return changed;
 }
 
