@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The first run of the program in a terminal: it writes KORAM.DAT with the
+# defaults and shows the configuration menu. Walks the menu and both editors,
+# saves one changed option and leaves the program.
+#
+#   config_menu.sh <koram binary> <source dir>
+set -euo pipefail
+
+bin=$(readlink -f "$1")
+[[ -x "$bin" ]] || { echo "no program at $1" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-config.XXXXXX")
+sock="koram-e2e-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen_text >&2 || true
+  exit 1
+}
+
+screen_text() { tmux -L "$sock" capture-pane -p -t koram; }
+
+# Waits up to 15 seconds for text to be on the screen.
+wait_for() {
+  local text=$1
+  for _ in $(seq 150); do
+    if screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "\"$text\" never appeared"
+}
+
+keys() { tmux -L "$sock" send-keys -t koram "$@"; }
+
+file_size() { stat -c %s "$1"; }
+last_byte() { tail -c 1 "$1" | od -An -tu1 | tr -d ' '; }
+
+# Drive C is a directory of the test, with the default BBS directory C:\KO\
+# holding a node file and an area file without areas.
+mkdir -p "$work/c/KO"
+head -c 88 /dev/zero > "$work/c/KO/KONODE.DAT"
+: > "$work/c/KO/KOFAREA.DAT"
+
+# The program runs in a directory of its own; its exit code lands in a file.
+mkdir "$work/run"
+tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 -e "KORAM_DRIVES=C=$work/c" \
+  -c "$work/run" "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+
+wait_for "CONFIGURATION"
+wait_for "General Options"
+wait_for "<ESC> to exit"
+[[ -f "$work/run/KORAM.DAT" ]] || fail "the first run wrote no KORAM.DAT"
+[[ $(file_size "$work/run/KORAM.DAT") == 610 ]] || fail "KORAM.DAT is not 610 bytes"
+[[ $(last_byte "$work/run/KORAM.DAT") == 1 ]] || fail "a new KORAM.DAT does not end in 1"
+
+# General Options: its form, then O toggles the overlays setting.
+keys g Enter
+wait_for "Directory to KOFAREA.DAT: C:\\KO\\"
+wait_for "Put overlays in EMS/Extended: TRUE"
+keys O
+wait_for "Put overlays in EMS/Extended: FALSE"
+keys Escape
+wait_for "Do you wish to save changes? [Y/n]"
+keys Enter
+wait_for "CONFIGURATION"
+[[ $(file_size "$work/run/KORAM.DAT") == 610 ]] || fail "the saved KORAM.DAT is not 610 bytes"
+[[ $(last_byte "$work/run/KORAM.DAT") == 0 ]] || fail "the overlays byte of KORAM.DAT did not change"
+
+# Colors: the editor opens and Esc without a change asks nothing.
+keys c Enter
+wait_for "Background Colors"
+wait_for "General hilite:"
+keys Escape
+wait_for "CONFIGURATION"
+screen_text | grep -qF "Do you wish" && fail "the colour editor asked about unchanged colours"
+
+# Leaving the menu goes on with the start-up, which ends at a message window.
+keys Escape
+wait_for "The main menu is not available in this version."
+keys Enter
+for _ in $(seq 100); do
+  [[ -f "$work/exit-code" ]] && break
+  sleep 0.1
+done
+[[ -f "$work/exit-code" ]] || fail "the program did not end"
+code=$(cat "$work/exit-code")
+[[ "$code" == 0 ]] || fail "exit code $code"
+[[ $(last_byte "$work/run/KORAM.DAT") == 0 ]] || fail "KORAM.DAT changed after the menu"
+echo "PASS"
