@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filelist/filelist.h"
+
 namespace koram {
 
 namespace {
-
-constexpr std::uint8_t CTRL_Z = 26;
 
 std::string_view up_to_nul(std::string_view text) {
   return text.substr(0, std::min(text.find('\0'), text.size()));
@@ -22,38 +22,6 @@ void upper_case(std::string& text) {
 void remove_newline(std::string& line) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
 }
-
-// Lines of a DOS text file held in memory, read as fgets does in text mode.
-class ByteLines {
- public:
-  explicit ByteLines(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  // At most max characters, stopping after a newline; false when nothing was
-  // left to read.
-  bool gets(std::string& line, std::size_t max) {
-    line.clear();
-    while (line.size() < max && pos_ < bytes_.size()) {
-      const std::uint8_t c = bytes_[pos_];
-      if (c == CTRL_Z) {
-        pos_ = bytes_.size();
-        break;
-      }
-      if (c == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n') {
-        pos_ += 2;
-        line.push_back('\n');
-        break;
-      }
-      ++pos_;
-      line.push_back(static_cast<char>(c));
-      if (c == '\n') break;
-    }
-    return !line.empty();
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-};
 
 }  // namespace
 
@@ -98,17 +66,21 @@ std::string area_list_file_name(const area_record_fields& r, std::string_view cd
 
 void decode_external_areas(std::span<const std::uint8_t> bytes,
                            const std::function<bool(external_area&&)>& add) {
-  ByteLines lines(bytes);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::size_t pos = 0;
+  const auto gets = [&](std::string& line) {
+    return read_text_line(text, pos, EXTERNAL_LINE_READ, line);
+  };
   std::string description, path, list_file;
   for (;;) {
-    if (!lines.gets(description, EXTERNAL_LINE_READ)) return;
+    if (!gets(description)) return;
     description = up_to_nul(description);
     remove_newline(description);
     while (!description.empty() && description.back() == ' ') description.pop_back();
     if (description.empty()) return;
     // A group cut short by the end of the file is not an area.
-    if (!lines.gets(path, EXTERNAL_LINE_READ)) return;
-    if (!lines.gets(list_file, EXTERNAL_LINE_READ)) return;
+    if (!gets(path)) return;
+    if (!gets(list_file)) return;
     path = up_to_nul(path);
     remove_newline(path);
     if (path.empty() || path.back() != '\\') path.push_back('\\');
