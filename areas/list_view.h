@@ -2,9 +2,15 @@
 // the file list: five signed values, kept in this order. They are wider than
 // the 16 bits a DOS program had, because a file list has no fixed limit on
 // its entries.
+//
+// The paging operations and the one-row step work on either list; what a row
+// looks like is left to the caller through a row-drawing callback.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "platform/window.h"
 
 namespace koram {
 
@@ -36,5 +42,29 @@ constexpr list_view fresh_list_view(std::int32_t last) {
 // last_entry, top_entry, bottom_entry, cursor_row and current_entry; the
 // entry the single-file commands act on is file_view.selected.
 extern list_view file_view;
+
+// Paging by Home, End, PgUp and PgDn. Each answers true when the view
+// changed (the caller then redraws every row), false on an empty list or
+// when the highlight already is where the key would take it.
+bool list_home(list_view& v);
+bool list_end(list_view& v);
+bool list_page_up(list_view& v);
+bool list_page_down(list_view& v);
+
+// Writes item `item` on window row `row`, in the highlight colour when
+// `highlighted`. Called only for items top..bottom of the view.
+using list_row_drawer = std::function<void(int row, std::int32_t item, bool highlighted)>;
+
+// Clears the window (in the colour it was opened with) and draws the items
+// top..bottom, the selected one highlighted.
+void list_draw_rows(Window& w, const list_view& v, const list_row_drawer& draw);
+
+// Moves the highlight one item down (direction 0) or up (direction 1). The
+// old highlight goes by giving the whole window `normal_attr`; at the edge the
+// window scrolls by one inserted or deleted row, so only the newly
+// highlighted row is drawn. The caller checks the bound first: down only when
+// selected < last, up only when selected > 0.
+void list_step(Window& w, list_view& v, int direction, std::uint8_t normal_attr,
+               const list_row_drawer& draw);
 
 }  // namespace koram
