@@ -86,7 +86,8 @@ void draw_fixed(Window& w, std::uint8_t hilite) {
     const int row = FIRST_SLOT_ROW + s;
     w.put(row, 1, SLOT_LABELS[static_cast<std::size_t>(s)]);
     if (s < PAIRED_SLOTS) {
-      w.put_char(row, 18, static_cast<std::uint8_t>(WORD_KEYS[static_cast<std::size_t>(2 * s)]), hilite);
+      w.put_char(row, 18, static_cast<std::uint8_t>(WORD_KEYS[static_cast<std::size_t>(2 * s)]),
+                 hilite);
       w.put_char(row, 44, static_cast<std::uint8_t>(WORD_KEYS[static_cast<std::size_t>(2 * s + 1)]),
                  hilite);
     } else {

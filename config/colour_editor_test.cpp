@@ -128,8 +128,9 @@ TEST_F(ColourEditor, KeptChangeIsInTheTableAndTheFile) {
   EXPECT_EQ(attrs(s, 20, 66, 9), repeat("1F", 9));
 
   // The question in the old error colours.
-  EXPECT_NE(config_test::whole_screen(console_->seen.back()).find("Do you wish to save changes? [Y/n]"),
-            std::string::npos);
+  EXPECT_NE(
+      config_test::whole_screen(console_->seen.back()).find("Do you wish to save changes? [Y/n]"),
+      std::string::npos);
 
   EXPECT_EQ(config.colours[STATS_BG], 0x50);
   EXPECT_EQ(config.colours[HILITE_FG], 0x0F);

@@ -41,14 +41,9 @@ TEST_F(ConfigurationMenu, ShowsItsItemsWithTheFirstChoiceHighlighted) {
     int row;
     std::string inside;  // the 19 columns within the border
   } rows[] = {
-      {8, "      KO-RAM       "},
-      {9, "   CONFIGURATION   "},
-      {10, "                   "},
-      {11, "  General Options  "},
-      {12, "      Colors       "},
-      {13, "                   "},
-      {14, "   <ESC> to exit   "},
-      {15, "                   "},
+      {8, "      KO-RAM       "},  {9, "   CONFIGURATION   "},  {10, "                   "},
+      {11, "  General Options  "}, {12, "      Colors       "}, {13, "                   "},
+      {14, "   <ESC> to exit   "}, {15, "                   "},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(cells(s, r.row, 26, 19), r.inside) << "row " << r.row;

@@ -71,7 +71,8 @@ int program_row(int entry) { return entry == 9 ? 21 : FIRST_PROGRAM_ROW + entry;
 
 class OptionsForm {
  public:
-  OptionsForm() : frame_(colour_input()), w_(frame_.window()), value_attr_(colour_hilite_on(w_.attr())) {}
+  OptionsForm()
+      : frame_(colour_input()), w_(frame_.window()), value_attr_(colour_hilite_on(w_.attr())) {}
 
   void draw_fixed() {
     for (const Label& l : LABELS) {
@@ -108,7 +109,8 @@ class OptionsForm {
   // dropped, a backslash at the end.
   void edit_directory(int row, int col, std::span<std::uint8_t> field) {
     std::string text = field_text(field);
-    input_field(w_, row, col, text, std::string(DIRECTORY_FIELD, 'u'), ' ', value_attr_, HELP_TOPIC);
+    input_field(w_, row, col, text, std::string(DIRECTORY_FIELD, 'u'), ' ', value_attr_,
+                HELP_TOPIC);
     w_.clear_to_eol(row, col);
     trim_trailing_blanks(text);
     if (text.empty() || text.back() != '\\') text += '\\';
@@ -171,7 +173,8 @@ bool options_key(OptionsForm& form, Key k) {
       break;
     case 'S':
     case 's':
-      config.default_sort = config.default_sort >= 2 ? 0 : static_cast<std::uint8_t>(config.default_sort + 1);
+      config.default_sort =
+          config.default_sort >= 2 ? 0 : static_cast<std::uint8_t>(config.default_sort + 1);
       break;
     case 'C':
     case 'c':

@@ -99,9 +99,8 @@ TEST_F(OptionsEditor, EachLetterChangesItsValueAndNoPutsItBack) {
     int row, col;
     std::string shown;
   } cases[] = {
-      {k('M'), 5, 20, "MONO "},          {k('v'), 6, 27, "FALSE"},
-      {k('S'), 6, 62, "ASCENDING DATE "}, {k('c'), 7, 69, "TRUE "},
-      {k('O'), 8, 74, "FALSE"},          {k('x'), 8, 32, "FALSE"},
+      {k('M'), 5, 20, "MONO "}, {k('v'), 6, 27, "FALSE"}, {k('S'), 6, 62, "ASCENDING DATE "},
+      {k('c'), 7, 69, "TRUE "}, {k('O'), 8, 74, "FALSE"}, {k('x'), 8, 32, "FALSE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.letter));
@@ -141,9 +140,8 @@ TEST_F(OptionsEditor, OverlaysToggleIsSavedAfterTheQuestion) {
   const Screen& q = console_.at_key(2);
   std::string question = "  Do you wish to save changes? [Y/n]";
   question.resize(45, ' ');
-  EXPECT_EQ(screen_row_text(q, 12),
-            "\u2502" + std::string(16, ' ') + "\u2502" + question + "\u2502" + std::string(15, ' ') +
-                "\u2502");
+  EXPECT_EQ(screen_row_text(q, 12), "\u2502" + std::string(16, ' ') + "\u2502" + question +
+                                        "\u2502" + std::string(15, ' ') + "\u2502");
   EXPECT_EQ(attrs(q, 12, 18, 2), "4E4E");
   EXPECT_EQ(attrs(q, 12, 64, 2), "0808");
 }
