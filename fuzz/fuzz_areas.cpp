@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   koram::AreaTable table;
   bool full = false;
-  // The expected texts; the strings live in these vectors.
-  std::vector<std::string> texts;
-  texts.reserve(3 * (size + 1));
+  // The expected texts; a deque keeps them in place while it grows.
+  std::deque<std::string> texts;
   std::vector<koram::area_entry> stored;
 
   const std::size_t records = size / koram::AREA_RECORD_SIZE;
