@@ -233,6 +233,7 @@ bool sort_file_list(bool skip_question, Key key, bool batch) {
   } else {
     progress.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
     progress->put(1, 5, "Sorting Files...");
+    flush_screen();
   }
   std::optional<SortOrder> order = sort_order_for_key(key);
   if (!order) return false;

@@ -1,0 +1,143 @@
+#include "filelist/header.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "areas/area_table.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/headless.h"
+#include "tests/filelist/filelist_fixture.h"
+#include "tests/frame/test_dir.h"
+
+namespace koram {
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempCwd;
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string bar(char left, char right) { return left + std::string(76, '\xCD') + right + "\n"; }
+std::string boxed(const std::string& inside) { return "\xB3" + inside + "\xB3\n"; }
+
+std::tm day(int year, int month, int mday) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = mday;
+  return t;
+}
+
+TEST(StandardHeader, TheElevenLines) {
+  std::vector<std::string> want = {
+      bar('\xD5', '\xB8'),
+      boxed(blanks(33) + "Utilities" + blanks(34)),
+      boxed(blanks(31) + "File Area # 7   " + blanks(29)),
+      bar('\xC6', '\xB5'),
+      boxed(blanks(17) + "Number of Files: 0     Number of Bytes: 0" + blanks(18)),
+      bar('\xC6', '\xB5'),
+      boxed(blanks(14) + "CD-ROM Area: FALSE      Last Updated: 03/07/94" + blanks(16)),
+      bar('\xC6', '\xB5'),
+      boxed("FILENAME       SIZE     DATE    FILE DESCRIPTION" + blanks(28)),
+      bar('\xD4', '\xBE'),
+      "\n",
+  };
+  EXPECT_EQ(standard_header("Utilities", 7, false, 0, "0", day(1994, 3, 7)), want);
+}
+
+TEST(StandardHeader, WidthsStayWhateverTheTexts) {
+  std::vector<std::string> h =
+      standard_header(std::string(76, 'D'), 9041, true, 13100, "1234,567,890", day(2026, 12, 31));
+  ASSERT_EQ(h.size(), 11u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(h[i].size(), 79u) << i;
+  EXPECT_EQ(h[1], boxed(std::string(76, 'D')));
+  EXPECT_EQ(h[2], boxed(blanks(31) + "File Area # 9041" + blanks(29)));
+  EXPECT_EQ(h[4], boxed(blanks(10) + "Number of Files: 13100     Number of Bytes: 1234,567,890" +
+                        blanks(10)));
+  EXPECT_EQ(h[6], boxed(blanks(14) + "CD-ROM Area: TRUE       Last Updated: 12/31/26" + blanks(16)));
+  // A description of 80 characters (an external area) is cut to 76.
+  EXPECT_EQ(standard_header(std::string(76, 'E') + "XXXX", 1, false, 0, "0", day(2000, 1, 1))[1],
+            boxed(std::string(76, 'E')));
+}
+
+class HeaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    areas_ = {
+        {"Utilities", "C:\\FILES\\", "KOFILES.BBS", AREA_NORMAL},
+        {"Outside", "D:\\EXT\\", "EXT.BBS", AREA_EXTERNAL},
+        {"Nowhere", "C:\\NONE\\", "NODIR\\KOFILES.BBS", AREA_NORMAL},
+    };
+    set_areas_for_testing(areas_);
+  }
+  void TearDown() override {
+    free_file_list();
+    free_areas();
+  }
+  std::vector<area_entry> areas_;
+};
+
+TEST_F(HeaderTest, MakeHeaderReplacesTheBlockAndTwiceGivesTheSameLines) {
+  file_list.header.lines = {"Old header\n", "more\n"};
+  file_list.entries.emplace_back("A.ZIP\n");
+  ASSERT_TRUE(make_header(1, 1, "1,234", false));
+  std::vector<std::string> want = standard_header("Outside", 2, true, 1, "1,234", local_now());
+  EXPECT_EQ(file_list.header.lines, want);
+  EXPECT_EQ(file_list.header.last_header_line(), 10);
+  ASSERT_TRUE(make_header(1, 1, "1,234", false));
+  EXPECT_EQ(file_list.header.lines, want);
+  EXPECT_EQ(file_list.last_entry(), 0);
+}
+
+TEST_F(HeaderTest, RefusingTheQuestionCreatesNothing) {
+  TempCwd dir;
+  for (Key k : {key::ESC, Key{0x314E}, Key{0x316E}}) {  // Esc, N, n
+    HeadlessConsole console;
+    console->push_key(k);
+    EXPECT_FALSE(create_file_list(0, 0, "0", false));
+    EXPECT_TRUE(test::shows(console.backend(), "KOFILES.BBS does not exist. Create? [Y/n]"));
+    EXPECT_FALSE(file_exists("KOFILES.BBS"));
+  }
+}
+
+TEST_F(HeaderTest, ANewListHoldsTheElevenLinesAndACtrlZ) {
+  TempCwd dir;
+  HeadlessConsole console;
+  console->push_key(key::ENTER);
+  ASSERT_TRUE(create_file_list(0, 0, "0", false));
+  std::string want;
+  for (const std::string& l : standard_header("Utilities", 1, false, 0, "0", local_now()))
+    want += l.substr(0, l.size() - 1) + "\r\n";
+  want += '\x1a';
+  EXPECT_EQ(read_file("KOFILES.BBS"), want);
+  EXPECT_EQ(read_file("KOFILES.BBS").size(), 10u * 80 + 2 + 1);
+  EXPECT_NE(want.find("Number of Files: 0     Number of Bytes: 0"), std::string::npos);
+}
+
+TEST_F(HeaderTest, AMissingListIsOfferedForCreationAndThenLoaded) {
+  TempCwd dir;
+  HeadlessConsole console;
+  console->push_key(Key{0x1579});  // y
+  ASSERT_TRUE(load_file_list(0, false));
+  EXPECT_EQ(file_list.last_entry(), -1);
+  EXPECT_EQ(file_list.header.lines, standard_header("Utilities", 1, false, 0, "0", local_now()));
+  EXPECT_EQ(file_list.total_bytes_text, "0");
+}
+
+TEST_F(HeaderTest, AListThatCannotBeCreatedIsReported) {
+  TempCwd dir;
+  HeadlessConsole console;
+  console->push_keys({key::ENTER, key::ENTER});  // yes, then the error window
+  EXPECT_FALSE(load_file_list(2, false));
+  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
+  EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
+  EXPECT_EQ(console->keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace koram

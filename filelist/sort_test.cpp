@@ -1,0 +1,235 @@
+#include "filelist/sort.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "areas/list_view.h"
+#include "config/configuration.h"
+#include "platform/headless.h"
+#include "tests/filelist/filelist_fixture.h"
+
+namespace koram {
+namespace {
+
+using test::first_line;
+
+const std::string M(1, LINE_BREAK_MARK);
+
+std::vector<std::string> names_of(const FileList& list) {
+  std::vector<std::string> out;
+  for (const file_entry& e : list.entries) {
+    std::string_view n = column_text(e.lines[0], NAME_COLUMN, NAME_WIDTH);
+    out.emplace_back(n.substr(0, n.find_first_of(" \n")));
+  }
+  return out;
+}
+
+FileList list_of(const std::vector<std::pair<std::string, std::string>>& name_and_date) {
+  FileList list;
+  for (const auto& [name, date] : name_and_date)
+    list.entries.emplace_back(first_line(name, "0,001", date, "d") + "\n");
+  return list;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(SortEntries, NamesIgnoreCaseAndCompareAsBytes) {
+  FileList list = list_of({{"B.ZIP", "01-01-95"}, {"a.zip", "01-01-95"}, {"_X.ZIP", "01-01-95"},
+                           {"1.ZIP", "01-01-95"}, {"\x80.ZIP", "01-01-95"}});
+  sort_entries(list, SortOrder::file_name);
+  EXPECT_EQ(names_of(list), (Names{"1.ZIP", "a.zip", "B.ZIP", "_X.ZIP", "\x80.ZIP"}));
+}
+
+TEST(SortEntries, YearsBelow80AreOfThe2000s) {
+  FileList list = list_of({{"Y2000", "01-01-00"}, {"Y1999", "12-31-99"}, {"Y2079", "06-01-79"},
+                           {"Y1980", "06-01-80"}, {"Y2026", "02-28-26"}, {"Y2026B", "02-03-26"}});
+  sort_entries(list, SortOrder::ascending_date);
+  EXPECT_EQ(names_of(list), (Names{"Y1980", "Y1999", "Y2000", "Y2026B", "Y2026", "Y2079"}));
+  sort_entries(list, SortOrder::descending_date);
+  EXPECT_EQ(names_of(list), (Names{"Y2079", "Y2026", "Y2026B", "Y2000", "Y1999", "Y1980"}));
+}
+
+TEST(SortEntries, AYearThatIsNotTwoDigitsSortsAmongThe1900s) {
+  FileList list;
+  list.entries.emplace_back(first_line("Y2000", "0,001", "01-01-00", "d") + "\n");
+  list.entries.emplace_back(first_line("Y1985", "0,001", "01-01-85", "d") + "\n");
+  list.entries.emplace_back(first_line("BLANKYEAR", "0,001", "01-01-  ", "d") + "\n");
+  list.entries.emplace_back(first_line("LETTERS", "0,001", "01-01-9x", "d") + "\n");
+  list.entries.emplace_back("SHORT\n");  // no date at all: lowest
+  sort_entries(list, SortOrder::ascending_date);
+  EXPECT_EQ(names_of(list), (Names{"SHORT", "BLANKYEAR", "Y1985", "LETTERS", "Y2000"}));
+}
+
+TEST(SortEntries, EqualKeysTurnAsTheExchangesMoveThem) {
+  // X, Y, Z of one date, then an older W: W, Y, Z, X.
+  FileList list = list_of({{"X", "05-05-95"}, {"Y", "05-05-95"}, {"Z", "05-05-95"}, {"W", "01-01-95"}});
+  sort_entries(list, SortOrder::ascending_date);
+  EXPECT_EQ(names_of(list), (Names{"W", "Y", "Z", "X"}));
+}
+
+TEST(SortEntries, EntriesMoveWholeWithTheirTags) {
+  FileList list;
+  list.entries.emplace_back(first_line("B.ZIP", "  OFFLINE", "01-01-95", "b") + "\n");
+  list.entries.back().lines.push_back(M + "b continued\n");
+  list.entries.back().tag = 1;
+  list.entries.emplace_back(first_line("A.ZIP", "0,001", "02-01-95", "a") + "\n");
+  sort_entries(list, SortOrder::file_name);
+  EXPECT_EQ(names_of(list), (Names{"A.ZIP", "B.ZIP"}));
+  EXPECT_EQ(list.entries[1].lines[1], M + "b continued\n");
+  EXPECT_EQ(list.entries[1].tag, 1);
+  EXPECT_EQ(list.entries[0].tag, 0);
+
+  FileList one = list_of({{"ONLY", "01-01-95"}});
+  sort_entries(one, SortOrder::descending_date);
+  EXPECT_EQ(names_of(one), Names{"ONLY"});
+  FileList none;
+  sort_entries(none, SortOrder::ascending_date);
+  EXPECT_EQ(none.last_entry(), -1);
+}
+
+// The exchange procedure exactly as the order is defined: for each j, every
+// k before it is exchanged with it when k belongs after j.
+std::vector<std::size_t> exchange_procedure(const std::vector<file_entry>& entries,
+                                            SortOrder order) {
+  std::vector<std::size_t> at(entries.size());
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+  for (std::size_t j = 1; j < at.size(); ++j) {
+    for (std::size_t k = 0; k < j; ++k) {
+      int c = compare_sort_keys(entries[at[k]], entries[at[j]], order);
+      bool after = order == SortOrder::descending_date ? c < 0 : c > 0;
+      if (after) std::swap(at[k], at[j]);
+    }
+  }
+  return at;
+}
+
+TEST(SortPermutation, SameAsTheExchangeProcedureOnListsWithManyEqualKeys) {
+  std::mt19937 rng(20261216);
+  const SortOrder orders[] = {SortOrder::file_name, SortOrder::ascending_date,
+                              SortOrder::descending_date};
+  const char* const names[] = {"A.ZIP", "a.zip", "B.ZIP", "C", "_X", "", "AB", "a"};
+  const char* const dates[] = {"01-01-95", "01-01-00", "12-31-99", "01-01-95", "02-01-95",
+                               "  -  -  ", "01-01-7"};
+  int lists = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::size_t n = std::uniform_int_distribution<std::size_t>(0, round < 2800 ? 12 : 100)(rng);
+    // Few distinct keys, so that runs of equal keys are long and many.
+    std::size_t distinct = std::uniform_int_distribution<std::size_t>(1, 4)(rng);
+    std::vector<file_entry> entries;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t pick = std::uniform_int_distribution<std::size_t>(0, distinct - 1)(rng);
+      std::string line = first_line(names[pick % 8], "0,001", dates[(pick * 3 + round) % 7],
+                                    "entry " + std::to_string(i));
+      // Now and then a first line that ends before the columns used.
+      if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) line.resize(pick * 7);
+      entries.emplace_back(line + "\n");
+    }
+    for (SortOrder order : orders) {
+      ASSERT_EQ(sort_permutation(entries, order), exchange_procedure(entries, order))
+          << "round " << round << ", " << n << " entries, order " << static_cast<int>(order);
+      ++lists;
+    }
+  }
+  EXPECT_EQ(lists, 9000);
+}
+
+// Keeps each screen presented, as CP437 rows joined by '\n'.
+class Recorder : public HeadlessBackend {
+ public:
+  void present(const Screen& s) override {
+    HeadlessBackend::present(s);
+    std::string text;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+      for (int c = 0; c < SCREEN_COLS; ++c) text += static_cast<char>(s.at(r, c).ch);
+      text += '\n';
+    }
+    screens.push_back(text);
+  }
+  std::vector<std::string> screens;
+};
+
+// Screen row r, columns from..to-1.
+std::string cut(const std::string& screen, int r, int from, int to) {
+  return screen.substr(static_cast<std::size_t>(r * (SCREEN_COLS + 1) + from),
+                       static_cast<std::size_t>(to - from));
+}
+
+class SortFileList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    file_list = list_of({{"C.ZIP", "03-01-95"}, {"A.ZIP", "01-01-95"}, {"B.ZIP", "02-01-95"}});
+  }
+  void TearDown() override { free_file_list(); }
+};
+
+TEST_F(SortFileList, TheQuestionChoosesTheOrderAndTheViewGoesHome) {
+  file_view = {2, 0, 2, 2, 2};
+  auto backend = std::make_unique<Recorder>();
+  Recorder* recorder = backend.get();
+  console_start(std::move(backend));
+  recorder->push_key(Key{0x1E61});  // a
+  bool sorted = sort_file_list(false, 0, false);
+  std::vector<std::string> screens = recorder->screens;
+  console_stop();
+  EXPECT_TRUE(sorted);
+  // The question, then the progress window.
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(cut(screens[0], 12, 8, 70),
+            "\xB3  Sort by <F>ilename or <A>scending, <D>escending date      \xB3");
+  EXPECT_EQ(cut(screens[1], 12, 30, 59), "\xB3     Sorting Files...      \xB3");
+  EXPECT_EQ(names_of(file_list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
+  EXPECT_EQ(file_view, fresh_list_view(2));
+  // The windows are gone.
+  EXPECT_EQ(screen_text().find("Sort"), std::string::npos);
+}
+
+TEST_F(SortFileList, AnyOtherKeyChangesNothing) {
+  for (Key k : {key::ESC, Key{0x1F73}, key::ENTER}) {  // Esc, s, Enter
+    file_view = {2, 0, 2, 1, 1};
+    HeadlessConsole console;
+    console->push_key(k);
+    EXPECT_FALSE(sort_file_list(false, 0, false));
+    EXPECT_EQ(names_of(file_list), (Names{"C.ZIP", "A.ZIP", "B.ZIP"}));
+    EXPECT_EQ(file_view, (list_view{2, 0, 2, 1, 1}));
+    EXPECT_EQ(screen_text().find("Sort"), std::string::npos);
+  }
+}
+
+TEST_F(SortFileList, TheProgressWindowIsShownOnScreen) {
+  auto backend = std::make_unique<Recorder>();
+  Recorder* recorder = backend.get();
+  console_start(std::move(backend));
+  bool sorted = sort_file_list(true, 0x1E41, false);
+  std::vector<std::string> screens = recorder->screens;
+  console_stop();
+  EXPECT_TRUE(sorted);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(cut(screens[0], 12, 30, 59), "\xB3     Sorting Files...      \xB3");
+  EXPECT_EQ(screen_text().find("Sorting"), std::string::npos);
+}
+
+TEST_F(SortFileList, WithoutTheQuestionTheKeyDecidesAndTheViewStays) {
+  file_view = {2, 0, 2, 1, 1};
+  HeadlessConsole console;
+  EXPECT_TRUE(sort_file_list(true, 0x2044, false));  // D
+  EXPECT_EQ(names_of(file_list), (Names{"C.ZIP", "B.ZIP", "A.ZIP"}));
+  EXPECT_EQ(file_view, (list_view{2, 0, 2, 1, 1}));
+  EXPECT_TRUE(sort_file_list(true, 0x2166, false));  // f
+  EXPECT_EQ(names_of(file_list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
+}
+
+TEST_F(SortFileList, ABatchRunPrintsItsLine) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(sort_file_list(true, 0x1E41, true));  // A
+  EXPECT_FALSE(sort_file_list(true, key::ESC, true));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Sorting files. One moment please...\nSorting files. One moment please...\n");
+  EXPECT_EQ(names_of(file_list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
+}
+
+}  // namespace
+}  // namespace koram
