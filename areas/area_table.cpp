@@ -163,8 +163,7 @@ void load_areas(bool log_errors) {
     }
     if (static_cast<std::size_t>(got) < AREA_RECORD_SIZE) break;
     const area_record_fields fields = decode_area_record(record);
-    const std::string list_file =
-        area_list_file_name(fields, cdrom_list_dir, building.count() + 1);
+    const std::string list_file = area_list_file_name(fields, cdrom_list_dir, building.count() + 1);
     const AreaTable::Limit limit =
         building.add(fields.description, fields.download_path, list_file, fields.cdrom);
     if (limit != AreaTable::Limit::ok) {

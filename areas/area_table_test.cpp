@@ -1,6 +1,7 @@
 #include "areas/area_table.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,20 +10,18 @@
 #include <fstream>
 #include <memory>
 
-#include <gtest/gtest.h>
-
-#include "tests/areas/area_fixture.h"
 #include "frame/finish.h"
 #include "frame/globals.h"
 #include "frame/messages.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "tests/areas/area_fixture.h"
 
 namespace koram {
 namespace {
 
-using test::AreaDir;
 using test::area_record;
+using test::AreaDir;
 using test::bytes_of;
 using test::LockHolder;
 
@@ -83,8 +82,8 @@ TEST(AreaRecord, TextsAreCutToTheirFieldsAndPathsEndInABackslash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want_description);
-    const auto bytes = area_record(c.description, c.path, c.cdrom, c.description_length,
-                                   c.path_length);
+    const auto bytes =
+        area_record(c.description, c.path, c.cdrom, c.description_length, c.path_length);
     const area_record_fields f = decode_area_record(area_record_span(bytes, 0));
     EXPECT_EQ(f.description, c.want_description);
     EXPECT_EQ(f.download_path, c.want_path);
@@ -210,11 +209,13 @@ TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
   std::vector<std::uint8_t> records;
   for (int i = 1; i <= 20; ++i) {
     const bool cd = i == 12;
-    const auto r = area_record("Area " + std::to_string(i), cd ? "C:\\FILES" : "C:\\A" + std::to_string(i), cd ? 1 : 0);
+    const auto r = area_record("Area " + std::to_string(i),
+                               cd ? "C:\\FILES" : "C:\\A" + std::to_string(i), cd ? 1 : 0);
     records.insert(records.end(), r.begin(), r.end());
   }
   dir.write_areas(records);
-  dir.write_external("External one  \r\nd:\\ext\r\nd:\\ext\\files.bbs\r\nTwo\r\ne:\\\r\ne:\\two.bbs\r\n");
+  dir.write_external(
+      "External one  \r\nd:\\ext\r\nd:\\ext\\files.bbs\r\nTwo\r\ne:\\\r\ne:\\two.bbs\r\n");
 
   load_areas(true);
 

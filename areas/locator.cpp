@@ -61,8 +61,7 @@ std::string_view name_column(std::string_view first_line) {
   return name.substr(0, std::min(name.find('\n'), name.size()));
 }
 
-bool FileLocator::find(std::string_view first_line, std::string& full_path,
-                       std::int64_t* size) {
+bool FileLocator::find(std::string_view first_line, std::string& full_path, std::int64_t* size) {
   const std::string_view name = name_column(first_line);
   full_path = std::string(area_at(area_).path);
   full_path.append(name);

@@ -1,8 +1,8 @@
 #include "areas/locator.h"
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "areas/area_table.h"
 #include "areas/list_view.h"
@@ -110,11 +110,11 @@ TEST_F(Locator, WhatCountsAsTheFile) {
     bool found;
   };
   const Case cases[] = {
-      {"LOWER.ZIP", true},       // names are matched without regard to case
-      {".HIDDEN", false},        // hidden files do not count
-      {"SUBDIR", false},         // nor do directories
-      {"..\\SECRET.TXT", false}, // a name never leaves the area's directories
-      {"*.TXT", false},          // nor matches other files
+      {"LOWER.ZIP", true},        // names are matched without regard to case
+      {".HIDDEN", false},         // hidden files do not count
+      {"SUBDIR", false},          // nor do directories
+      {"..\\SECRET.TXT", false},  // a name never leaves the area's directories
+      {"*.TXT", false},           // nor matches other files
       {"", false},
   };
   for (const Case& c : cases) {

@@ -18,9 +18,11 @@ namespace {
 constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  const auto lower = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool verify_silently(int area, bool console) {
@@ -59,7 +61,8 @@ bool verify_entry(file_entry& entry, FileLocator& locator) {
   std::string full_path;
   std::int64_t size = 0;
   if (!locator.find(entry.lines[0], full_path, &size)) return false;
-  const std::string text = format_size_text(static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)));
+  const std::string text =
+      format_size_text(static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)));
   if (text.size() != SIZE_TEXT_WIDTH || same_ignoring_case(text, column)) return false;
   return write_column(entry, SIZE_COLUMN, text);
 }

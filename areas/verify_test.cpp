@@ -1,8 +1,8 @@
 #include "areas/verify.h"
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "areas/area_table.h"
 #include "areas/list_view.h"
@@ -63,14 +63,19 @@ TEST_F(Verify, OneEntry) {
     bool changed;
   };
   const Case cases[] = {
-      {"right size", entry_line("A.ZIP", "    0,100"), 100, entry_line("A.ZIP", "    0,100"), false},
-      {"wrong size", entry_line("A.ZIP", "    1,000"), 1500, entry_line("A.ZIP", "    1,500"), true},
+      {"right size", entry_line("A.ZIP", "    0,100"), 100, entry_line("A.ZIP", "    0,100"),
+       false},
+      {"wrong size", entry_line("A.ZIP", "    1,000"), 1500, entry_line("A.ZIP", "    1,500"),
+       true},
       {"tiny file", entry_line("A.ZIP", "    1,000"), 42, entry_line("A.ZIP", "    0,042"), true},
-      {"millions", entry_line("A.ZIP", "    1,000"), 1234567, entry_line("A.ZIP", "1,234,567"), true},
+      {"millions", entry_line("A.ZIP", "    1,000"), 1234567, entry_line("A.ZIP", "1,234,567"),
+       true},
       {"tens of millions", entry_line("A.ZIP", "    1,000"), 12345678,
        entry_line("A.ZIP", "12345,678"), true},
-      {"offline in any case", entry_line("A.ZIP", "  offline"), 500, entry_line("A.ZIP", "  offline"), false},
-      {"missing file", entry_line("A.ZIP", "    1,000"), -1, entry_line("A.ZIP", "    1,000"), false},
+      {"offline in any case", entry_line("A.ZIP", "  offline"), 500,
+       entry_line("A.ZIP", "  offline"), false},
+      {"missing file", entry_line("A.ZIP", "    1,000"), -1, entry_line("A.ZIP", "    1,000"),
+       false},
       // A first line that ends inside the size column is never written.
       {"short line", "A.ZIP          1,0\n", 1500, "A.ZIP          1,0\n", false},
       {"short line without newline", "A.ZIP          1,00", 1500, "A.ZIP          1,00", false},

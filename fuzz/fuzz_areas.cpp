@@ -30,8 +30,7 @@ void store(koram::AreaTable& table, std::vector<koram::area_entry>& stored, bool
     full = true;
     check(table.description_bytes() > koram::AREA_BLOCK_LIMIT ||
           table.path_bytes() > koram::AREA_BLOCK_LIMIT ||
-          table.list_file_bytes() > koram::AREA_BLOCK_LIMIT ||
-          table.count() > koram::AREA_MAX);
+          table.list_file_bytes() > koram::AREA_BLOCK_LIMIT || table.count() > koram::AREA_MAX);
     // Nothing is stored past a limit.
     const int count = table.count();
     check(table.add("x", "x", "x", 0) == limit && table.count() == count);
@@ -55,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t records = size / koram::AREA_RECORD_SIZE;
   for (std::size_t i = 0; i < records; ++i) {
-    const koram::area_record_fields f = koram::decode_area_record(koram::area_record_span(bytes, i));
+    const koram::area_record_fields f =
+        koram::decode_area_record(koram::area_record_span(bytes, i));
     check(f.description.size() <= 39 && clean(f.description));
     check(!f.download_path.empty() && f.download_path.size() <= 60 &&
           f.download_path.back() == '\\' && clean(f.download_path));

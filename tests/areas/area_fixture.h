@@ -28,8 +28,7 @@ inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
 // the table does not read hold bytes that would show if they were taken.
 inline std::vector<std::uint8_t> area_record(const std::string& description,
                                              const std::string& path, std::uint8_t cdrom,
-                                             int description_length = -1,
-                                             int path_length = -1) {
+                                             int description_length = -1, int path_length = -1) {
   std::vector<std::uint8_t> r(AREA_RECORD_SIZE, 0xEE);
   r[AREA_SECURITY] = 5;
   r[AREA_SECURITY + 1] = 0;
@@ -64,8 +63,8 @@ class AreaDir {
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
     if (const char* drives = std::getenv("KORAM_DRIVES")) old_drives_ = drives;
-    const std::string map =
-        "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() + ";E=" + (root_ / "e").string();
+    const std::string map = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() +
+                            ";E=" + (root_ / "e").string();
     setenv("KORAM_DRIVES", map.c_str(), 1);
     old_bbs_dir_ = bbs_dir;
     old_external_ = external_area_file;
@@ -104,7 +103,9 @@ class AreaDir {
     write(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 
-  void write_node(const std::string& cdrom_dir) const { write(host("KONODE.DAT"), node_file(cdrom_dir)); }
+  void write_node(const std::string& cdrom_dir) const {
+    write(host("KONODE.DAT"), node_file(cdrom_dir));
+  }
   void write_areas(const std::vector<std::uint8_t>& records) const {
     write(host("KOFAREA.DAT"), records);
   }
