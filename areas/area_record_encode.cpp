@@ -14,8 +14,8 @@ void put_word(std::span<std::uint8_t> bytes, std::size_t offset, std::int16_t va
 
 }  // namespace
 
-bool put_length_prefixed_text(std::span<std::uint8_t> bytes, std::size_t offset,
-                              std::size_t width, std::string_view text) {
+bool put_length_prefixed_text(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t width,
+                              std::string_view text) {
   if (width == 0 || offset + 1 + width > bytes.size()) return false;
   const std::size_t length = std::min(text.size(), width - 1);
   bytes[offset] = static_cast<std::uint8_t>(length);

@@ -37,8 +37,8 @@ struct area_record_values {
 // characters and a zero byte in the width bytes behind it (the rest of the
 // field is zeroed). Answers false, storing the first width - 1 characters,
 // when the text did not fit.
-bool put_length_prefixed_text(std::span<std::uint8_t> bytes, std::size_t offset,
-                              std::size_t width, std::string_view text);
+bool put_length_prefixed_text(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t width,
+                              std::string_view text);
 
 std::array<std::uint8_t, AREA_RECORD_SIZE> encode_area_record(const area_record_values& r);
 

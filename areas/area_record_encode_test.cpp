@@ -1,9 +1,9 @@
 #include "areas/area_record_encode.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace koram {
 namespace {

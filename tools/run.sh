@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds KORAM and starts it in a working directory of its own (demo/), so
-# KORAM.DAT and koram.err stay out of the source tree. Extra arguments go to
-# the program.
+# Builds KORAM and starts it on a demo BBS of its own: make_demo writes the BBS
+# under demo/bbs (drive C: demo/bbs/c, drive D: demo/bbs/cdrom) the first time,
+# and KORAM runs in demo/work, where KORAM.DAT, koram.bbs and koram.err live.
+# Running it again keeps the demo as it was left. Extra arguments go to the
+# program; `rm -rf demo` starts afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 tools/setup.sh
 cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORAM_TESTS=OFF >/dev/null
-cmake --build build/run -j"$(nproc)" --target koram
-mkdir -p demo
-cd demo
+cmake --build build/run -j"$(nproc)" --target koram make_demo
+bbs=$root/demo/bbs
+work=$root/demo/work
+if [[ ! -d "$bbs/c" ]]; then
+  # Only the drives, KORAM.DAT and koram.bbs are (re)written.
+  "$root/build/run/make_demo" --force "$bbs" "$work"
+fi
+export KORAM_DRIVES="C=$bbs/c;D=$bbs/cdrom"
+cd "$work"
 exec "$root/build/run/koram" "$@"
