@@ -83,24 +83,31 @@ void list_draw_rows(Window& w, const list_view& v, const list_row_drawer& draw) 
   }
 }
 
+int list_step_view(list_view& v, int direction) {
+  const int step = direction == 0 ? 1 : -1;
+  int scrolled = 0;
+  if (step > 0 && v.row == LAST_ROW) {
+    ++v.top;
+    ++v.bottom;
+    scrolled = 1;
+  } else if (step < 0 && v.row == 0) {
+    --v.top;
+    --v.bottom;
+    scrolled = -1;
+  } else {
+    v.row += step;
+  }
+  v.selected += step;
+  return scrolled;
+}
+
 void list_step(Window& w, list_view& v, int direction, std::uint8_t normal_attr,
                const list_row_drawer& draw) {
   w.fill_attr(normal_attr);
-  const int step = direction == 0 ? 1 : -1;
-  if (step > 0 && v.row == LAST_ROW) {
-    w.delete_row(0);
-    ++v.top;
-    ++v.bottom;
-    --v.row;
-  } else if (step < 0 && v.row == 0) {
-    w.insert_row(0);
-    --v.top;
-    --v.bottom;
-    ++v.row;
-  }
-  draw(v.row + step, v.selected + step, true);
-  v.row += step;
-  v.selected += step;
+  const int scrolled = list_step_view(v, direction);
+  if (scrolled > 0) w.delete_row(0);
+  if (scrolled < 0) w.insert_row(0);
+  draw(v.row, v.selected, true);
 }
 
 }  // namespace koram

@@ -67,4 +67,9 @@ void list_draw_rows(Window& w, const list_view& v, const list_row_drawer& draw);
 void list_step(Window& w, list_view& v, int direction, std::uint8_t normal_attr,
                const list_row_drawer& draw);
 
+// The change list_step makes to the view, without a window. Answers how the
+// window would scroll: 1 when its first row goes (down at the bottom row),
+// -1 when a row is inserted at the top (up at row 0), else 0.
+int list_step_view(list_view& v, int direction);
+
 }  // namespace koram

@@ -1,0 +1,169 @@
+#include "screen/file_area.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "config/configuration.h"
+#include "screen/area_commands.h"
+
+namespace koram {
+
+namespace {
+
+constexpr std::int32_t LAST_ROW = LIST_ROWS - 1;
+
+// The innermost open list window.
+ListWindow* current_list_window = nullptr;
+
+// The text of line from column on, at most width characters; empty past its end.
+std::string_view from_column(std::string_view line, std::size_t column, std::size_t width) {
+  if (column >= line.size()) return {};
+  return line.substr(column, width);
+}
+
+void append_left(std::string& out, std::string_view text, std::size_t width) {
+  text = text.substr(0, std::min(text.size(), width));
+  out.append(text);
+  out.append(width - text.size(), ' ');
+}
+
+void append_right(std::string& out, std::string_view text, std::size_t width) {
+  text = text.substr(0, std::min(text.size(), width));
+  out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+void draw_one(Window& w, int row, std::int32_t item, bool highlighted) {
+  if (item < 0 || item > file_list.last_entry()) return;
+  w.put(row, 0, file_row(file_list, item), highlighted ? colour_list_hilite() : colour_list_normal());
+}
+
+}  // namespace
+
+ListWindow::ListWindow()
+    : window_(LIST_WINDOW_ROW, 0, SCREEN_COLS, LIST_ROWS, colour_list_normal(), colour_list_normal(),
+              Border::none),
+      outer_(current_list_window) {
+  current_list_window = this;
+}
+
+ListWindow::~ListWindow() { current_list_window = outer_; }
+
+std::string file_row(const FileList& list, std::int32_t i) {
+  const file_entry& entry = list.entries[static_cast<std::size_t>(i)];
+  std::string_view visible = entry.lines[0];
+  // The visible part ends at the first line-break mark, else at the newline.
+  bool continues = false;
+  const std::size_t end = visible.find_first_of(std::string_view("\x02\n", 2));
+  if (end != std::string_view::npos) {
+    continues = visible[end] == LINE_BREAK_MARK;
+    visible = visible.substr(0, end);
+  }
+  // A part cut short ends at the cut, not at a mark further on.
+  if (visible.size() > LIST_ROW_WIDTH) {
+    visible = visible.substr(0, LIST_ROW_WIDTH);
+    continues = false;
+  }
+
+  const char tag = entry.tag == 1 ? static_cast<char>(TAG_MARK) : ' ';
+  const char mark = continues ? static_cast<char>(END_MARK) : ' ';
+  std::string row;
+  row.reserve(LIST_ROW_WIDTH);
+  row += tag;
+  append_left(row, visible, NAME_WIDTH);
+  append_right(row, from_column(visible, SIZE_COLUMN, SIZE_TEXT_WIDTH), SIZE_TEXT_WIDTH);
+  row += ' ';
+  append_right(row, from_column(visible, DATE_COLUMN, DATE_TEXT_WIDTH), DATE_TEXT_WIDTH);
+  row += ' ';
+  if (visible.size() > DESCRIPTION_COLUMN) {
+    append_left(row, from_column(visible, DESCRIPTION_COLUMN, 45), 45);
+    row += mark;
+  } else {
+    // No description: the end mark stands where the description would begin.
+    append_left(row, std::string_view(&mark, 1), 46);
+  }
+  return row;
+}
+
+void draw_rows() {
+  if (current_list_window == nullptr) return;
+  list_draw_rows(current_list_window->window(), file_view,
+                 [](int row, std::int32_t item, bool highlighted) {
+                   draw_one(current_list_window->window(), row, item, highlighted);
+                 });
+}
+
+void move_highlight(int direction) {
+  if (current_list_window == nullptr) {
+    list_step_view(file_view, direction);
+    return;
+  }
+  list_step(current_list_window->window(), file_view, direction, colour_list_normal(),
+            [](int row, std::int32_t item, bool highlighted) {
+              draw_one(current_list_window->window(), row, item, highlighted);
+            });
+}
+
+bool keep_view_on_list() {
+  const list_view before = file_view;
+  list_view& v = file_view;
+  v.last = file_list.last_entry();
+  if (v.last < 0) {
+    v = fresh_list_view(-1);
+    return !(v == before);
+  }
+  v.selected = std::clamp(v.selected, 0, v.last);
+  // The page holds the highlight and is full whenever the list can fill it.
+  v.top = std::clamp(v.top, std::max(0, v.selected - LAST_ROW),
+                     std::min(v.selected, std::max(0, v.last - LAST_ROW)));
+  v.bottom = std::min(v.top + LAST_ROW, v.last);
+  v.row = v.selected - v.top;
+  return !(v == before);
+}
+
+void restore_list_view(const list_view& saved) {
+  file_view.last = file_list.last_entry();
+  if (file_view.last < LIST_ROWS) {
+    // A short list keeps the view the pass left, kept on the list.
+    keep_view_on_list();
+    return;
+  }
+  file_view.top = saved.top;
+  file_view.bottom = saved.bottom;
+  file_view.row = saved.row;
+  file_view.selected = saved.selected;
+  if (file_view.last != saved.last) {
+    const std::int32_t current = std::max(std::min(saved.selected, file_view.last), LAST_ROW);
+    file_view.selected = current;
+    file_view.row = LAST_ROW;
+    file_view.bottom = current;
+    file_view.top = current - LAST_ROW;
+  }
+  keep_view_on_list();
+}
+
+void toggle_tag() {
+  if (file_view.selected < 0 || file_view.selected > file_list.last_entry()) return;
+  file_entry& entry = file_list.entries[static_cast<std::size_t>(file_view.selected)];
+  entry.tag = entry.tag == 1 ? 0 : 1;
+  if (current_list_window == nullptr) return;
+  current_list_window->window().put_char(file_view.row, 0, entry.tag == 1 ? TAG_MARK : ' ',
+                                         colour_list_hilite());
+}
+
+void tag_all(bool flag) {
+  for (file_entry& entry : file_list.entries) entry.tag = flag ? 1 : 0;
+  draw_rows();
+}
+
+void enter_area(int area) {
+  if (!load_file_list(area, false)) return;
+  file_view = fresh_list_view(file_list.last_entry());
+  ListWindow list;
+  KeySummaryWindow summary;
+  show_key_summary(1, area);
+  if (file_view.last >= 0) draw_rows();
+  area_commands(area);
+}
+
+}  // namespace koram

@@ -1,0 +1,139 @@
+// Test support for the file area screen: a small BBS tree with one area whose
+// KOFILES.BBS the test writes, the configuration's default colours, a fixed
+// clock, and a headless console that keeps the screen as it stood when each
+// key was read (and can act on the tree at a given key).
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "areas/area_table.h"
+#include "areas/list_view.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+#include "tests/areas/area_fixture.h"
+
+namespace koram::area_screen_test {
+
+class RecordingBackend : public HeadlessBackend {
+ public:
+  Key take_key() override {
+    seen.push_back(screen());
+    if (on_key) on_key(seen.size() - 1);
+    return HeadlessBackend::take_key();
+  }
+  std::vector<Screen> seen;
+  // Called with the number (from 0) of each key as it is read.
+  std::function<void(std::size_t)> on_key;
+};
+
+// A first line: name in 12 columns, size text right-justified in 9, two
+// blanks, the date, two blanks, the description.
+inline std::string entry_line(std::string name, std::string_view size, std::string_view date,
+                              std::string_view description) {
+  name.resize(12, ' ');
+  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) +
+         "  " + std::string(date) + "  " + std::string(description);
+}
+
+// n entries FILE0001.ZIP ... each of size 1,000 and dated 01-02-94.
+inline std::vector<std::string> numbered_entries(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "FILE%04d.ZIP", i);
+    out.push_back(entry_line(name, "1,000", "01-02-94", "File number " + std::to_string(i)));
+  }
+  return out;
+}
+
+// Row r of a kept screen as UTF-8, trailing blanks dropped.
+inline std::string text_of(const Screen& s, int r) {
+  std::string t = screen_row_text(s, r);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+inline std::string hex(std::uint8_t attr, int times = 1) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += digits[attr >> 4];
+    out += digits[attr & 0x0F];
+  }
+  return out;
+}
+
+// The area "Test files" (index 0) with its list at C:\FILES\KOFILES.BBS.
+class AreaScreen : public testing::Test {
+ protected:
+  AreaScreen() {
+    default_configuration(config);
+    auto backend = std::make_unique<RecordingBackend>();
+    backend_ = backend.get();
+    console_start(std::move(backend));
+    test_clock_install(clock_start());
+    const area_entry areas[] = {
+        {"Test files", "C:\\FILES\\", "C:\\FILES\\KOFILES.BBS", AREA_NORMAL},
+    };
+    set_areas_for_testing(areas);
+    std::filesystem::create_directories(list_path().parent_path());
+  }
+  ~AreaScreen() override {
+    console_stop();
+    test_clock_remove();
+    free_areas();
+    file_list.clear();
+    file_view = list_view{};
+    default_configuration(config);
+  }
+
+  // Tue Mar 15 1994 14:05:00 local time.
+  static std::time_t clock_start() {
+    std::tm t{};
+    t.tm_year = 94;
+    t.tm_mon = 2;
+    t.tm_mday = 15;
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+  }
+
+  std::filesystem::path list_path() const { return dir.drive_path('C', "FILES/KOFILES.BBS"); }
+
+  // Writes KOFILES.BBS: the lines with CR LF and a final Ctrl-Z.
+  void write_list(const std::vector<std::string>& lines) const {
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    bytes += '\x1A';
+    test::AreaDir::write(list_path(), bytes);
+  }
+  std::string list_bytes() const {
+    std::ifstream in(list_path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  void keys(std::initializer_list<Key> k) { backend_->push_keys(k); }
+  // The screen as it stood when key n (from 0) was read.
+  const Screen& at_key(std::size_t n) const { return backend_->seen.at(n); }
+  std::size_t keys_read() const { return backend_->seen.size(); }
+
+  test::AreaDir dir;
+  RecordingBackend* backend_;
+};
+
+}  // namespace koram::area_screen_test
