@@ -243,6 +243,11 @@ std::string date_text(const std::tm& t) {
 
 namespace {
 
+void drop_end_marks(std::string& line) {
+  while (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == LINE_BREAK_MARK)
+    line.erase(line.size() - 2, 1);
+}
+
 void cut_long_line(std::string& line) {
   if (line.size() > LINE_KEEP) {
     line.resize(LINE_KEEP - 1);
@@ -277,12 +282,16 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
     bool entry_line = false;
     while (read_text_line(bytes, pos, LINE_READ, line)) {
       cut_long_line(line);
-      if (line[0] == '\r') {
-        // A carriage return without its line feed: an empty header line, then
-        // the rest of the line is looked at on its own.
-        if (!add_header_line("\n")) break;
-        line.erase(0, 1);
-      }
+      // A carriage return without its line feed at the start of a line: an
+      // empty header line, then the rest of the line is looked at on its own.
+      // Each of several such returns counts, so that a list written back
+      // reads the same again.
+      std::size_t returns = 0;
+      while (returns < line.size() && line[returns] == '\r') ++returns;
+      bool refused = false;
+      for (std::size_t i = 0; i < returns && !refused; ++i) refused = !add_header_line("\n");
+      if (refused) break;
+      line.erase(0, returns);
       if (is_entry_line(line)) {
         entry_line = true;
         break;
@@ -307,14 +316,16 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
     if (entry_line) {
       do {
         cut_long_line(line);
+        // Marks in front of the newline are dropped, all of them, and before
+        // the line is looked at for breaking: a line written back then reads
+        // the same again. (Only in front of a newline: a last line that ends
+        // without one keeps its characters.)
+        drop_end_marks(line);
         if (line.size() > LINE_WRAP && line.find(LINE_BREAK_MARK) == std::string::npos) {
           wrap_description(line, DESCRIPTION_COLUMN);
           result.marks_added = true;
+          drop_end_marks(line);
         }
-        // A mark in front of the newline is dropped. (Only in front of a
-        // newline: a last line that ends without one keeps its characters.)
-        if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == LINE_BREAK_MARK)
-          line.erase(line.size() - 2, 1);
         // A mark on the very first entry line has no entry to continue: it
         // starts the first one.
         if (line[0] == LINE_BREAK_MARK && !list.entries.empty()) {

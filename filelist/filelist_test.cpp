@@ -243,6 +243,13 @@ TEST(ReadFileList, ALoneCarriageReturnAddsAnEmptyHeaderLine) {
                false});
 }
 
+TEST(ReadFileList, EachLeadingLoneCarriageReturnIsAnEmptyHeaderLine) {
+  // So that the list, written back, reads as the same list again.
+  FileList list;
+  list_read_result r = read_file_list("\r\rTitle\r\n", list);
+  expect_list(list, r, {{"\n", "\n", "Title\n"}, {}, "0", false});
+}
+
 TEST(ReadFileList, AHeaderLineWithACommaInColumn17IsTheFirstEntry) {
   FileList list;
   list_read_result r = read_file_list(fixture("header_comma.bbs"), list);
@@ -297,6 +304,18 @@ TEST(ReadFileList, AwkwardEntryLines) {
        },
        "2100",
        true});
+}
+
+TEST(ReadFileList, MarksBeforeTheNewlineGoBeforeALongLineIsLookedAt) {
+  // Without its final mark this line is long and has no mark: it is broken
+  // now, not at the next load of the list written back.
+  std::string desc = std::string(40, 'a') + " " + std::string(10, 'b');
+  std::string line = first_line("A.ZIP", "0,001", "01-01-95", desc);
+  FileList list;
+  list_read_result r = read_file_list(line + M + M + "\r\n" + M + "x" + M + M + "\r\n", list);
+  std::string broken = first_line("A.ZIP", "0,001", "01-01-95",
+                                  std::string(40, 'a') + M + std::string(10, 'b'));
+  expect_list(list, r, {{}, {broken + "\n" + M + "x\n"}, "1", true});
 }
 
 TEST(ReadFileList, MarkBeforeTheEndOfAFileWithoutNewlineKeepsTheLastCharacter) {

@@ -1,0 +1,95 @@
+// The file list reader with the saver and the sort behind it, on any bytes.
+//
+// Checks, besides the sanitizers: a list read and written gives bytes that
+// read and write to the very same bytes again; every line kept is at most 256
+// characters and holds its newline only at its end; the sort gives exactly
+// the order of the exchange procedure it stands for.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filelist/filelist.h"
+#include "filelist/save.h"
+#include "filelist/sort.h"
+
+namespace {
+
+using namespace koram;
+
+void check_at(bool ok, int line) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
+}
+#define check(ok) check_at((ok), __LINE__)
+
+void check_lines(const FileList& list) {
+  for (const std::string& l : list.header.lines) {
+    check(l.size() <= LINE_KEEP);
+    std::size_t nl = l.find('\n');
+    check(nl == std::string::npos || nl + 1 == l.size());
+  }
+  check(list.header.lines.size() <= HEADER_LINES_MAX);
+  check(list.header.used() <= HEADER_LIMIT);
+  for (const file_entry& e : list.entries) {
+    check(!e.lines.empty());
+    for (std::size_t i = 0; i < e.lines.size(); ++i) {
+      std::string_view l = e.lines[i];
+      check(!l.empty() && l.size() <= LINE_KEEP);
+      check(l.find('\n') == std::string_view::npos || l.find('\n') + 1 == l.size());
+      if (i > 0) check(l[0] == LINE_BREAK_MARK);
+    }
+  }
+}
+
+std::vector<std::size_t> exchange_procedure(const std::vector<file_entry>& entries,
+                                            SortOrder order) {
+  std::vector<std::size_t> at(entries.size());
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+  for (std::size_t j = 1; j < at.size(); ++j)
+    for (std::size_t k = 0; k < j; ++k) {
+      int c = compare_sort_keys(entries[at[k]], entries[at[j]], order);
+      if (order == SortOrder::descending_date ? c < 0 : c > 0) std::swap(at[k], at[j]);
+    }
+  return at;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  FileList list;
+  list_read_result r = read_file_list(bytes, list);
+  if (!r.ok) {
+    check(list.entries.empty() && list.header.lines.empty());
+    return 0;
+  }
+  check_lines(list);
+
+  std::string saved = file_list_bytes(list);
+  FileList again;
+  check(read_file_list(saved, again).ok);
+  check(again.entries.size() == list.entries.size());
+  check(again.total_bytes_text == list.total_bytes_text);
+  check(file_list_bytes(again) == saved);
+
+  for (SortOrder order :
+       {SortOrder::file_name, SortOrder::ascending_date, SortOrder::descending_date}) {
+    std::vector<std::size_t> perm = sort_permutation(list.entries, order);
+    if (list.entries.size() <= 200) check(perm == exchange_procedure(list.entries, order));
+    FileList sorted = again;
+    sort_entries(sorted, order);
+    check(sorted.entries.size() == list.entries.size());
+    for (std::size_t i = 0; i < perm.size(); ++i)
+      check(sorted.entries[i].lines.text() == again.entries[perm[i]].lines.text());
+    // Whatever the order, the written list reads back.
+    FileList reread;
+    list_read_result rr = read_file_list(file_list_bytes(sorted), reread);
+    check(rr.ok || rr.first == "Header is too big");
+  }
+  return 0;
+}
