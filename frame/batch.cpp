@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "areas/area_table.h"
 #include "areas/verify.h"
@@ -13,6 +14,7 @@
 #include "filelist/sort.h"
 #include "frame/command_line.h"
 #include "platform/window.h"
+#include "screen/text_search.h"
 
 namespace koram {
 
@@ -49,6 +51,7 @@ int run_on_area(int run_mode, int area_index, bool batch, std::string_view searc
   }
 
   int result = RUN_NEXT;
+  file_view = fresh_list_view(file_list.last_entry());
   bool has_entries = file_list.last_entry() >= 0;
   switch (run_mode) {
     case RUN_SORT_NAME:
@@ -74,8 +77,13 @@ int run_on_area(int run_mode, int area_index, bool batch, std::string_view searc
       save_file_list(area_index, batch);
       break;
     }
+    case RUN_SEARCH:
+      if (has_entries) {
+        std::string text(search_text);
+        if (!text_search(true, text)) result = RUN_STOPPED;
+      }
+      break;
     default:
-      (void)search_text;
       break;
   }
   free_file_list();

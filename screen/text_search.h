@@ -26,9 +26,10 @@ constexpr std::size_t SEARCH_TEXT_MAX = 29;
 // drawing, and shows each match in the description viewer; the key that
 // closes the viewer decides whether to go on.
 //
-// text is kept by the caller between searches: it comes back in capitals and
-// without blanks at either end. False when the sysop stopped at a match with
-// Esc, true otherwise.
+// text is kept by the caller between searches. A search turns it into
+// capitals; the text typed at the prompt comes back without blanks at either
+// end (Esc in the prompt leaves text as it was). False when the sysop stopped
+// at a match with Esc, true otherwise.
 bool text_search(bool global, std::string& text);
 
 }  // namespace koram

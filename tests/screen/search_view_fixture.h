@@ -23,9 +23,12 @@ class RecordingBackend : public HeadlessBackend {
  public:
   Key take_key() override {
     seen.push_back(screen());
+    selected.push_back(file_view.selected);
     return HeadlessBackend::take_key();
   }
   std::vector<Screen> seen;
+  // file_view.selected when each key was read.
+  std::vector<std::int32_t> selected;
 };
 
 class RecordingConsole {
