@@ -35,8 +35,8 @@ void load_fixture() {
   load_entries({
       first_line("README.TXT", "1,000", "01-01-93", "Read me first"),
       first_line("GAMES.ZIP", "12,345", "02-01-93", "Arcade games"),
-      first_line("TOOLS.ARJ", "9,999", "03-01-93", "Handy tools") +
-          "\x02Unpack with zip tools\x02" "and zip again\n",
+      first_line("TOOLS.ARJ", "9,999", "03-01-93", "Handy tools") + "\x02Unpack with zip tools\x02"
+                                                                    "and zip again\n",
       first_line("NOTES.TXT", "500", "04-01-93", "Nothing here"),
       first_line("DOOM.ZIP", "2,000,000", "05-01-93", "Shareware doom"),
   });
@@ -98,12 +98,9 @@ TEST_F(ScreenSearch, ThePromptWindow) {
   const Screen& s = screen_at(0);
   const std::string blank(33, ' ');
   const std::vector<std::string> want = {
-      "\xDA" + std::string(33, '\xC4') + "\xBF",
-      "\xB3" + blank + "\xB3",
-      "\xB3      Enter text to find         \xB3",
-      "\xB3" + blank + "\xB3",
-      "\xB3  " + std::string(29, ' ') + "  \xB3",
-      "\xB3" + blank + "\xB3",
+      "\xDA" + std::string(33, '\xC4') + "\xBF",   "\xB3" + blank + "\xB3",
+      "\xB3      Enter text to find         \xB3", "\xB3" + blank + "\xB3",
+      "\xB3  " + std::string(29, ' ') + "  \xB3",  "\xB3" + blank + "\xB3",
       "\xC0" + std::string(33, '\xC4') + "\xD9",
   };
   for (int r = 0; r < 7; ++r) EXPECT_EQ(cells(s, 9 + r, 22, 35), want[r]) << "row " << 9 + r;

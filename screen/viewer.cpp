@@ -128,7 +128,8 @@ Key view_description() {
         if (first_shown < last_first) ++first_shown;
         break;
       case key::PGUP:
-        first_shown = first_shown > static_cast<std::size_t>(VIEW_ROWS) ? first_shown - VIEW_ROWS : 0;
+        first_shown =
+            first_shown > static_cast<std::size_t>(VIEW_ROWS) ? first_shown - VIEW_ROWS : 0;
         break;
       case key::PGDN:
         first_shown = std::min(first_shown + VIEW_ROWS, last_first);

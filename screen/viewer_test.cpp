@@ -66,9 +66,7 @@ class Viewer : public ::testing::Test {
     return k;
   }
   // Number shown on the viewer's first row at the n-th key.
-  int first_number(std::size_t n) {
-    return std::stoi(cells(console_.at_key(n), 6, 4, 2));
-  }
+  int first_number(std::size_t n) { return std::stoi(cells(console_.at_key(n), 6, 4, 2)); }
 
   LoadedList list_;
   RecordingConsole console_;
@@ -82,14 +80,20 @@ TEST(DescriptionLines, PiecesOfTheFirstLineAndTheContinuationLines) {
   } cases[] = {
       {"no description", "NAME.ZIP         1  01-02-93\n", {""}},
       {"first line of exactly 33 characters", std::string(33, 'x') + "\n", {""}},
-      {"first line without newline", first_line("A", "1", "01-02-93", "ONE\x02TWO").substr(0, 40),
+      {"first line without newline",
+       first_line("A", "1", "01-02-93", "ONE\x02TWO").substr(0, 40),
        {"ONE", "TWO"}},
-      {"empty parts kept", first_line("A", "1", "01-02-93", "A\x02\x02" "B\x02"), {"A", "", "B", ""}},
+      {"empty parts kept",
+       first_line("A", "1", "01-02-93",
+                  "A\x02\x02"
+                  "B\x02"),
+       {"A", "", "B", ""}},
       {"continuation lines skip the part before their mark",
        first_line("A", "1", "01-02-93", "ONE") + "\x02TWO\x02THREE\n\x02\n",
        {"ONE", "TWO", "THREE", ""}},
       {"a piece keeps its first 45 characters",
-       first_line("A", "1", "01-02-93", std::string(50, 'L')) + "\x02" + std::string(46, 'M') + "\n",
+       first_line("A", "1", "01-02-93", std::string(50, 'L')) + "\x02" + std::string(46, 'M') +
+           "\n",
        {std::string(45, 'L'), std::string(45, 'M')}},
   };
   for (const auto& c : cases) {
@@ -132,13 +136,23 @@ TEST_F(Viewer, EntryWithoutDescriptionShowsTenEmptyNumberedRowsAndNoMarks) {
 
 TEST_F(Viewer, FirstLineDescriptionAndContinuationLinesAreNumberedInOrder) {
   load_entries({first_line("PKZ204G.EXE", "202,574", "02-01-93",
-                           "PKZIP 2.04g, the file\x02" "compression utility") +
-                "\x02" "From PKWARE\x02\x02Shareware\n"});
+                           "PKZIP 2.04g, the file\x02"
+                           "compression utility") +
+                "\x02"
+                "From PKWARE\x02\x02Shareware\n"});
   EXPECT_EQ(run({key::ENTER}), key::ENTER);
   const Screen& s = console_.at_key(0);
   EXPECT_EQ(cells(s, 5, 0, 80), top_border("PKZ204G.EXE   202,574  02-01-93", false));
-  const char* want[] = {"PKZIP 2.04g, the file", "compression utility", "From PKWARE", "",
-                        "Shareware", "", "", "", "", ""};
+  const char* want[] = {"PKZIP 2.04g, the file",
+                        "compression utility",
+                        "From PKWARE",
+                        "",
+                        "Shareware",
+                        "",
+                        "",
+                        "",
+                        "",
+                        ""};
   for (int r = 0; r < 10; ++r) EXPECT_EQ(cells(s, 6 + r, 0, 80), view_row(r + 1, want[r])) << r;
 }
 
@@ -182,7 +196,8 @@ TEST_F(Viewer, ScrollingKeysStayWithinTheLines) {
   run({key::PGDN, key::PGDN, key::DOWN, key::PGDN, key::PGUP, key::UP, key::PGUP, key::UP,
        key::ESC});
   const int want[] = {1, 11, 16, 16, 16, 6, 5, 1, 1};
-  for (std::size_t k = 0; k < std::size(want); ++k) EXPECT_EQ(first_number(k), want[k]) << "key " << k;
+  for (std::size_t k = 0; k < std::size(want); ++k)
+    EXPECT_EQ(first_number(k), want[k]) << "key " << k;
   EXPECT_EQ(cells(console_.at_key(2), 15, 0, 80), view_row(25, "P25"));
   EXPECT_EQ(cells(console_.at_key(2), 16, 71, 8), NO_MORE);
   EXPECT_EQ(cells(console_.at_key(5), 5, 71, 8), "[ MORE ]");

@@ -81,8 +81,8 @@ inline std::string hex(std::uint8_t attr, int times = 1) {
 inline std::string first_line(std::string name, std::string_view size, std::string_view date,
                               std::string_view description) {
   name.resize(12, ' ');
-  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) +
-         "  " + std::string(date) + "  " + std::string(description) + "\n";
+  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) + "  " +
+         std::string(date) + "  " + std::string(description) + "\n";
 }
 
 // Makes the loaded file list of entries given as their lines back to back,
