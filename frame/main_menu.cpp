@@ -1,0 +1,205 @@
+#include "frame/main_menu.h"
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "areas/area_picker.h"
+#include "areas/area_table.h"
+#include "config/configuration.h"
+#include "frame/batch.h"
+#include "frame/command_line.h"
+#include "frame/finish.h"
+#include "frame/globals.h"
+#include "frame/messages.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/field.h"
+#include "platform/window.h"
+
+namespace koram {
+
+namespace {
+
+constexpr std::uint8_t BANNER_ATTR = 0x0D;
+constexpr int BANNER_COL = 17;
+constexpr std::uint8_t BAR_ATTR = 0x07;
+constexpr std::uint8_t HOT_ATTR = 0x0F;
+constexpr std::uint8_t FIELD_ATTR = 0x0F;
+
+constexpr int SEARCH_FIELD = 29;
+constexpr int DIRECTORY_FIELD = 39;
+
+// The banner's letters K O - R A M, drawn with double-line box characters.
+// The rows are written with stand-ins that banner_row turns into CP437:
+//   | vertical   = horizontal   r top left   7 top right   L bottom left
+//   J bottom right   > tee right   < tee left   T tee down
+constexpr const char* BANNER[3] = {
+    "| r=J  r=====7        r=====7  r=====7  r7   r7",
+    ">=<    |     |  ====  >===T=J  >=====<  |L7 rJ|",
+    "| L=7  L=====J        |   L=7  |     |  | L=J |",
+};
+
+std::string banner_row(const char* pattern) {
+  std::string out;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    switch (*p) {
+      case '|': out.push_back('\xBA'); break;
+      case '=': out.push_back('\xCD'); break;
+      case 'r': out.push_back('\xC9'); break;
+      case '7': out.push_back('\xBB'); break;
+      case 'L': out.push_back('\xC8'); break;
+      case 'J': out.push_back('\xBC'); break;
+      case '>': out.push_back('\xCC'); break;
+      case '<': out.push_back('\xB9'); break;
+      case 'T': out.push_back('\xCB'); break;
+      default: out.push_back(*p); break;
+    }
+  }
+  return out;
+}
+
+void draw_banner(Window& w) {
+  for (int r = 0; r < 3; ++r) w.put(r, BANNER_COL, banner_row(BANNER[r]));
+}
+
+// One command of the bar: the text in BAR_ATTR, then its hot letters over it.
+struct BarItem {
+  int row;
+  int col;
+  const char* text;
+  int hot_col;
+  const char* hot;
+};
+
+constexpr BarItem BAR[] = {
+    {0, 1, "[      =HELP ]", 3, "Alt-H"},
+    {0, 20, "onfigure KO-RAM", 19, "C"},
+    {1, 20, "BS Directory", 19, "B"},
+    {2, 20, "dit KOFAREA.DAT", 19, "E"},
+    {0, 39, "KOFILES  eaders", 47, "H"},
+    {1, 40, "ort files", 39, "S"},
+    {2, 40, "ext search", 39, "T"},
+    {3, 40, "erify sizes", 39, "V"},
+};
+
+void draw_command_bar(Window& w) {
+  for (const BarItem& item : BAR) {
+    w.put(item.row, item.col, item.text, BAR_ATTR);
+    w.put(item.row, item.hot_col, item.hot, HOT_ATTR);
+  }
+}
+
+void trim_trailing_blanks(std::string& text) {
+  std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+void trim_blanks(std::string& text) {
+  trim_trailing_blanks(text);
+  text.erase(0, text.find_first_not_of(' '));
+}
+
+// "Sort by <F>ilename or <A>scending, <D>escending date": the run mode of the
+// answer, or 0 for any other key.
+int ask_sort_mode() {
+  Key k;
+  {
+    Window w(10, 8, 60, 3, colour_status(), colour_status(), Border::single_line, true);
+    w.put(1, 2, "Sort by <F>ilename or <A>scending, <D>escending date");
+    k = read_key();
+  }
+  switch (std::toupper(key::ascii(k))) {
+    case 'F': return RUN_SORT_NAME;
+    case 'A': return RUN_SORT_ASCENDING;
+    case 'D': return RUN_SORT_DESCENDING;
+    default: return 0;
+  }
+}
+
+// The text to search all areas for; empty when the prompt was left with Esc
+// or nothing but blanks was typed.
+std::string ask_search_text() {
+  std::string text;
+  Key k;
+  {
+    Window w(9, 22, 33, 5, colour_input(), colour_input(), Border::single_line, true);
+    w.put(1, 6, "Enter text to find");
+    k = input_field(w, 3, 2, text, std::string(SEARCH_FIELD, 't'), ' ', FIELD_ATTR,
+                    GLOBAL_HELP_TOPIC);
+  }
+  if (k == key::ESC) return {};
+  trim_blanks(text);
+  return text;
+}
+
+bool ask_quit() { return ask_yes_no(10, 17, 38, "Quit! Are you sure? [Y/n]", true); }
+
+std::optional<int> menu_command(Key k) {
+  if (k == key::ESC) {
+    if (ask_quit()) return MENU_QUIT;
+    return std::nullopt;
+  }
+  switch (std::toupper(key::ascii(k))) {
+    case 'C': return MENU_CONFIGURE;
+    case 'B': return MENU_BBS_DIRECTORY;
+    case 'E': return MENU_EDIT_AREAS;
+    case 'H': run_over_all_areas(RUN_HEADER, ""); break;
+    case 'V': run_over_all_areas(RUN_VERIFY, ""); break;
+    case 'S':
+      if (int mode = ask_sort_mode(); mode != 0) run_over_all_areas(mode, "");
+      break;
+    case 'T':
+      if (std::string text = ask_search_text(); !text.empty()) {
+        run_over_all_areas(RUN_SEARCH, text);
+      }
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void run_over_all_areas(int run_mode, std::string_view search_text) {
+  for (int i = 0; i < area_count(); ++i) {
+    const int result = run_on_area(run_mode, i, false, search_text);
+    if (run_mode == RUN_SEARCH && result == RUN_STOPPED) return;
+    if (key_waiting() && read_key() == key::ESC) return;
+  }
+}
+
+int main_menu() {
+  Window banner(0, 0, 80, 3, BANNER_ATTR, BANNER_ATTR, Border::none, false);
+  draw_banner(banner);
+  Window bar(20, 0, 80, 4, BAR_ATTR, BAR_ATTR, Border::none, false);
+  draw_command_bar(bar);
+  return pick_area(true, menu_command);
+}
+
+void change_bbs_dir() {
+  std::string text = bbs_dir;
+  Key k;
+  {
+    Window w(9, 10, 59, 6, colour_input(), colour_input(), Border::single_line, true);
+    w.put(1, 6, "Enter KO drive/directory   [drive:][path]");
+    k = input_field(w, 4, 1, text, std::string(DIRECTORY_FIELD, 'u'), ' ', FIELD_ATTR,
+                    GLOBAL_HELP_TOPIC);
+    trim_trailing_blanks(text);
+  }
+  if (text.empty() || text.back() != '\\') text.push_back('\\');
+
+  finish(-1);
+  if (k != key::ESC) {
+    const std::string area_file = text + "KOFAREA.DAT";
+    if (file_exists(area_file)) {
+      set_bbs_dir(text);
+    } else {
+      report_error(area_file, "KOFAREA.DAT not found", false);
+    }
+  }
+  load_areas(false);
+}
+
+}  // namespace koram

@@ -1,0 +1,114 @@
+// A small BBS for the main menu tests: a temporary directory mapped as drive
+// C:, which is also the current directory, holding C:\BBS\KONODE.DAT, a
+// KOFAREA.DAT of the areas added, and each area's directory C:\AREA<n>\ with
+// its KOFILES.BBS.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/area_record_encode.h"
+#include "frame/globals.h"
+
+namespace koram::test {
+
+// A KOFILES.BBS entry line: name, size text, date, description.
+inline std::string entry_line(const std::string& name, const std::string& size,
+                              const std::string& date, const std::string& description) {
+  std::string line = name;
+  line.resize(12, ' ');
+  line += std::string(9 - size.size(), ' ') + size + "  " + date + "  " + description + "\r\n";
+  return line;
+}
+
+class BbsFixture {
+ public:
+  BbsFixture() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "koram-bbs-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+    std::filesystem::create_directories(root_ / "BBS");
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    if (const char* drives = std::getenv("KORAM_DRIVES")) {
+      had_drives_ = true;
+      old_drives_ = drives;
+    }
+    setenv("KORAM_DRIVES", ("C=" + root_.string()).c_str(), 1);
+    old_bbs_dir_ = bbs_dir;
+    bbs_dir = "C:\\BBS\\";
+    std::vector<std::uint8_t> node(200, 0);
+    encode_node_cdrom_dir(node, "C:\\CDLISTS\\");
+    write("BBS/KONODE.DAT", std::string(node.begin(), node.end()));
+    write_area_file();
+  }
+  ~BbsFixture() {
+    bbs_dir = old_bbs_dir_;
+    if (had_drives_) {
+      setenv("KORAM_DRIVES", old_drives_.c_str(), 1);
+    } else {
+      unsetenv("KORAM_DRIVES");
+    }
+    std::error_code ec;
+    std::filesystem::current_path(old_cwd_, ec);
+    std::filesystem::remove_all(root_, ec);
+  }
+  BbsFixture(const BbsFixture&) = delete;
+  BbsFixture& operator=(const BbsFixture&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // Adds area number n (counted from 1) with a KOFILES.BBS of the given
+  // bytes in C:\AREA<n>\, and rewrites KOFAREA.DAT.
+  int add_area(const std::string& description, const std::string& list) {
+    const int n = static_cast<int>(records_.size() / AREA_RECORD_SIZE) + 1;
+    area_record_values r;
+    r.description = description;
+    r.download_path = "C:\\AREA" + std::to_string(n) + "\\";
+    r.upload_path = r.download_path;
+    const auto bytes = encode_area_record(r);
+    records_.insert(records_.end(), bytes.begin(), bytes.end());
+    write(list_path(n), list);
+    write_area_file();
+    return n;
+  }
+
+  // Host path of area n's KOFILES.BBS.
+  std::string list_path(int n) const {
+    return (root_ / ("AREA" + std::to_string(n)) / "KOFILES.BBS").string();
+  }
+
+  void write(const std::filesystem::path& rel, std::string_view bytes) const {
+    const std::filesystem::path p = rel.is_absolute() ? rel : root_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  void write_area_file() {
+    write("BBS/KOFAREA.DAT", std::string(records_.begin(), records_.end()));
+  }
+
+  std::filesystem::path root_;
+  std::filesystem::path old_cwd_;
+  bool had_drives_ = false;
+  std::string old_drives_;
+  std::string old_bbs_dir_;
+  std::vector<std::uint8_t> records_;
+};
+
+}  // namespace koram::test
