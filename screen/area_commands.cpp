@@ -151,7 +151,7 @@ void AreaCommandLoop::refresh_status() {
   status_.put(1, 0, format("File: %d of %d     ", file_view.selected + 1, file_view.last + 1));
 }
 
-void AreaCommandLoop::changed_by(bool answer, int value) {
+void AreaCommandLoop::command_answered(bool answer, int value) {
   if (answer) list_changed_ = value;
 }
 
@@ -209,7 +209,7 @@ bool AreaCommandLoop::act(Key k) {
     if (has_entries) text_search(false, search_text_);
   } else if (k == 0x1F53 || k == 0x1F73) {  // S
     if (has_entries) {
-      changed_by(sort_file_list(false, 0, false), 1);
+      command_answered(sort_file_list(false, 0, false), 1);
       draw_rows();
     }
   } else if (k == 0x2348 || k == 0x2368) {  // H

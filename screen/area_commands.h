@@ -59,6 +59,10 @@ class AreaCommandLoop {
   void refresh_status();
   // Acts on one key by the key table. False when the key leaves the area.
   bool act(Key k);
+  // What a command's answer does to the loop: when the command changed the
+  // list, list_changed takes value (1, or 2 when the byte total must be
+  // counted again); otherwise nothing changes.
+  void command_answered(bool answer, int value);
 
   // 0: the list equals its file; 1: changed; 2: changed, count the total
   // again before the next key.
@@ -70,7 +74,6 @@ class AreaCommandLoop {
  private:
   void header_command();
   bool leave();
-  void changed_by(bool answer, int value);
 
   int area_;
   Window status_;

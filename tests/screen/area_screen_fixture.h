@@ -67,6 +67,13 @@ inline std::string text_of(const Screen& s, int r) {
   return t;
 }
 
+// A whole kept screen as UTF-8, rows joined by '\n'.
+inline std::string screen_text_of(const Screen& s) {
+  std::string out;
+  for (int r = 0; r < SCREEN_ROWS; ++r) out += screen_row_text(s, r) + "\n";
+  return out;
+}
+
 inline std::string hex(std::uint8_t attr, int times = 1) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
