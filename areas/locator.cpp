@@ -1,6 +1,7 @@
 #include "areas/locator.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "areas/area_table.h"
 #include "areas/list_view.h"
@@ -27,11 +28,12 @@ bool plain_name(std::string_view name) {
   return !name.empty() && name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 
-bool present(const std::string& path, std::int64_t* size) {
-  FindFile find;
-  if (!find.first(path)) return false;
-  if (size != nullptr) *size = find.data().size;
-  return true;
+std::string lower_case(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 // Opens FA<n>.TXT shared, denying other writers, waiting while another
@@ -63,11 +65,13 @@ std::string_view name_column(std::string_view first_line) {
 
 bool FileLocator::find(std::string_view first_line, std::string& full_path, std::int64_t* size) {
   const std::string_view name = name_column(first_line);
-  full_path = std::string(area_at(area_).path);
+  const std::string directory(area_at(area_).path);
+  full_path = directory;
   full_path.append(name);
   trim_blanks(full_path);
   if (!plain_name(name)) return false;
-  if (present(full_path, size)) return true;
+  const std::string file_name = full_path.substr(directory.size());
+  if (present(directory, file_name, size)) return true;
   if (!fa_usable_) return false;
 
   DosFile file;
@@ -79,14 +83,37 @@ bool FileLocator::find(std::string_view first_line, std::string& full_path, std:
   std::string line;
   while (next_directory_line(reader, line)) {
     if (line.back() != '\\') line.push_back('\\');
-    line.append(name);
-    trim_blanks(line);
-    if (present(line, size)) {
-      full_path = line;
+    if (present(line, file_name, size)) {
+      full_path = line + file_name;
       return true;
     }
   }
   return false;
+}
+
+bool FileLocator::present(const std::string& directory, const std::string& file_name,
+                          std::int64_t* size) {
+  auto [at, added] = listings_.try_emplace(directory);
+  if (added) {
+    // One directory search lists the ordinary files with their sizes.
+    FindFile find;
+    if (find.first(directory + "*.*")) {
+      do {
+        at->second.exact.try_emplace(find.data().name, find.data().size);
+        at->second.any_case.try_emplace(lower_case(find.data().name), find.data().size);
+      } while (find.next());
+    }
+  }
+  // The name as written wins over another that differs only in case, as it
+  // does when the file is opened.
+  const Listing& listing = at->second;
+  auto found = listing.exact.find(file_name);
+  if (found == listing.exact.end()) {
+    found = listing.any_case.find(lower_case(file_name));
+    if (found == listing.any_case.end()) return false;
+  }
+  if (size != nullptr) *size = found->second;
+  return true;
 }
 
 bool locate_file(int area, std::string& full_path) {

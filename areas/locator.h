@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace koram {
 
@@ -31,7 +33,9 @@ std::string_view name_column(std::string_view first_line);
 // Looks for files of one area. FA<n>.TXT is given up for the rest of the
 // locator's life the first time it cannot be opened (missing, or the wait for
 // a locked file broken off), so a pass over many entries opens a missing list
-// once.
+// once. Each directory is searched once in the locator's life and its
+// ordinary files remembered, so a pass over many entries costs one search per
+// directory instead of one per entry; a locator is meant for one pass.
 class FileLocator {
  public:
   explicit FileLocator(int area) : area_(area) {}
@@ -43,8 +47,19 @@ class FileLocator {
   bool fa_given_up() const { return !fa_usable_; }
 
  private:
+  // Whether directory (ending in a backslash) holds an ordinary file of that
+  // name, in any case.
+  bool present(const std::string& directory, const std::string& file_name, std::int64_t* size);
+
   int area_;
   bool fa_usable_ = true;
+  // The sizes of the ordinary files of a directory, by name and by lower-case
+  // name.
+  struct Listing {
+    std::unordered_map<std::string, std::int64_t> exact;
+    std::unordered_map<std::string, std::int64_t> any_case;
+  };
+  std::map<std::string, Listing> listings_;
 };
 
 // The file of the highlighted entry of the loaded file list

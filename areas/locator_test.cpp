@@ -124,6 +124,17 @@ TEST_F(Locator, WhatCountsAsTheFile) {
   }
 }
 
+TEST_F(Locator, TheNameAsWrittenWinsOverOneInAnotherCase) {
+  put_file('C', "FILES/file.zip", 9);
+  put_file('C', "FILES/FILE.ZIP", 7);
+  std::string path;
+  std::int64_t size = 0;
+  EXPECT_TRUE(find("FILE.ZIP", path, &size));
+  EXPECT_EQ(size, 7);
+  EXPECT_TRUE(find("file.zip", path, &size));
+  EXPECT_EQ(size, 9);
+}
+
 TEST_F(Locator, LocateFileTakesTheHighlightedEntry) {
   put_file('C', "FILES/B.ZIP");
   file_list.entries.emplace_back(entry_line("A.ZIP"));

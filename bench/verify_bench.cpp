@@ -1,0 +1,64 @@
+// Size verification of a whole area: every entry looked up in a directory of
+// as many files, the way the silent pass does it.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "areas/area_table.h"
+#include "areas/locator.h"
+#include "areas/verify.h"
+#include "filelist/filelist.h"
+
+namespace {
+
+class AreaOnDisk {
+ public:
+  explicit AreaOnDisk(int files) {
+    std::string tmpl = "/tmp/koram-bench-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    dir_ = tmpl;
+    for (int i = 0; i < files; ++i) {
+      const std::string name = "FILE" + std::to_string(i) + ".ZIP";
+      std::ofstream(dir_ / name) << std::string(static_cast<std::size_t>(i % 4000), 'x');
+      std::string line = name;
+      line.resize(12, ' ');
+      entries_.emplace_back(line + "    1,000  01-02-93  A file of the area\n");
+    }
+    const std::string path = dir_.string() + "/";
+    const koram::area_entry area{"Bench", path, path + "kofiles.bbs", koram::AREA_NORMAL};
+    koram::set_areas_for_testing(std::span(&area, 1));
+  }
+  ~AreaOnDisk() {
+    koram::free_areas();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::vector<koram::file_entry> entries() const { return entries_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<koram::file_entry> entries_;
+};
+
+void BM_VerifyArea(benchmark::State& state) {
+  AreaOnDisk area(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<koram::file_entry> entries = area.entries();
+    state.ResumeTiming();
+    koram::FileLocator locator(0);
+    int changed = 0;
+    for (koram::file_entry& e : entries) changed += koram::verify_entry(e, locator) ? 1 : 0;
+    benchmark::DoNotOptimize(changed);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_VerifyArea)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
