@@ -267,6 +267,24 @@ TEST_F(MainMenuOnDisk, SearchPromptWithoutTextSearchesNothing) {
   EXPECT_FALSE(shown_anywhere(console_->presented, "Match found"));
 }
 
+TEST_F(MainMenuOnDisk, SearchStoppedByEscEndsTheWholeRun) {
+  // Every area has one entry with ZEBRA. Enter goes on past the match of
+  // area 1; Esc at the match of area 2 ends the search of all areas.
+  console_->push_key(k('T'));
+  console_->push_text("zebra");
+  EXPECT_EQ(run({key::ENTER, key::ENTER, PAUSE, key::ESC, PAUSE, k('c')}), MENU_CONFIGURE);
+  ASSERT_EQ(console_.keys_read(), 10u);
+  for (int n : {1, 2}) {
+    const Screen& match = console_.at_key(static_cast<std::size_t>(6 + n));
+    const std::string shown = whole_screen(match);
+    EXPECT_NE(shown.find("Match found! Press any key to continue, or ESC to quit"), std::string::npos)
+        << shown;
+    EXPECT_EQ(cells(match, 21, 33, 15), "Working on Area") << shown;
+    EXPECT_EQ(cells(match, 22, 39, 4), std::to_string(n) + "   ") << shown;
+  }
+  for (int n = 1; n <= 6; ++n) EXPECT_TRUE(unchanged(n)) << n;
+}
+
 TEST_F(MainMenuOnDisk, ChangeBbsDirTakesADirectoryWithKofareaDat) {
   bbs_.write(bbs_.root() / "OTHER" / "KONODE.DAT", BbsFixture::read(bbs_.root() / "BBS" / "KONODE.DAT"));
   bbs_.write(bbs_.root() / "OTHER" / "KOFAREA.DAT",
