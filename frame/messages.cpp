@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "config/configuration.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/terminal.h"
 #include "platform/window.h"
 
 namespace koram {
@@ -52,9 +54,20 @@ void report_error(std::string_view first, std::string_view second, bool log) {
 
 bool wait_in_use(std::string_view path, std::string_view verb) {
   if (!console_started()) {
-    // Nobody can press a key: the countdown simply runs out.
-    sleep_ms(5000);
-    return true;
+    // A batch run takes the terminal over for the countdown alone, so the
+    // sysop can still break off; without a terminal nobody can press a key
+    // and the countdown simply runs out.
+    std::string err;
+    std::unique_ptr<TerminalBackend> terminal;
+    if (terminal_available()) terminal = TerminalBackend::open(&err);
+    if (!terminal) {
+      sleep_ms(5000);
+      return true;
+    }
+    console_start(std::move(terminal));
+    bool again = wait_in_use(path, verb);
+    console_stop();
+    return again;
   }
   Window w(8, 10, 55, 6, colour_error(), colour_error(), Border::single_line, true);
   w.put(1, 2, path);
