@@ -38,8 +38,12 @@ if "$make_demo" "$tmp/other" "$work" > /dev/null 2>&1; then
 fi
 
 # --- the same bytes on every run ---------------------------------------------
+# Names and sizes of every file, and the contents of those that take room on
+# disk (the others are sparse: zeros of their size).
 fingerprint() {
-  (cd "$tmp" && find bbs work -type f -print0 | sort -z | xargs -0 sha256sum)
+  (cd "$tmp" && find bbs work -type f -printf '%p %s\n' | sort &&
+    find bbs work -type f -size +0 -printf '%b %p\n' | awk '$1 > 0 { print $2 }' | sort |
+    xargs sha256sum)
 }
 fingerprint > "$tmp/first.sum"
 echo extra > "$c/KO/FILES/UTILS/STRAY.TXT"
@@ -108,17 +112,24 @@ entries() {
 # directories (the area's, then those of FA<n>.TXT).
 check_list() {
   local list=$1; shift
-  local right=0 wrong=0 missing=0 offline=0 misdated=0 name sizecol date found dir
+  local right=0 wrong=0 missing=0 offline=0 misdated=0 name sizecol date dir f s m info day
+  local -A disk=()
+  for dir in "$@"; do
+    while IFS='|' read -r f s m; do
+      [[ -n ${disk[$f]+x} ]] || disk[$f]="$s|$m"
+    done < <(cd "$dir" && stat -c '%n|%s|%Y' -- * 2>/dev/null)
+  done
   while IFS='|' read -r name sizecol date; do
     if [[ ${sizecol,,} == "  offline" ]]; then offline=$((offline + 1)); continue; fi
-    found=""
-    for dir in "$@"; do
-      if [[ -f "$dir/$name" ]]; then found=$dir/$name; break; fi
-    done
-    if [[ -z "$found" ]]; then missing=$((missing + 1)); continue; fi
-    if [[ $(size "$found") == $((10#$(echo "$sizecol" | tr -d ' ,'))) ]]; then
+    info=${disk[$name]-}
+    if [[ -z "$info" ]]; then missing=$((missing + 1)); continue; fi
+    s=${info%%|*}
+    m=${info#*|}
+    sizecol=${sizecol//[ ,]/}
+    if (( s == 10#$sizecol )); then
       right=$((right + 1))
-      [[ $(date -d "@$(stat -c %Y "$found")" +%m-%d-%y) == "$date" ]] || misdated=$((misdated + 1))
+      printf -v day '%(%m-%d-%y)T' "$m"
+      [[ "$day" == "$date" ]] || misdated=$((misdated + 1))
     else
       wrong=$((wrong + 1))
     fi
