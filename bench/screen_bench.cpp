@@ -1,0 +1,130 @@
+// Keys on the file area screen over a 100,000-entry list, through the
+// headless back end: each measured key goes through the command loop as the
+// sysop's would (status window brought up to date, the key read, which shows
+// the screen, and the key acted on).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "areas/area_table.h"
+#include "areas/list_view.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "screen/area_commands.h"
+#include "screen/file_area.h"
+
+namespace {
+
+using namespace koram;  // NOLINT: benchmark file, names from one project only
+
+constexpr int ENTRIES = 100'000;
+
+// The screen of one area with a big list, set up once for all benchmarks.
+class BigArea {
+ public:
+  BigArea() {
+    default_configuration(config);
+    const area_entry areas[] = {
+        {"A big area", "C:\\BIG\\", "C:\\BIG\\KOFILES.BBS", AREA_NORMAL},
+    };
+    set_areas_for_testing(areas);
+    file_list.clear();
+    file_list.entries.reserve(ENTRIES);
+    for (int i = 0; i < ENTRIES; ++i) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "FILE%05d.ZIP    123,456  01-02-93  A file of the area, number %d%s\n", i, i,
+                    i % 3 == 0 ? "\x02" "with a second piece" : "");
+      file_list.entries.emplace_back(line);
+    }
+    file_view = fresh_list_view(file_list.last_entry());
+    summary_.emplace();
+    list_.emplace();
+    show_key_summary(1, 0);
+    draw_rows();
+    loop_.emplace(0);
+  }
+
+  // One key through the loop.
+  void key(Key k) {
+    console_->push_key(k);
+    loop_->refresh_status();
+    loop_->act(read_key());
+  }
+  // Puts the view back without measuring it.
+  void view_at_top() {
+    file_view = fresh_list_view(file_list.last_entry());
+    draw_rows();
+  }
+  void view_at_end() {
+    list_end(file_view);
+    draw_rows();
+  }
+
+ private:
+  HeadlessConsole console_;
+  std::optional<KeySummaryWindow> summary_;
+  std::optional<ListWindow> list_;
+  std::optional<AreaCommandLoop> loop_;
+};
+
+BigArea& big_area() {
+  static BigArea area;
+  return area;
+}
+
+void BM_Down(benchmark::State& state) {
+  BigArea& area = big_area();
+  area.view_at_top();
+  for (auto _ : state) {
+    if (file_view.selected == file_view.last) {
+      state.PauseTiming();
+      area.view_at_top();
+      state.ResumeTiming();
+    }
+    area.key(key::DOWN);
+  }
+}
+BENCHMARK(BM_Down);
+
+void BM_PgDn(benchmark::State& state) {
+  BigArea& area = big_area();
+  area.view_at_top();
+  for (auto _ : state) {
+    if (file_view.selected == file_view.last) {
+      state.PauseTiming();
+      area.view_at_top();
+      state.ResumeTiming();
+    }
+    area.key(key::PGDN);
+  }
+}
+BENCHMARK(BM_PgDn);
+
+void BM_End(benchmark::State& state) {
+  BigArea& area = big_area();
+  for (auto _ : state) {
+    state.PauseTiming();
+    area.view_at_top();
+    state.ResumeTiming();
+    area.key(key::END);
+  }
+}
+BENCHMARK(BM_End);
+
+void BM_Home(benchmark::State& state) {
+  BigArea& area = big_area();
+  for (auto _ : state) {
+    state.PauseTiming();
+    area.view_at_end();
+    state.ResumeTiming();
+    area.key(key::HOME);
+  }
+}
+BENCHMARK(BM_Home);
+
+}  // namespace
