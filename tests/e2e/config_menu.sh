@@ -80,9 +80,13 @@ keys Escape
 wait_for "CONFIGURATION"
 screen_text | grep -qF "Do you wish" && fail "the colour editor asked about unchanged colours"
 
-# Leaving the menu goes on with the start-up, which ends at a message window.
+# Leaving the menu goes on with the start-up into the main menu, which the
+# quit question ends.
 keys Escape
-wait_for "The main menu is not available in this version."
+wait_for "Configure KO-RAM"
+sleep 0.3
+keys Escape
+wait_for "Quit! Are you sure? [Y/n]"
 keys Enter
 for _ in $(seq 100); do
   [[ -f "$work/exit-code" ]] && break

@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# A sysop's session on the demo BBS, from the main menu to the way out: the
+# area list and its paging, a visit of area 1 with paging, tagging, the
+# description viewer, a search and a sort left once without saving and once
+# saved, the menu's header run over all areas, and the quit question.
+#
+#   main_menu.sh <koram binary> <source dir>
+set -euo pipefail
+export LC_ALL=C
+
+bin=$(readlink -f "$1")
+[[ -x "$bin" ]] || { echo "no program at $1" >&2; exit 1; }
+make_demo=$(dirname "$bin")/make_demo
+[[ -x "$make_demo" ]] || { echo "FAIL: no make_demo beside the program ($make_demo)" >&2; exit 1; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-menu.XXXXXX")
+sock="koram-e2e-menu-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+demo=$tmp/bbs
+work=$tmp/work
+c=$demo/c
+d=$demo/cdrom
+"$make_demo" "$demo" "$work" > /dev/null || { echo "FAIL: make_demo failed" >&2; exit 1; }
+
+screen_text() { tmux -L "$sock" capture-pane -p -t koram; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen_text >&2 || true
+  exit 1
+}
+
+# Waits up to 15 seconds for text to be on the screen.
+wait_for() {
+  local text=$1
+  for _ in $(seq 150); do
+    if screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "\"$text\" never appeared"
+}
+
+# Waits up to 15 seconds for text to leave the screen.
+wait_gone() {
+  local text=$1
+  for _ in $(seq 150); do
+    if ! screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "\"$text\" stayed on the screen"
+}
+
+keys() { tmux -L "$sock" send-keys -t koram "$@"; }
+# Esc on its own: the program tells a lone Esc from the start of a key
+# sequence by a short pause after it.
+esc() {
+  keys Escape
+  sleep 0.3
+}
+# Line n (from 1) of the screen.
+screen_line() { screen_text | sed -n "$1p"; }
+
+# --- the demo's area 1, read from the disk -----------------------------------
+kofarea=$c/KO/KOFAREA.DAT
+areas=$(( $(stat -c %s "$kofarea") / 256 ))
+record_path() {
+  local n=$1 len
+  len=$(od -An -tu1 -j$(( (n - 1) * 256 + 43 )) -N1 "$kofarea" | tr -d ' ')
+  dd if="$kofarea" bs=1 skip=$(( (n - 1) * 256 + 44 )) count="$len" 2>/dev/null
+}
+cdrom_flag() { od -An -tu1 -j$(( ($1 - 1) * 256 + 167 )) -N1 "$kofarea" | tr -d ' '; }
+host() {
+  local p=${1//\\//}
+  case ${p:0:1} in C|c) echo "$c${p:2}" ;; D|d) echo "$d${p:2}" ;; esac
+}
+
+# The first lines of a list's entries (header block left out).
+first_lines() {
+  tr -d '\r\032' < "$1" | awk '
+    !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
+    started && substr($0, 1, 1) != "\002" { print }'
+}
+# Number (from 1) of the first entry with a line holding text, in capitals.
+first_match() {
+  tr -d '\r\032' < "$1" | awk -v t="$2" '
+    !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
+    !started { next }
+    substr($0, 1, 1) != "\002" { n++ }
+    index(toupper($0), toupper(t)) { print n; exit }'
+}
+
+list1=$(host "$(record_path 1)")KOFILES.BBS
+[[ -f "$list1" ]] || fail "the demo has no list for area 1 ($list1)"
+mapfile -t names < <(first_lines "$list1" | cut -c1-12 | sed 's/ *$//')
+count=${#names[@]}
+(( count > 16 )) || fail "area 1 has only $count entries"
+# A search for the name of the fifth entry, without its extension, in lower case.
+search=${names[4]%%.*}
+search=${search,,}
+match=$(first_match "$list1" "$search")
+[[ -n "$match" ]] || fail "no entry matches $search"
+first_by_name=$(printf '%s\n' "${names[@]}" | sort | head -1)
+original=$(md5sum < "$list1")
+
+# --- the main menu -------------------------------------------------------------
+tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
+  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
+  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+
+wait_for "╠═╣    ║     ║  ════  ╠═══╦═╝  ╠═════╣  ║╚╗ ╔╝║"
+wait_for "[ C:\\KO\\ ]"
+wait_for "│  1. General Utilities"
+wait_for "*CD-ROM*"
+wait_for "*EXTERN*"
+[[ $(screen_line 21) == " [ Alt-H=HELP ]    Configure KO-RAM    KOFILES Headers" ]] ||
+  fail "command bar row 0"
+[[ $(screen_line 24) == "                                       Verify sizes" ]] || fail "command bar row 3"
+
+# Help, then paging the area list: Page Down ends on the last area.
+keys M-h
+wait_for "MAIN MENU"
+esc
+wait_gone "MAIN MENU"
+# The external areas of koram.bbs (three lines each) follow those of KOFAREA.DAT.
+total=$(( areas + $(wc -l < "$work/koram.bbs") / 3 ))
+keys PageDown
+wait_for "│ $(printf '%2d' "$total"). "
+wait_gone "│  1. General Utilities"
+keys Home
+wait_for "│  1. General Utilities"
+
+# --- area 1 --------------------------------------------------------------------
+keys Enter
+wait_for "File area # 1"
+wait_for "File: 1 of $count"
+wait_for "Alt-T/U Tag/Untag all"
+keys PageDown
+wait_for "File: 16 of $count"
+keys End
+wait_for "File: $count of $count"
+keys PageUp
+wait_for "File: $(( count - 15 )) of $count"
+keys Home
+wait_for "File: 1 of $count"
+
+# Tagging: Space tags the entry and moves on; Alt-T tags all, Alt-U none.
+keys Space
+wait_for "File: 2 of $count"
+[[ $(screen_line 5) == "√${names[0]}"* ]] || fail "Space did not tag the first entry"
+[[ $(screen_line 6) == " ${names[1]}"* ]] || fail "the second entry is tagged"
+keys M-t
+for _ in $(seq 50); do
+  [[ $(screen_line 19) == "√"* ]] && break
+  sleep 0.1
+done
+for line in $(seq 5 19); do
+  [[ $(screen_line "$line") == "√"* ]] || fail "Alt-T left row $line untagged"
+done
+keys M-u
+for _ in $(seq 50); do
+  [[ $(screen_line 5) == " "* ]] && break
+  sleep 0.1
+done
+screen_text | sed -n 5,19p | grep -q "^√" && fail "Alt-U left a tag"
+
+# The description viewer on the first entry.
+keys Home
+wait_for "File: 1 of $count"
+keys Enter
+wait_for "[ ${names[0]} "
+wait_for "   1:  "
+esc
+wait_gone "[ ${names[0]} "
+
+# A search stops at the first matching entry; Esc leaves it highlighted.
+keys t
+wait_for "Enter text to find"
+keys -l "$search"
+keys Enter
+wait_for "Match found! Press any key to continue, or ESC to quit"
+esc
+wait_for "File: $match of $count"
+
+# A sort by name shown on screen and left without saving: the file stays.
+keys s
+wait_for "Sort by <F>ilename or <A>scending, <D>escending date"
+keys f
+wait_for "File: 1 of $count"
+for _ in $(seq 50); do
+  [[ $(screen_line 5) == " $first_by_name "* ]] && break
+  sleep 0.1
+done
+[[ $(screen_line 5) == " $first_by_name "* ]] || fail "the sorted list does not start with $first_by_name"
+esc
+wait_for "Do you wish to save KOFILES.BBS? [Y/n]"
+keys n
+wait_for "Configure KO-RAM"
+[[ $(md5sum < "$list1") == "$original" ]] || fail "the list changed although the sysop said no"
+
+# The same sort saved: the list on disk is in name order and keeps every line.
+keys Enter
+wait_for "File area # 1"
+keys s
+wait_for "Sort by <F>ilename"
+keys f
+wait_gone "Sort by <F>ilename"
+esc
+wait_for "Do you wish to save KOFILES.BBS? [Y/n]"
+keys Enter
+wait_for "Configure KO-RAM"
+[[ $(md5sum < "$list1") != "$original" ]] || fail "the sorted list was not saved"
+first_lines "$list1" | cut -c1-12 | sort -c || fail "the saved list is not in name order"
+[[ $(first_lines "$list1" | wc -l) == "$count" ]] || fail "the saved list lost entries"
+expect_tail=$(tail -c 3 "$list1" | od -An -tx1 | tr -d ' ')
+[[ $expect_tail == 0d0a1a ]] || fail "the saved list does not end in CR LF Ctrl-Z"
+
+# --- the header run over all areas -------------------------------------------
+cd_list=""
+for n in $(seq "$areas"); do
+  if [[ $(cdrom_flag "$n") != 0 ]]; then cd_list=$c/KO/CDLISTS/KOFILES.$n; fi
+done
+cd_before=$( [[ -n "$cd_list" ]] && md5sum < "$cd_list" || true)
+keys h
+# Windows that some lists bring up on the way (an error to acknowledge, a
+# missing list not to create) are answered until the run is over.
+quiet=0
+for _ in $(seq 300); do
+  text=$(screen_text)
+  if grep -qF "Press a key..." <<< "$text"; then
+    keys Enter
+    quiet=0
+  elif grep -qF "does not exist. Create? [Y/n]" <<< "$text"; then
+    keys n
+    quiet=0
+  elif grep -qF "Working on Area" <<< "$text"; then
+    quiet=0
+  else
+    quiet=$((quiet + 1))
+    (( quiet >= 10 )) && break
+  fi
+  sleep 0.1
+done
+(( quiet >= 10 )) || fail "the header run did not end"
+for n in $(seq "$areas"); do
+  [[ $(cdrom_flag "$n") == 0 ]] || continue
+  list=$(host "$(record_path "$n")")KOFILES.BBS
+  [[ -f "$list" ]] || continue
+  grep -aq "File Area # $n " "$list" || fail "area $n has no header after the run"
+  entries=$(first_lines "$list" | wc -l)
+  grep -aq "Number of Files: $entries " "$list" || fail "area $n: the header does not count $entries files"
+done
+if [[ -n "$cd_list" && $(od -An -tu1 -j114 -N1 "$work/KORAM.DAT" | tr -d ' ') == 0 ]]; then
+  [[ $(md5sum < "$cd_list") == "$cd_before" ]] || fail "the CD-ROM area was worked on"
+fi
+
+# --- the way out ---------------------------------------------------------------
+esc
+wait_for "Quit! Are you sure? [Y/n]"
+keys n
+wait_gone "Quit! Are you sure?"
+wait_for "Configure KO-RAM"
+esc
+wait_for "Quit! Are you sure? [Y/n]"
+keys Enter
+for _ in $(seq 100); do
+  [[ -f "$work/exit-code" ]] && break
+  sleep 0.1
+done
+[[ -f "$work/exit-code" ]] || fail "the program did not end"
+code=$(cat "$work/exit-code")
+[[ "$code" == 0 ]] || fail "exit code $code"
+echo "PASS"
