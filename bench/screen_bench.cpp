@@ -38,7 +38,9 @@ class BigArea {
       char line[128];
       std::snprintf(line, sizeof line,
                     "FILE%05d.ZIP    123,456  01-02-93  A file of the area, number %d%s\n", i, i,
-                    i % 3 == 0 ? "\x02" "with a second piece" : "");
+                    i % 3 == 0 ? "\x02"
+                                 "with a second piece"
+                               : "");
       file_list.entries.emplace_back(line);
     }
     file_view = fresh_list_view(file_list.last_entry());

@@ -40,7 +40,9 @@ class AreaCommands : public AreaScreen {
  protected:
   // Three entries out of name order; sorting by name gives ALPHA, MIKE, ZULU.
   void write_three() {
-    write_list({entry_line("ZULU.ZIP", "12345,678", "03-04-95", "Last by name\x02" "more"),
+    write_list({entry_line("ZULU.ZIP", "12345,678", "03-04-95",
+                           "Last by name\x02"
+                           "more"),
                 entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First by name"),
                 entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle")});
     original_ = list_bytes();
@@ -48,7 +50,9 @@ class AreaCommands : public AreaScreen {
   std::string sorted_bytes() const {
     return entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First by name") + "\r\n" +
            entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle") + "\r\n" +
-           entry_line("ZULU.ZIP", "12345,678", "03-04-95", "Last by name\x02" "more") +
+           entry_line("ZULU.ZIP", "12345,678", "03-04-95",
+                      "Last by name\x02"
+                      "more") +
            "\r\n\x1A";
   }
   static bool asks(const Screen& s) {
@@ -70,9 +74,9 @@ TEST_F(AreaCommands, StatusAndKeySummaryWindows) {
   enter_area(0);
   ASSERT_EQ(keys_read(), 4u);
   const Screen& s = at_key(0);
-  EXPECT_TRUE(std::regex_match(text_of(s, 0),
-                               std::regex("File area # 1 {21}KO-RAM 2\\.12 {5}Free Memory: "
-                                          "[0-9]+ bytes")))
+  EXPECT_TRUE(
+      std::regex_match(text_of(s, 0), std::regex("File area # 1 {21}KO-RAM 2\\.12 {5}Free Memory: "
+                                                 "[0-9]+ bytes")))
       << text_of(s, 0);
   EXPECT_EQ(text_of(s, 1), "File: 1 of 3");
   EXPECT_EQ(text_of(s, 2),
@@ -115,8 +119,8 @@ TEST_F(AreaCommands, StatusAndKeySummaryWindows) {
 TEST_F(AreaCommands, LeavingAtOnceAsksNothingEvenWhenLoadingAddedMarks) {
   // A first line longer than 78 characters gets line-break marks on loading
   // and the sysop is told; the list still counts as unchanged.
-  write_list({entry_line("LONG.ZIP", "1,000", "01-02-94", std::string(40, 'a') + " " +
-                                                          std::string(30, 'b'))});
+  write_list({entry_line("LONG.ZIP", "1,000", "01-02-94",
+                         std::string(40, 'a') + " " + std::string(30, 'b'))});
   keys({key::ENTER, key::ESC});
   enter_area(0);
   EXPECT_NE(screen_row_text(at_key(0), 11).find("Smileys added in file list."), std::string::npos);
@@ -137,7 +141,9 @@ TEST_F(AreaCommands, SaveQuestionAfterASort) {
       {"N leaves without saving", {ch('N')}, false, 1},
       {"n leaves without saving", {ch('n')}, false, 1},
       {"Esc stays; the next Esc asks again", {key::ESC, key::ESC, ch('n')}, false, 2},
-      {"Esc stays with the changes, which a later yes saves", {key::ESC, key::ESC, ch('Y')}, true,
+      {"Esc stays with the changes, which a later yes saves",
+       {key::ESC, key::ESC, ch('Y')},
+       true,
        2},
   };
   for (const Case& c : cases) {
@@ -278,10 +284,10 @@ TEST_F(AreaCommands, AltHShowsTheHelpOfTheAreaScreen) {
 
 TEST_F(AreaCommands, EnterViewsTheDescriptionAndTKeepsItsText) {
   write_three();
-  keys({key::ENTER, key::ESC,                          // the viewer, closed by Esc
+  keys({key::ENTER, key::ESC,                            // the viewer, closed by Esc
         ch('t'), ch('m'), ch('i'), ch('d'), key::ENTER,  // search "mid"
-        key::ESC,                                      // stop at the match
-        ch('T'), key::ESC,                             // the prompt offers "MID"
+        key::ESC,                                        // stop at the match
+        ch('T'), key::ESC,                               // the prompt offers "MID"
         key::ESC});
   enter_area(0);
   EXPECT_EQ(backend_->keys_left(), 0u);

@@ -35,14 +35,15 @@ void append_right(std::string& out, std::string_view text, std::size_t width) {
 
 void draw_one(Window& w, int row, std::int32_t item, bool highlighted) {
   if (item < 0 || item > file_list.last_entry()) return;
-  w.put(row, 0, file_row(file_list, item), highlighted ? colour_list_hilite() : colour_list_normal());
+  w.put(row, 0, file_row(file_list, item),
+        highlighted ? colour_list_hilite() : colour_list_normal());
 }
 
 }  // namespace
 
 ListWindow::ListWindow()
-    : window_(LIST_WINDOW_ROW, 0, SCREEN_COLS, LIST_ROWS, colour_list_normal(), colour_list_normal(),
-              Border::none),
+    : window_(LIST_WINDOW_ROW, 0, SCREEN_COLS, LIST_ROWS, colour_list_normal(),
+              colour_list_normal(), Border::none),
       outer_(current_list_window) {
   current_list_window = this;
 }

@@ -35,28 +35,39 @@ TEST(FileRowTest, Layout) {
   };
   const std::vector<Case> cases = {
       {"first piece ends at a mark",
-       entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First file\x02" "second piece") + "\n", 0,
-       " ALPHA.ZIP       1,234 01-02-94 " + pad("First file", 45) + MORE},
+       entry_line("ALPHA.ZIP", "1,234", "01-02-94",
+                  "First file\x02"
+                  "second piece") +
+           "\n",
+       0, " ALPHA.ZIP       1,234 01-02-94 " + pad("First file", 45) + MORE},
       {"tagged, no mark", entry_line("BETA.ARJ", "12345,678", "03-04-95", "Second") + "\n", 1,
        TAG + "BETA.ARJ    12345,678 03-04-95 " + pad("Second", 45) + " "},
       {"offline", entry_line("GONE.LZH", "OFFLINE", "12-31-99", "Away") + "\n", 0,
        " GONE.LZH      OFFLINE 12-31-99 " + pad("Away", 45) + " "},
-      {"only a name", "NONAME\n", 0, " " + pad("NONAME", 12) + std::string(9, ' ') + " " +
-                                            std::string(8, ' ') + " " + std::string(46, ' ')},
+      {"only a name", "NONAME\n", 0,
+       " " + pad("NONAME", 12) + std::string(9, ' ') + " " + std::string(8, ' ') + " " +
+           std::string(46, ' ')},
       {"no description, a mark right after the date",
-       entry_line("SHORT.ZIP", "0,005", "01-02-94", "") + "\x02" "more\n", 1,
-       TAG + "SHORT.ZIP       0,005 01-02-94 " + MORE + std::string(45, ' ')},
+       entry_line("SHORT.ZIP", "0,005", "01-02-94", "") + "\x02"
+                                                          "more\n",
+       1, TAG + "SHORT.ZIP       0,005 01-02-94 " + MORE + std::string(45, ' ')},
       {"a size column cut short", "HALF.ZIP        12\n", 0,
        " HALF.ZIP           12          " + std::string(46, ' ')},
       {"a long description shows its first 45 characters",
        entry_line("LONG.ZIP", "9", "01-02-94", desc45 + "JKLMNOPQRSTUVWXYZ") + "\n", 0,
        " LONG.ZIP            9 01-02-94 " + desc45 + " "},
       {"a mark beyond column 78 is not seen",
-       entry_line("FAR.ZIP", "9", "01-02-94", desc45 + "JKLMNOPQRSTU\x02" "x") + "\n", 0,
-       " FAR.ZIP             9 01-02-94 " + desc45 + " "},
+       entry_line("FAR.ZIP", "9", "01-02-94",
+                  desc45 + "JKLMNOPQRSTU\x02"
+                           "x") +
+           "\n",
+       0, " FAR.ZIP             9 01-02-94 " + desc45 + " "},
       {"a mark at column 78 ends the visible part",
-       entry_line("EDGE.ZIP", "9", "01-02-94", desc45 + "\x02" "x") + "\n", 0,
-       " EDGE.ZIP            9 01-02-94 " + desc45 + MORE},
+       entry_line("EDGE.ZIP", "9", "01-02-94",
+                  desc45 + "\x02"
+                           "x") +
+           "\n",
+       0, " EDGE.ZIP            9 01-02-94 " + desc45 + MORE},
       {"no newline at the end of the file", entry_line("LAST.ZIP", "9", "01-02-94", "End"), 0,
        " LAST.ZIP            9 01-02-94 " + pad("End", 45) + " "},
   };
@@ -75,7 +86,8 @@ class FileAreaScreen : public AreaScreen {
   // The list rows 4..18 of a kept screen, trailing blanks dropped.
   std::vector<std::string> list_rows(const Screen& s) const {
     std::vector<std::string> out;
-    for (int r = LIST_WINDOW_ROW; r < LIST_WINDOW_ROW + LIST_ROWS; ++r) out.push_back(text_of(s, r));
+    for (int r = LIST_WINDOW_ROW; r < LIST_WINDOW_ROW + LIST_ROWS; ++r)
+      out.push_back(text_of(s, r));
     return out;
   }
   // The highlighted window row of a kept screen (-1: none); the attribute of
@@ -103,8 +115,11 @@ class FileAreaScreen : public AreaScreen {
 
 TEST_F(FileAreaScreen, ShowsTheRowsAndPutsTheScreenBack) {
   write_list({"Area header line",
-              entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First file\x02" "second piece"),
-              "\x02" "a continuation line",
+              entry_line("ALPHA.ZIP", "1,234", "01-02-94",
+                         "First file\x02"
+                         "second piece"),
+              "\x02"
+              "a continuation line",
               entry_line("BETA.ARJ", "12345,678", "03-04-95", "Second file"),
               entry_line("GONE.LZH", "OFFLINE", "12-31-99", "Moved away")});
   screen().at(10, 10).ch = 'Q';
@@ -113,8 +128,8 @@ TEST_F(FileAreaScreen, ShowsTheRowsAndPutsTheScreenBack) {
   enter_area(0);
 
   const Screen& s = at_key(0);
-  EXPECT_EQ(text_of(s, 4), " ALPHA.ZIP       1,234 01-02-94 First file" + std::string(35, ' ') +
-                               "↓");
+  EXPECT_EQ(text_of(s, 4),
+            " ALPHA.ZIP       1,234 01-02-94 First file" + std::string(35, ' ') + "↓");
   EXPECT_EQ(text_of(s, 5), " BETA.ARJ    12345,678 03-04-95 Second file");
   EXPECT_EQ(text_of(s, 6), " GONE.LZH      OFFLINE 12-31-99 Moved away");
   for (int r = 7; r <= 18; ++r) EXPECT_EQ(text_of(s, r), "") << r;
@@ -139,10 +154,9 @@ TEST_F(FileAreaScreen, EmptyListMovementKeysDoNothing) {
 
 TEST_F(FileAreaScreen, DownAndUpScrollByOneRowAtTheEdges) {
   write_list(numbered_entries(20));
-  std::initializer_list<Key> downs = {key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN,
-                                      key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN,
-                                      key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN,
-                                      key::DOWN};
+  std::initializer_list<Key> downs = {
+      key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN,
+      key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN, key::DOWN};
   keys(downs);  // key 14 is read on row 14, key 15 after one scroll, key 16 after two
   keys({key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP,
         key::UP, key::UP, key::UP, key::UP, key::UP, key::ESC});
@@ -158,8 +172,7 @@ TEST_F(FileAreaScreen, DownAndUpScrollByOneRowAtTheEdges) {
   EXPECT_EQ(highlighted_row(scrolled), 14);
   EXPECT_EQ(name_on(scrolled, 0), "FILE0002.ZIP");
   EXPECT_EQ(name_on(scrolled, 13), "FILE0015.ZIP");
-  EXPECT_EQ(text_of(scrolled, 18),
-            " FILE0016.ZIP    1,000 01-02-94 File number 16");
+  EXPECT_EQ(text_of(scrolled, 18), " FILE0016.ZIP    1,000 01-02-94 File number 16");
 
   // 16 downs, then 15 ups: the highlight is back on row 0 showing entry 2,
   // and the last Up scrolled the window down by one row.
@@ -185,15 +198,15 @@ TEST_F(FileAreaScreen, PagingKeys) {
     const char* top_name;
   };
   const Want wants[] = {
-      {0, "File: 1 of 40", 0, "FILE0001.ZIP"},   // start
-      {1, "File: 16 of 40", 0, "FILE0016.ZIP"},  // PgDn
-      {2, "File: 31 of 40", 5, "FILE0026.ZIP"},  // PgDn near the end
-      {3, "File: 40 of 40", 14, "FILE0026.ZIP"}, // PgDn to the end
-      {4, "File: 40 of 40", 14, "FILE0026.ZIP"}, // PgDn on the last: nothing
-      {5, "File: 25 of 40", 14, "FILE0011.ZIP"}, // PgUp
-      {6, "File: 1 of 40", 0, "FILE0001.ZIP"},   // Home
-      {7, "File: 40 of 40", 14, "FILE0026.ZIP"}, // End
-      {8, "File: 1 of 40", 0, "FILE0001.ZIP"},   // Home
+      {0, "File: 1 of 40", 0, "FILE0001.ZIP"},    // start
+      {1, "File: 16 of 40", 0, "FILE0016.ZIP"},   // PgDn
+      {2, "File: 31 of 40", 5, "FILE0026.ZIP"},   // PgDn near the end
+      {3, "File: 40 of 40", 14, "FILE0026.ZIP"},  // PgDn to the end
+      {4, "File: 40 of 40", 14, "FILE0026.ZIP"},  // PgDn on the last: nothing
+      {5, "File: 25 of 40", 14, "FILE0011.ZIP"},  // PgUp
+      {6, "File: 1 of 40", 0, "FILE0001.ZIP"},    // Home
+      {7, "File: 40 of 40", 14, "FILE0026.ZIP"},  // End
+      {8, "File: 1 of 40", 0, "FILE0001.ZIP"},    // Home
   };
   for (const Want& w : wants) {
     const Screen& s = at_key(w.key);
@@ -259,21 +272,37 @@ TEST(RestoreListViewTest, AfterAPass) {
     list_view want;
   };
   const std::vector<Case> cases = {
-      {"same count: the saved view comes back", 40, {39, 10, 24, 5, 15}, {39, 25, 39, 14, 39},
+      {"same count: the saved view comes back",
+       40,
+       {39, 10, 24, 5, 15},
+       {39, 25, 39, 14, 39},
        {39, 10, 24, 5, 15}},
-      {"fewer entries: the saved entry on the bottom row", 30, {39, 10, 24, 5, 15},
-       {29, 15, 29, 14, 29}, {29, 1, 15, 14, 15}},
-      {"fewer entries than the saved one", 20, {39, 20, 34, 14, 34}, {19, 5, 19, 14, 19},
+      {"fewer entries: the saved entry on the bottom row",
+       30,
+       {39, 10, 24, 5, 15},
+       {29, 15, 29, 14, 29},
+       {29, 1, 15, 14, 15}},
+      {"fewer entries than the saved one",
+       20,
+       {39, 20, 34, 14, 34},
+       {19, 5, 19, 14, 19},
        {19, 5, 19, 14, 19}},
       {"raised to entry 14", 20, {39, 0, 14, 3, 3}, {19, 5, 19, 14, 19}, {19, 0, 14, 14, 14}},
-      {"a short list keeps the view of the pass", 10, {39, 10, 24, 5, 15}, {9, 0, 9, 9, 9},
+      {"a short list keeps the view of the pass",
+       10,
+       {39, 10, 24, 5, 15},
+       {9, 0, 9, 9, 9},
        {9, 0, 9, 9, 9}},
-      {"a short list is kept on the list", 5, {39, 10, 24, 5, 15}, {9, 0, 9, 9, 9},
+      {"a short list is kept on the list",
+       5,
+       {39, 10, 24, 5, 15},
+       {9, 0, 9, 9, 9},
        {4, 0, 4, 4, 4}},
   };
   for (const Case& c : cases) {
     file_list.clear();
-    for (const std::string& line : numbered_entries(c.entries_now)) file_list.entries.emplace_back(line);
+    for (const std::string& line : numbered_entries(c.entries_now))
+      file_list.entries.emplace_back(line);
     file_view = c.left_by_pass;
     restore_list_view(c.saved);
     EXPECT_EQ(file_view, c.want) << c.what;

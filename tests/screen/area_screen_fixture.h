@@ -4,6 +4,8 @@
 // key was read (and can act on the tree at a given key).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "areas/area_table.h"
 #include "areas/list_view.h"
@@ -45,8 +45,8 @@ class RecordingBackend : public HeadlessBackend {
 inline std::string entry_line(std::string name, std::string_view size, std::string_view date,
                               std::string_view description) {
   name.resize(12, ' ');
-  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) +
-         "  " + std::string(date) + "  " + std::string(description);
+  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) + "  " +
+         std::string(date) + "  " + std::string(description);
 }
 
 // n entries FILE0001.ZIP ... each of size 1,000 and dated 01-02-94.
