@@ -81,7 +81,8 @@ class AreaPicker : public ::testing::Test {
   // The line a normal area "Area <n>" shows.
   static std::string line_of(int n) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%3d. %-50s %-22s", n, ("Area " + std::to_string(n)).c_str(), "");
+    std::snprintf(buf, sizeof buf, "%3d. %-50s %-22s", n, ("Area " + std::to_string(n)).c_str(),
+                  "");
     return buf;
   }
   // Checks that window rows 0..14 show areas first..first+14 (blank rows past
@@ -106,10 +107,10 @@ TEST_F(AreaPicker, LinesShowNumberDescriptionAndKindTag) {
             {AREA_NORMAL, AREA_CDROM, AREA_EXTERNAL});
   EXPECT_EQ(run({key::ESC}), -1);
   const Screen& s = console_.at_key(0);
-  EXPECT_EQ(inside(s, 0), "  1. " + std::string("Utilities") + std::string(41, ' ') + " " +
-                              std::string(22, ' '));
-  EXPECT_EQ(inside(s, 1), "  2. Shareware CD" + std::string(38, ' ') + " *CD-ROM*" +
-                              std::string(14, ' '));
+  EXPECT_EQ(inside(s, 0),
+            "  1. " + std::string("Utilities") + std::string(41, ' ') + " " + std::string(22, ' '));
+  EXPECT_EQ(inside(s, 1),
+            "  2. Shareware CD" + std::string(38, ' ') + " *CD-ROM*" + std::string(14, ' '));
   // A description longer than 50 columns is cut at 50.
   EXPECT_EQ(inside(s, 2), "  3. " + std::string(50, 'x') + " *EXTERN*" + std::string(14, ' '));
   EXPECT_EQ(inside(s, 3), std::string(WIDTH, ' '));
@@ -191,9 +192,9 @@ TEST_F(AreaPicker, KeysThatCannotMoveLeaveTheWindowUntouched) {
 
 TEST_F(AreaPicker, EmptyTableIgnoresMovementAndEnter) {
   set_areas({});
-  EXPECT_EQ(run({key::DOWN, key::UP, key::HOME, key::END, key::PGUP, key::PGDN, key::ENTER,
-                 key::ESC}),
-            -1);
+  EXPECT_EQ(
+      run({key::DOWN, key::UP, key::HOME, key::END, key::PGUP, key::PGDN, key::ENTER, key::ESC}),
+      -1);
   for (std::size_t i = 0; i < console_.keys_read(); ++i) {
     for (int r = 0; r < 15; ++r) EXPECT_EQ(inside(console_.at_key(i), r), std::string(WIDTH, ' '));
   }

@@ -68,9 +68,7 @@ class MainLoop : public ::testing::Test {
   RecordingConsole console_;
 };
 
-TEST_F(MainLoop, QuitEndsTheProgramWithCodeZero) {
-  EXPECT_EQ(run({key::ESC, key::ENTER}), 0);
-}
+TEST_F(MainLoop, QuitEndsTheProgramWithCodeZero) { EXPECT_EQ(run({key::ESC, key::ENTER}), 0); }
 
 TEST_F(MainLoop, AreaIsVisitedAndTheMenuComesBackOnTheSameArea) {
   EXPECT_EQ(run({key::DOWN, key::ENTER, key::ESC, key::ESC, key::ENTER}), 0);
@@ -92,7 +90,8 @@ TEST_F(MainLoop, EditAreasReadsTheAreaTableAgain) {
 }
 
 TEST_F(MainLoop, BbsDirectoryCommandChangesTheDirectory) {
-  bbs_.write(bbs_.root() / "NEW" / "KONODE.DAT", BbsFixture::read(bbs_.root() / "BBS" / "KONODE.DAT"));
+  bbs_.write(bbs_.root() / "NEW" / "KONODE.DAT",
+             BbsFixture::read(bbs_.root() / "BBS" / "KONODE.DAT"));
   bbs_.write(bbs_.root() / "NEW" / "KOFAREA.DAT",
              BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT").substr(0, AREA_RECORD_SIZE));
   console_->push_key(k('b'));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "areas/area_picker.h"
 #include "areas/area_table.h"
@@ -41,21 +42,13 @@ constexpr const char* BANNER[3] = {
     "| L=7  L=====J        |   L=7  |     |  | L=J |",
 };
 
-std::string banner_row(const char* pattern) {
+std::string banner_row(std::string_view pattern) {
+  constexpr std::string_view stand_ins = "|=r7LJ><T";
+  constexpr std::string_view box = "\xBA\xCD\xC9\xBB\xC8\xBC\xCC\xB9\xCB";
   std::string out;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    switch (*p) {
-      case '|': out.push_back('\xBA'); break;
-      case '=': out.push_back('\xCD'); break;
-      case 'r': out.push_back('\xC9'); break;
-      case '7': out.push_back('\xBB'); break;
-      case 'L': out.push_back('\xC8'); break;
-      case 'J': out.push_back('\xBC'); break;
-      case '>': out.push_back('\xCC'); break;
-      case '<': out.push_back('\xB9'); break;
-      case 'T': out.push_back('\xCB'); break;
-      default: out.push_back(*p); break;
-    }
+  for (char c : pattern) {
+    const std::size_t i = stand_ins.find(c);
+    out.push_back(i == std::string_view::npos ? c : box[i]);
   }
   return out;
 }
@@ -73,6 +66,7 @@ struct BarItem {
   const char* hot;
 };
 
+// clang-format off
 constexpr BarItem BAR[] = {
     {0, 1, "[      =HELP ]", 3, "Alt-H"},
     {0, 20, "onfigure KO-RAM", 19, "C"},
@@ -83,6 +77,7 @@ constexpr BarItem BAR[] = {
     {2, 40, "ext search", 39, "T"},
     {3, 40, "erify sizes", 39, "V"},
 };
+// clang-format on
 
 void draw_command_bar(Window& w) {
   for (const BarItem& item : BAR) {
@@ -111,10 +106,14 @@ int ask_sort_mode() {
     k = read_key();
   }
   switch (std::toupper(key::ascii(k))) {
-    case 'F': return RUN_SORT_NAME;
-    case 'A': return RUN_SORT_ASCENDING;
-    case 'D': return RUN_SORT_DESCENDING;
-    default: return 0;
+    case 'F':
+      return RUN_SORT_NAME;
+    case 'A':
+      return RUN_SORT_ASCENDING;
+    case 'D':
+      return RUN_SORT_DESCENDING;
+    default:
+      return 0;
   }
 }
 
@@ -142,11 +141,18 @@ std::optional<int> menu_command(Key k) {
     return std::nullopt;
   }
   switch (std::toupper(key::ascii(k))) {
-    case 'C': return MENU_CONFIGURE;
-    case 'B': return MENU_BBS_DIRECTORY;
-    case 'E': return MENU_EDIT_AREAS;
-    case 'H': run_over_all_areas(RUN_HEADER, ""); break;
-    case 'V': run_over_all_areas(RUN_VERIFY, ""); break;
+    case 'C':
+      return MENU_CONFIGURE;
+    case 'B':
+      return MENU_BBS_DIRECTORY;
+    case 'E':
+      return MENU_EDIT_AREAS;
+    case 'H':
+      run_over_all_areas(RUN_HEADER, "");
+      break;
+    case 'V':
+      run_over_all_areas(RUN_VERIFY, "");
+      break;
     case 'S':
       if (int mode = ask_sort_mode(); mode != 0) run_over_all_areas(mode, "");
       break;
@@ -155,7 +161,8 @@ std::optional<int> menu_command(Key k) {
         run_over_all_areas(RUN_SEARCH, text);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return std::nullopt;
 }

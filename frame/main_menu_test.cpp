@@ -39,7 +39,8 @@ constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c))
 // An 80-column row with texts placed at their columns.
 std::string row_with(std::initializer_list<std::pair<int, std::string>> pieces) {
   std::string row(80, ' ');
-  for (const auto& [col, text] : pieces) row.replace(static_cast<std::size_t>(col), text.size(), text);
+  for (const auto& [col, text] : pieces)
+    row.replace(static_cast<std::size_t>(col), text.size(), text);
   return row;
 }
 
@@ -120,18 +121,16 @@ TEST_F(MainMenu, ShowsBannerAreaListAndCommandBar) {
   EXPECT_EQ(cells(s, 4, 0, 16), "\xB3  1. Area 1    ");
   EXPECT_TRUE(screen_row_text(s, 19).starts_with("└───"));
 
-  EXPECT_EQ(screen_row_text(s, 20), row_with({{1, "[ Alt-H=HELP ]"},
-                                              {19, "Configure KO-RAM"},
-                                              {39, "KOFILES Headers"}}));
+  EXPECT_EQ(screen_row_text(s, 20),
+            row_with({{1, "[ Alt-H=HELP ]"}, {19, "Configure KO-RAM"}, {39, "KOFILES Headers"}}));
   EXPECT_EQ(screen_row_text(s, 21), row_with({{19, "BBS Directory"}, {39, "Sort files"}}));
   EXPECT_EQ(screen_row_text(s, 22), row_with({{19, "Edit KOFAREA.DAT"}, {39, "Text search"}}));
   EXPECT_EQ(screen_row_text(s, 23), row_with({{39, "Verify sizes"}}));
   // Hot letters bright white, the rest light grey.
-  EXPECT_EQ(screen_row_attrs(s, 20),
-            repeat("07", 3) + repeat("0F", 5) + repeat("07", 11) + "0F" + repeat("07", 27) + "0F" +
-                repeat("07", 32));
-  EXPECT_EQ(screen_row_attrs(s, 21), repeat("07", 19) + "0F" + repeat("07", 19) + "0F" +
-                                         repeat("07", 40));
+  EXPECT_EQ(screen_row_attrs(s, 20), repeat("07", 3) + repeat("0F", 5) + repeat("07", 11) + "0F" +
+                                         repeat("07", 27) + "0F" + repeat("07", 32));
+  EXPECT_EQ(screen_row_attrs(s, 21),
+            repeat("07", 19) + "0F" + repeat("07", 19) + "0F" + repeat("07", 40));
   EXPECT_EQ(screen_row_attrs(s, 22), screen_row_attrs(s, 21));
   EXPECT_EQ(screen_row_attrs(s, 23), repeat("07", 39) + "0F" + repeat("07", 40));
 
@@ -257,8 +256,8 @@ TEST_F(MainMenuOnDisk, WaitingEscStopsTheRunAfterTheAreaWorkedOn) {
 TEST_F(MainMenuOnDisk, SearchPromptWithoutTextSearchesNothing) {
   console_->keep_presented = true;
   // Left empty, left with only blanks, left with Esc after typing.
-  EXPECT_EQ(run({k('T'), key::ENTER, k('t'), k(' '), k(' '), key::ENTER, k('T'), k('Z'),
-                 key::ESC, k('c')}),
+  EXPECT_EQ(run({k('T'), key::ENTER, k('t'), k(' '), k(' '), key::ENTER, k('T'), k('Z'), key::ESC,
+                 k('c')}),
             MENU_CONFIGURE);
   const Screen& prompt = console_.at_key(1);
   EXPECT_EQ(cells(prompt, 11, 23, 33), "      Enter text to find" + std::string(9, ' '));
@@ -277,7 +276,8 @@ TEST_F(MainMenuOnDisk, SearchStoppedByEscEndsTheWholeRun) {
   for (int n : {1, 2}) {
     const Screen& match = console_.at_key(static_cast<std::size_t>(6 + n));
     const std::string shown = whole_screen(match);
-    EXPECT_NE(shown.find("Match found! Press any key to continue, or ESC to quit"), std::string::npos)
+    EXPECT_NE(shown.find("Match found! Press any key to continue, or ESC to quit"),
+              std::string::npos)
         << shown;
     EXPECT_EQ(cells(match, 21, 33, 15), "Working on Area") << shown;
     EXPECT_EQ(cells(match, 22, 39, 4), std::to_string(n) + "   ") << shown;
@@ -286,9 +286,10 @@ TEST_F(MainMenuOnDisk, SearchStoppedByEscEndsTheWholeRun) {
 }
 
 TEST_F(MainMenuOnDisk, ChangeBbsDirTakesADirectoryWithKofareaDat) {
-  bbs_.write(bbs_.root() / "OTHER" / "KONODE.DAT", BbsFixture::read(bbs_.root() / "BBS" / "KONODE.DAT"));
+  bbs_.write(bbs_.root() / "OTHER" / "KONODE.DAT",
+             BbsFixture::read(bbs_.root() / "BBS" / "KONODE.DAT"));
   bbs_.write(bbs_.root() / "OTHER" / "KOFAREA.DAT",
-                    BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT").substr(0, 2 * AREA_RECORD_SIZE));
+             BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT").substr(0, 2 * AREA_RECORD_SIZE));
   area_view.selected = 3;
   // The field starts with the old directory; Del clears it first.
   for (int i = 0; i < 8; ++i) console_->push_key(key::DEL);
@@ -322,7 +323,8 @@ TEST_F(MainMenuOnDisk, ChangeBbsDirRefusesADirectoryWithoutKofareaDat) {
 }
 
 TEST_F(MainMenuOnDisk, ChangeBbsDirLeftWithEscReadsTheOldDirectoryAgain) {
-  bbs_.write(bbs_.root() / "OTHER" / "KOFAREA.DAT", BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT"));
+  bbs_.write(bbs_.root() / "OTHER" / "KOFAREA.DAT",
+             BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT"));
   area_view.selected = 4;
   console_->push_text("C:\\OTHER\\");
   console_->push_key(key::ESC);
