@@ -226,11 +226,26 @@ for n in $(seq "$areas"); do
   if [[ $(cdrom_flag "$n") != 0 ]]; then cd_list=$c/KO/CDLISTS/KOFILES.$n; fi
 done
 cd_before=$( [[ -n "$cd_list" ]] && md5sum < "$cd_list" || true)
+# The lists the run must give a header: those of the normal areas.
+header_lists=()
+for n in $(seq "$areas"); do
+  [[ $(cdrom_flag "$n") == 0 ]] || continue
+  list=$(host "$(record_path "$n")")KOFILES.BBS
+  [[ -f "$list" ]] && header_lists+=("$n:$list")
+done
+all_headers() {
+  local item
+  for item in "${header_lists[@]}"; do
+    grep -aq "File Area # ${item%%:*} " "${item#*:}" || return 1
+  done
+}
+all_headers && fail "every list had its header before the run"
 keys h
 # Windows that some lists bring up on the way (an error to acknowledge, a
-# missing list not to create) are answered until the run is over.
+# missing list not to create) are answered until the run is over: every
+# header written and the screen quiet for a second.
 quiet=0
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   text=$(screen_text)
   if grep -qF "Press a key..." <<< "$text"; then
     keys Enter
@@ -238,15 +253,15 @@ for _ in $(seq 300); do
   elif grep -qF "does not exist. Create? [Y/n]" <<< "$text"; then
     keys n
     quiet=0
-  elif grep -qF "Working on Area" <<< "$text"; then
+  elif grep -qE "Working on Area|Loading file area|One moment" <<< "$text"; then
     quiet=0
   else
     quiet=$((quiet + 1))
-    (( quiet >= 10 )) && break
+    (( quiet >= 10 )) && all_headers && break
   fi
   sleep 0.1
 done
-(( quiet >= 10 )) || fail "the header run did not end"
+(( quiet >= 10 )) && all_headers || fail "the header run did not end with every header written"
 for n in $(seq "$areas"); do
   [[ $(cdrom_flag "$n") == 0 ]] || continue
   list=$(host "$(record_path "$n")")KOFILES.BBS
