@@ -1384,8 +1384,8 @@ bool is_empty_dir(const fs::path& p) {
   return !fs::exists(p, ec) || (fs::is_directory(p, ec) && fs::is_empty(p, ec));
 }
 
-int usage() {
-  std::fprintf(stderr,
+int usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: make_demo [--force] <dir> [<work dir>]\n"
                "Writes a demo Kornath BBS: <dir>/c is drive C, <dir>/cdrom drive D; the work\n"
                "dir (default <dir>/work) gets KORAM.DAT and koram.bbs. An existing demo is\n"
@@ -1401,7 +1401,7 @@ int run(int argc, char** argv) {
     if (a == "--force") {
       force = true;
     } else if (a == "--help" || a == "-h") {
-      usage();
+      usage(stdout);
       return 0;
     } else if (a.rfind("-", 0) == 0) {
       return usage();
