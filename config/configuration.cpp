@@ -122,11 +122,11 @@ void convert_configuration() {
 }  // namespace
 
 std::string field_text(std::span<const std::uint8_t> field) {
+  // A field whose NUL is missing (a damaged file) still gives a text that
+  // fits the field with its NUL.
   std::string out;
-  for (std::uint8_t b : field) {
-    if (b == 0) break;
-    out.push_back(static_cast<char>(b));
-  }
+  for (std::size_t i = 0; i + 1 < field.size() && field[i] != 0; ++i)
+    out.push_back(static_cast<char>(field[i]));
   return out;
 }
 

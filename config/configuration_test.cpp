@@ -188,3 +188,21 @@ TEST(ConfigurationFile, ColourSlotsAreBackgroundOrForeground) {
 
 }  // namespace
 }  // namespace koram
+
+namespace koram {
+namespace {
+
+TEST(ConfigurationFile, TextWithoutItsNulStaysInsideItsField) {
+  TempCwd dir;
+  default_configuration(config);
+  Bytes file = encode_configuration(config);
+  std::fill(file.begin() + 67, file.begin() + 108, 'D');  // bbs_directory, no NUL
+  write_bytes(CONFIG_FILE_NAME, file);
+  ASSERT_TRUE(load_configuration());
+  EXPECT_EQ(config_bbs_directory(), std::string(40, 'D'));
+  EXPECT_EQ(bbs_dir, std::string(39, 'D') + "\\");
+  EXPECT_EQ(config_temp_directory(), "C:\\TEMP\\");
+}
+
+}  // namespace
+}  // namespace koram
