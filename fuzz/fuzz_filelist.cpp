@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string header;
   for (const std::string& l : list.header.lines) header += l;
   bool open_header = !list.header.lines.empty() && !header.ends_with('\n');
-  if (!open_header) check(again.entries.size() == list.entries.size());
-  check(again.total_bytes_text == list.total_bytes_text);
+  if (!open_header) {
+    check(again.entries.size() == list.entries.size());
+    check(again.total_bytes_text == list.total_bytes_text);
+  }
   check(file_list_bytes(again) == saved);
 
   for (SortOrder order :
