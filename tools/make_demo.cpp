@@ -840,13 +840,13 @@ bool make_archive(const std::string& name, char kind, const std::vector<archive_
 // FILE_ID.DIZ or DESC.SDI, in every form the description reader meets.
 bool new_upload_archives(Random& r, const std::string& dir, std::vector<Loose>& out,
                          std::string& err) {
-  struct Spec {
+  struct ArchivePlan {
     const char* name;
     char kind;
     std::vector<archive_member> members;
   };
   const std::string rule = std::string(38, '\xC4') + "\r\n";
-  const std::vector<Spec> specs = {
+  const std::vector<ArchivePlan> plans = {
       {"QSORT15.ZIP",
        'z',
        {{"FILE_ID.DIZ", rule +
@@ -919,7 +919,7 @@ bool new_upload_archives(Random& r, const std::string& dir, std::vector<Loose>& 
          "for the whole set: $40.\r\n"},
         {"SAMPLER.EXE", ""}}},
   };
-  for (const Spec& s : specs) {
+  for (const ArchivePlan& s : plans) {
     Loose f;
     f.name = s.name;
     f.dir = dir;
