@@ -12,15 +12,15 @@
 //
 // Instead of doing the n(n-1)/2 comparisons, the result is built directly:
 //
-// 1. Sort the entries stably by key; the runs of equal keys (groups) come
-//    out in their final order, each holding its members in list order.
+// 1. Gather the entries into groups of equal keys, put the groups in key
+//    order and each group's members in list order.
 // 2. A group changes only when a member is added at its end (when the
 //    procedure reaches that member) or when it turns by one (each time the
 //    procedure reaches an entry whose key sorts before the group's). So the
 //    group's history is: add m1, turn c1 times, add m2, turn c2 times, ...,
 //    where ci counts the entries of earlier groups lying in the list between
-//    mi and m(i+1) (after the last member: up to the end). A Fenwick tree over
-//    list positions, filled group by group, gives the ci.
+//    mi and m(i+1) (after the last member: up to the end). One pass over the
+//    list with a Fenwick tree over the groups gives the ci.
 // 3. The group's final order follows from that history by running it
 //    backwards on a ring of its final places: the cursor (the group's first
 //    place) steps back ci places, and the member added last sits just before
@@ -97,16 +97,19 @@ std::string_view first_line(const file_entry& e) {
 }
 
 // Counts over positions 0 .. n-1 with prefix sums and a search for the k-th
-// counted position.
+// counted position. The tree is padded to a power of two so that the search
+// needs no bound test and runs without branches on the data.
 class Fenwick {
  public:
   void reset(std::size_t n, int fill) {
-    tree_.assign(n + 1, 0);
+    top_ = 1;
+    while (top_ < n) top_ *= 2;
+    tree_.assign(top_ + 1, 0);
     if (fill == 0) return;
-    for (std::size_t i = 1; i <= n; ++i) {
-      tree_[i] += fill;
+    for (std::size_t i = 1; i <= top_; ++i) {
+      if (i <= n) tree_[i] += fill;
       std::size_t parent = i + (i & (~i + 1));
-      if (parent <= n) tree_[parent] += tree_[i];
+      if (parent <= top_) tree_[parent] += tree_[i];
     }
   }
   void add(std::size_t pos, int delta) {
@@ -118,22 +121,21 @@ class Fenwick {
     for (std::size_t i = pos; i > 0; i -= i & (~i + 1)) s += tree_[i];
     return s;
   }
-  // The position holding the k-th count (from 0).
+  // The position holding the k-th count (from 0); there must be one.
   std::size_t find(int k) const {
     std::size_t pos = 0;
-    std::size_t step = 1;
-    while (step * 2 < tree_.size()) step *= 2;
-    for (; step > 0; step /= 2) {
-      if (pos + step < tree_.size() && tree_[pos + step] <= k) {
-        pos += step;
-        k -= tree_[pos];
-      }
+    for (std::size_t step = top_; step > 0; step /= 2) {
+      int v = tree_[pos + step];
+      std::size_t take = std::size_t{0} - static_cast<std::size_t>(v <= k);  // all ones or 0
+      pos += step & take;
+      k -= v & static_cast<int>(take);
     }
     return pos;
   }
 
  private:
   std::vector<int> tree_;
+  std::size_t top_ = 1;
 };
 
 }  // namespace
@@ -156,57 +158,115 @@ int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order)
 
 std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, SortOrder order) {
   const std::size_t n = entries.size();
-  std::vector<SortKey> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = make_key(first_line(entries[i]), order);
   const bool descending = order == SortOrder::descending_date;
-  auto cmp = [&](std::size_t a, std::size_t b) {
-    int c = compare(keys[a], keys[b]);
-    return descending ? -c : c;
-  };
 
   // 1. Groups of equal keys in their final order, members in list order.
-  std::vector<std::size_t> by_key(n);
-  std::iota(by_key.begin(), by_key.end(), std::size_t{0});
-  std::stable_sort(by_key.begin(), by_key.end(),
-                   [&](std::size_t a, std::size_t b) { return cmp(a, b) < 0; });
+  // Each key is packed into two words that compare as the keys do (bytes
+  // padded with zeros, then the length), turned over for the descending
+  // order. Equal keys are gathered with a hash table, the distinct keys
+  // sorted, and the entries placed by a counting sort over the groups, which
+  // keeps each group's members in list order.
+  struct Packed {
+    std::uint64_t hi = 0, lo = 0;
+    bool operator==(const Packed&) const = default;
+    bool operator<(const Packed& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+  };
+  std::vector<std::uint32_t> group_of(n);
+  std::vector<Packed> group_key;
+  {
+    std::size_t slots = 16;
+    while (slots < 2 * n) slots *= 2;
+    std::vector<std::uint32_t> table(slots, UINT32_MAX);
+    for (std::size_t i = 0; i < n; ++i) {
+      SortKey k = make_key(first_line(entries[i]), order);
+      Packed p;
+      for (std::size_t b = 0; b < 8; ++b) p.hi = p.hi << 8 | k.bytes[b];
+      for (std::size_t b = 8; b < 12; ++b) p.lo = p.lo << 8 | k.bytes[b];
+      p.lo = p.lo << 32 | k.length;
+      if (descending) p.hi = ~p.hi, p.lo = ~p.lo;
+      std::uint64_t h = (p.hi ^ (p.lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+      std::size_t slot = static_cast<std::size_t>(h >> 17) & (slots - 1);
+      while (table[slot] != UINT32_MAX && !(group_key[table[slot]] == p))
+        slot = (slot + 1) & (slots - 1);
+      if (table[slot] == UINT32_MAX) {
+        table[slot] = static_cast<std::uint32_t>(group_key.size());
+        group_key.push_back(p);
+      }
+      group_of[i] = table[slot];
+    }
+  }
+  const std::size_t groups = group_key.size();
+  // Groups renumbered in key order.
+  {
+    std::vector<std::uint32_t> by_key_order(groups);
+    std::iota(by_key_order.begin(), by_key_order.end(), 0u);
+    std::sort(by_key_order.begin(), by_key_order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return group_key[a] < group_key[b]; });
+    std::vector<std::uint32_t> rank(groups);
+    for (std::size_t r = 0; r < groups; ++r) rank[by_key_order[r]] = static_cast<std::uint32_t>(r);
+    for (std::uint32_t& g : group_of) g = rank[g];
+  }
+  std::vector<std::uint32_t> group_start(groups + 1, 0);
+  for (std::uint32_t g : group_of) ++group_start[g + 1];
+  for (std::size_t g = 0; g < groups; ++g) group_start[g + 1] += group_start[g];
+  std::vector<std::uint32_t> by_key(n);
+  {
+    std::vector<std::uint32_t> next(group_start.begin(), group_start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) by_key[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  auto group_size = [&](std::uint32_t g) { return group_start[g + 1] - group_start[g]; };
+
+  // 2. For each entry of a group of two or more: the entries of earlier
+  // groups that lie before it in the list, counted in one pass over the list
+  // with a Fenwick tree over the groups.
+  std::vector<int> earlier_before(n, 0);
+  if (groups < n) {
+    Fenwick earlier;
+    earlier.reset(groups, 0);
+    for (std::size_t t = 0; t < n; ++t) {
+      std::uint32_t g = group_of[t];
+      if (group_size(g) > 1) earlier_before[t] = earlier.prefix(g);
+      earlier.add(g, 1);
+    }
+  }
 
   std::vector<std::size_t> result(n);
-  Fenwick earlier;  // list positions of the entries of the groups done so far
-  earlier.reset(n, 0);
   Fenwick ring;
   std::vector<int> turns;
-  for (std::size_t g0 = 0; g0 < n;) {
-    std::size_t g1 = g0 + 1;
-    while (g1 < n && cmp(by_key[g0], by_key[g1]) == 0) ++g1;
-    const std::size_t s = g1 - g0;
+  for (std::uint32_t g = 0; g < groups; ++g) {
+    const std::size_t g0 = group_start[g];
+    const std::size_t s = group_size(g);
     if (s == 1) {
       result[g0] = by_key[g0];
-    } else {
-      // 2. Turns after each member: entries of earlier groups between it and
-      // the next member (or the end of the list).
-      turns.assign(s, 0);
-      const int before_all = static_cast<int>(g0);
-      for (std::size_t i = 0; i < s; ++i) {
-        int here = earlier.prefix(by_key[g0 + i]);
-        int next = i + 1 < s ? earlier.prefix(by_key[g0 + i + 1]) : before_all;
-        turns[i] = next - here;
-      }
-      // 3. The history run backwards on the ring of the group's places.
-      ring.reset(s, 1);
-      int size = static_cast<int>(s);
-      int cursor = 0;  // rank of the group's first place among those left
-      for (std::size_t i = s; i-- > 0;) {
-        cursor = ((cursor - turns[i] % size) % size + size) % size;
-        int last = (cursor + size - 1) % size;
-        std::size_t place = ring.find(last);
-        result[g0 + place] = by_key[g0 + i];
-        ring.add(place, -1);
-        if (last < cursor) --cursor;
-        --size;
-      }
+      continue;
     }
-    for (std::size_t i = g0; i < g1; ++i) earlier.add(by_key[i], 1);
-    g0 = g1;
+    // Turns after each member: entries of earlier groups between it and the
+    // next member, or after the last member up to the end of the list.
+    turns.assign(s, 0);
+    for (std::size_t i = 0; i < s; ++i) {
+      int here = earlier_before[by_key[g0 + i]];
+      int next = i + 1 < s ? earlier_before[by_key[g0 + i + 1]] : static_cast<int>(g0);
+      turns[i] = next - here;
+    }
+    // No turns at all (a list already in order): the members keep their order.
+    if (std::all_of(turns.begin(), turns.end(), [](int t) { return t == 0; })) {
+      for (std::size_t i = 0; i < s; ++i) result[g0 + i] = by_key[g0 + i];
+      continue;
+    }
+    // 3. The history run backwards on the ring of the group's places.
+    ring.reset(s, 1);
+    int size = static_cast<int>(s);
+    int cursor = 0;  // rank of the group's first place among those left
+    for (std::size_t i = s; i-- > 0;) {
+      int back = turns[i] < size ? turns[i] : turns[i] % size;
+      cursor = cursor >= back ? cursor - back : cursor - back + size;
+      int last = cursor == 0 ? size - 1 : cursor - 1;
+      std::size_t place = ring.find(last);
+      result[g0 + place] = by_key[g0 + i];
+      ring.add(place, -1);
+      if (last < cursor) --cursor;
+      --size;
+    }
   }
   return result;
 }
