@@ -349,7 +349,7 @@ class LockedFiles : public LoadAreas {
 };
 
 TEST_F(LockedFiles, AreaFileHeldByAnotherProgramIsWaitedForThenRead) {
-  LockHolder holder(dir.host("KOFAREA.DAT"));
+  LockHolder holder(dir.host("KOFAREA.DAT"), LockHolder::Checks::quiet);
   ASSERT_TRUE(holder.locked());
   auto backend = std::make_unique<ReleasingBackend>(holder);
   ReleasingBackend* b = backend.get();
@@ -370,7 +370,7 @@ TEST_F(LockedFiles, BrokenOffWaitsEndWithTheInUseCodes) {
   };
   for (const Case c : {Case{"KONODE.DAT", 23}, Case{"KOFAREA.DAT", 21}}) {
     SCOPED_TRACE(c.file);
-    LockHolder holder(dir.host(c.file));
+    LockHolder holder(dir.host(c.file), LockHolder::Checks::quiet);
     ASSERT_TRUE(holder.locked());
     HeadlessConsole console;
     console->push_key(key::SPACE);

@@ -181,7 +181,7 @@ TEST_F(Locator, FurtherDirectoriesAreGivenUpAfterTheFirstFailedOpen) {
 TEST_F(Locator, LockedListIsWaitedForAndABrokenOffWaitIsAFailedOpen) {
   put_file('D', "CD1/FILE.ZIP");
   write_fa("D:\\CD1\\\r\n");
-  test::LockHolder holder(dir.host("FA3.TXT"));
+  test::LockHolder holder(dir.host("FA3.TXT"), test::LockHolder::Checks::quiet);
   ASSERT_TRUE(holder.locked());
   test_clock_install(1000000);
   {

@@ -174,7 +174,7 @@ TEST_F(Verify, LockedFurtherListIsGivenUpForTheRestOfThePass) {
   add_entry(entry_line("GONE.ZIP", "    1,000"));
   add_entry(entry_line("B.ZIP", "    1,000"));
   add_entry(entry_line("GONE2.ZIP", "    1,000"));
-  test::LockHolder holder(dir.host("FA1.TXT"));
+  test::LockHolder holder(dir.host("FA1.TXT"), test::LockHolder::Checks::quiet);
   ASSERT_TRUE(holder.locked());
   test_clock_install(1000000);
   {

@@ -9,14 +9,14 @@
 
 #include "frame/finish.h"
 #include "frame/globals.h"
-#include "tests/config/config_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using config_test::read_bytes;
-using config_test::TempCwd;
-using config_test::write_bytes;
+using test_support::read_bytes;
+using test_support::TempCwd;
+using test_support::write_bytes;
 using Bytes = std::vector<std::uint8_t>;
 
 void append(Bytes& out, std::string_view text, std::size_t width, std::uint8_t pad) {

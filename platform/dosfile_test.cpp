@@ -12,12 +12,12 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using test::TempDir;
+using test_support::TempDir;
 
 constexpr off_t kDosBoxShareByte = off_t{1} << 32;
 

@@ -3,13 +3,13 @@
 #include <cerrno>
 
 #include "platform/dosfile.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using test::ScopedEnv;
-using test::TempDir;
+using test_support::ScopedEnv;
+using test_support::TempDir;
 
 class DosPathTest : public testing::Test {
  protected:

@@ -4,13 +4,13 @@
 #include <set>
 
 #include "platform/dosfile.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using test::ScopedEnv;
-using test::TempDir;
+using test_support::ScopedEnv;
+using test_support::TempDir;
 
 TEST(WildcardTest, DosRules) {
   const struct {

@@ -6,13 +6,13 @@
 
 #include <cstdio>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using test::ScopedEnv;
-using test::TempDir;
+using test_support::ScopedEnv;
+using test_support::TempDir;
 
 TEST(ShellQuoteTest, HostileNamesReachTheProgramUnchanged) {
   TempDir dir;

@@ -3,20 +3,17 @@
 // directory (koram.bbs and koram.err live there).
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "areas/area_table.h"
 #include "frame/globals.h"
+#include "tests/support/lock_holder.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram::test {
 
@@ -56,16 +53,13 @@ inline std::vector<std::uint8_t> node_file(const std::string& cdrom_dir) {
 
 class AreaDir {
  public:
-  AreaDir() {
-    char tmpl[] = "/tmp/koram-areas-XXXXXX";
-    root_ = mkdtemp(tmpl);
+  AreaDir()
+      : cwd_("koram-areas"),
+        root_(cwd_.path()),
+        drives_("KORAM_DRIVES", ("C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() +
+                                 ";E=" + (root_ / "e").string())
+                                    .c_str()) {
     for (const char* d : {"c/BBS", "d", "e"}) std::filesystem::create_directories(root_ / d);
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
-    if (const char* drives = std::getenv("KORAM_DRIVES")) old_drives_ = drives;
-    const std::string map = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() +
-                            ";E=" + (root_ / "e").string();
-    setenv("KORAM_DRIVES", map.c_str(), 1);
     old_bbs_dir_ = bbs_dir;
     old_external_ = external_area_file;
     bbs_dir = "C:\\BBS\\";
@@ -74,14 +68,6 @@ class AreaDir {
   ~AreaDir() {
     bbs_dir = old_bbs_dir_;
     external_area_file = old_external_;
-    if (old_drives_.empty()) {
-      unsetenv("KORAM_DRIVES");
-    } else {
-      setenv("KORAM_DRIVES", old_drives_.c_str(), 1);
-    }
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   AreaDir(const AreaDir&) = delete;
   AreaDir& operator=(const AreaDir&) = delete;
@@ -96,8 +82,7 @@ class AreaDir {
 
   static void write(const std::filesystem::path& p, std::string_view bytes) {
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::write_file(p, bytes);
   }
   static void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     write(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -112,56 +97,13 @@ class AreaDir {
   void write_external(std::string_view text) const { write(root_ / "koram.bbs", text); }
 
  private:
+  test_support::TempCwd cwd_;
   std::filesystem::path root_;
-  std::filesystem::path old_cwd_;
-  std::string old_drives_;
+  test_support::ScopedEnv drives_;
   std::string old_bbs_dir_;
   std::string old_external_;
 };
 
-// Another program holding a file: a child process with an exclusive
-// open-file-description lock, as a BBS under a DOS emulator puts on it.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& host_path) {
-    int locked[2], release[2];
-    if (pipe(locked) != 0 || pipe(release) != 0) std::abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(locked[0]);
-      close(release[1]);
-      const int fd = open(host_path.c_str(), O_RDWR);
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      const char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 'y' : 'n';
-      if (write(locked[1], &ok, 1) != 1) _exit(2);
-      char c;
-      (void)!read(release[0], &c, 1);
-      _exit(0);
-    }
-    close(locked[1]);
-    close(release[0]);
-    release_fd_ = release[1];
-    char ok = 'n';
-    if (read(locked[0], &ok, 1) != 1) ok = 'n';
-    close(locked[0]);
-    locked_ = ok == 'y';
-  }
-  ~LockHolder() { release(); }
-  bool locked() const { return locked_; }
-  void release() {
-    if (pid_ <= 0) return;
-    close(release_fd_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_fd_ = -1;
-  bool locked_ = false;
-};
+using test_support::LockHolder;
 
 }  // namespace koram::test

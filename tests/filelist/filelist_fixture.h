@@ -2,10 +2,6 @@
 // that holds a lock on a file.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless.h"
+#include "tests/support/lock_holder.h"
 
 namespace koram::test {
 
@@ -57,50 +54,6 @@ inline bool shows(const HeadlessBackend& b, const std::string& text) {
   return shown_text(b).find(text) != std::string::npos;
 }
 
-// A child process holds an exclusive open-file-description lock on the file
-// until release() or the end of the object.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2], release[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(release), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(path.c_str(), O_RDWR);
-      struct flock fl{};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      if (fd < 0 || fcntl(fd, F_OFD_SETLK, &fl) != 0) _exit(1);
-      char c = 'r';
-      if (write(ready[1], &c, 1) != 1) _exit(1);
-      if (read(release[0], &c, 1) < 0) _exit(1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    release_fd_ = release[1];
-  }
-  void release() {
-    if (pid_ <= 0) return;
-    char c = 'x';
-    EXPECT_EQ(write(release_fd_, &c, 1), 1);
-    close(release_fd_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    EXPECT_EQ(status, 0);
-    pid_ = -1;
-  }
-  ~LockHolder() { release(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
- private:
-  pid_t pid_ = -1;
-  int release_fd_ = -1;
-};
+using test_support::LockHolder;
 
 }  // namespace koram::test

@@ -4,20 +4,15 @@
 // its KOFILES.BBS.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "areas/area_record_encode.h"
 #include "frame/globals.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram::test {
 
@@ -32,18 +27,11 @@ inline std::string entry_line(const std::string& name, const std::string& size,
 
 class BbsFixture {
  public:
-  BbsFixture() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "koram-bbs-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = tmpl;
+  BbsFixture()
+      : cwd_("koram-bbs"),
+        root_(cwd_.path()),
+        drives_("KORAM_DRIVES", ("C=" + root_.string()).c_str()) {
     std::filesystem::create_directories(root_ / "BBS");
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
-    if (const char* drives = std::getenv("KORAM_DRIVES")) {
-      had_drives_ = true;
-      old_drives_ = drives;
-    }
-    setenv("KORAM_DRIVES", ("C=" + root_.string()).c_str(), 1);
     old_bbs_dir_ = bbs_dir;
     bbs_dir = "C:\\BBS\\";
     std::vector<std::uint8_t> node(200, 0);
@@ -51,17 +39,7 @@ class BbsFixture {
     write("BBS/KONODE.DAT", std::string(node.begin(), node.end()));
     write_area_file();
   }
-  ~BbsFixture() {
-    bbs_dir = old_bbs_dir_;
-    if (had_drives_) {
-      setenv("KORAM_DRIVES", old_drives_.c_str(), 1);
-    } else {
-      unsetenv("KORAM_DRIVES");
-    }
-    std::error_code ec;
-    std::filesystem::current_path(old_cwd_, ec);
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~BbsFixture() { bbs_dir = old_bbs_dir_; }
   BbsFixture(const BbsFixture&) = delete;
   BbsFixture& operator=(const BbsFixture&) = delete;
 
@@ -90,23 +68,18 @@ class BbsFixture {
   void write(const std::filesystem::path& rel, std::string_view bytes) const {
     const std::filesystem::path p = rel.is_absolute() ? rel : root_ / rel;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::write_file(p, bytes);
   }
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string read(const std::filesystem::path& p) { return test_support::read_file(p); }
 
  private:
   void write_area_file() {
     write("BBS/KOFAREA.DAT", std::string(records_.begin(), records_.end()));
   }
 
+  test_support::TempCwd cwd_;
   std::filesystem::path root_;
-  std::filesystem::path old_cwd_;
-  bool had_drives_ = false;
-  std::string old_drives_;
+  test_support::ScopedEnv drives_;
   std::string old_bbs_dir_;
   std::vector<std::uint8_t> records_;
 };

@@ -1,9 +1,5 @@
 #include "frame/messages.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -16,13 +12,16 @@
 #include "platform/cp437.h"
 #include "platform/dosfile.h"
 #include "platform/headless.h"
-#include "tests/frame/test_dir.h"
+#include "tests/support/lock_holder.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using testing_support::read_file;
-using testing_support::TempCwd;
+using test_support::LockHolder;
+using test_support::read_file;
+using test_support::TempCwd;
+using test_support::write_file;
 
 class MessagesTest : public ::testing::Test {
  protected:
@@ -72,53 +71,9 @@ TEST_F(MessagesTest, LoggedReportsAppendThreeLinesWithTheTimeStamp) {
             "Thu, Jan 01,2026  01:05:09 PM\r\nsecond\r\n\r\n");
 }
 
-// A child process holds an open-file-description write lock on the file until
-// the parent writes to its pipe.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2], release[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(release), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(path.c_str(), O_RDWR);
-      struct flock fl{};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      if (fd < 0 || fcntl(fd, F_OFD_SETLK, &fl) != 0) _exit(1);
-      char c = 'r';
-      if (write(ready[1], &c, 1) != 1) _exit(1);
-      if (read(release[0], &c, 1) < 0) _exit(1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    release_fd_ = release[1];
-  }
-  void release() {
-    if (pid_ <= 0) return;
-    char c = 'x';
-    EXPECT_EQ(write(release_fd_, &c, 1), 1);
-    close(release_fd_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    EXPECT_EQ(status, 0);
-    pid_ = -1;
-  }
-  ~LockHolder() { release(); }
-
- private:
-  pid_t pid_ = -1;
-  int release_fd_ = -1;
-};
-
 TEST_F(MessagesTest, WaitInUseCountsDownThenTheOpenSucceedsOnceTheLockIsGone) {
   TempCwd dir;
-  testing_support::write_file("KOFAREA.DAT", "data");
+  write_file("KOFAREA.DAT", "data");
   HeadlessConsole console;
   test_clock_install(1000000);
   LockHolder holder(dir.path() + "/KOFAREA.DAT");

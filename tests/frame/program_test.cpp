@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/command_line.h"
-#include "tests/frame/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
@@ -33,7 +33,7 @@ ProgramRun run_program(const std::string& args) {
 }
 
 TEST(Program, UsageTextTouchesNoFile) {
-  testing_support::TempCwd dir;
+  test_support::TempCwd dir;
   ProgramRun r = run_program("'/?' /VA");
   std::string usage;
   for (const char* line : USAGE_TEXT) usage += line;
@@ -43,7 +43,7 @@ TEST(Program, UsageTextTouchesNoFile) {
 }
 
 TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
-  testing_support::TempCwd dir;
+  test_support::TempCwd dir;
   ProgramRun r = run_program("");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("need a terminal"), std::string::npos) << r.out;
