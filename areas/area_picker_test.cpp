@@ -12,22 +12,17 @@
 #include "frame/globals.h"
 #include "platform/help.h"
 #include "platform/keys.h"
-#include "tests/areas/screen_recording.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
 
-using test::attrs;
-using test::cells;
-using test::RecordingConsole;
-using test::repeat;
-using test::whole_screen;
-
-std::string hex(std::uint8_t attr) {
-  char h[3];
-  std::snprintf(h, sizeof h, "%02X", attr);
-  return h;
-}
+using test_support::attrs;
+using test_support::cells;
+using test_support::hex;
+using test_support::RecordingConsole;
+using test_support::repeat;
+using test_support::whole_screen;
 
 constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
 

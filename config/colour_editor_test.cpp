@@ -7,18 +7,19 @@
 #include "config/config_menu.h"
 #include "config/configuration.h"
 #include "platform/keys.h"
-#include "tests/config/config_test_support.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using config_test::attrs;
-using config_test::cells;
-using config_test::framed;
-using config_test::read_bytes;
-using config_test::RecordingConsole;
-using config_test::repeat;
-using config_test::TempCwd;
+using test_support::attrs;
+using test_support::cells;
+using test_support::framed;
+using test_support::read_bytes;
+using test_support::RecordingConsole;
+using test_support::repeat;
+using test_support::TempCwd;
 
 constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
 
@@ -40,7 +41,7 @@ class ColourEditor : public ::testing::Test {
   const Screen& screen_at_esc(bool asked) const {
     return console_->seen[console_->seen.size() - (asked ? 2 : 1)];
   }
-  bool file_written() const { return std::filesystem::exists(dir_.path() / CONFIG_FILE_NAME); }
+  bool file_written() const { return std::filesystem::exists(dir_ / CONFIG_FILE_NAME); }
 
   TempCwd dir_;
   RecordingConsole console_;
@@ -129,7 +130,7 @@ TEST_F(ColourEditor, KeptChangeIsInTheTableAndTheFile) {
 
   // The question in the old error colours.
   EXPECT_NE(
-      config_test::whole_screen(console_->seen.back()).find("Do you wish to save changes? [Y/n]"),
+      test_support::whole_screen(console_->seen.back()).find("Do you wish to save changes? [Y/n]"),
       std::string::npos);
 
   EXPECT_EQ(config.colours[STATS_BG], 0x50);
@@ -137,7 +138,7 @@ TEST_F(ColourEditor, KeptChangeIsInTheTableAndTheFile) {
   std::vector<std::uint8_t> expected = before_;
   expected[163] = 0x50;  // word 2, stats background
   expected[187] = 0x0F;  // word 14, general hilite
-  EXPECT_EQ(read_bytes(dir_.path() / CONFIG_FILE_NAME), expected);
+  EXPECT_EQ(read_bytes(dir_ / CONFIG_FILE_NAME), expected);
 }
 
 TEST_F(ColourEditor, EscAtTheQuestionDropsTheCopy) {
@@ -148,7 +149,7 @@ TEST_F(ColourEditor, EscAtTheQuestionDropsTheCopy) {
 
 TEST_F(ColourEditor, AltHShowsTheColoursTopic) {
   run({key::ALT_H, key::ENTER, key::ESC});
-  EXPECT_NE(config_test::whole_screen(console_.at_key(1)).find("%colors%"), std::string::npos);
+  EXPECT_NE(test_support::whole_screen(console_.at_key(1)).find("%colors%"), std::string::npos);
 }
 
 }  // namespace

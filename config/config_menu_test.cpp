@@ -6,16 +6,17 @@
 
 #include "config/configuration.h"
 #include "platform/keys.h"
-#include "tests/config/config_test_support.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using config_test::attrs;
-using config_test::cells;
-using config_test::RecordingConsole;
-using config_test::repeat;
-using config_test::TempCwd;
+using test_support::attrs;
+using test_support::cells;
+using test_support::RecordingConsole;
+using test_support::repeat;
+using test_support::TempCwd;
 
 constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
 

@@ -10,19 +10,20 @@
 #include "platform/dosfile.h"
 #include "platform/help.h"
 #include "platform/keys.h"
-#include "tests/config/config_test_support.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using config_test::attrs;
-using config_test::cells;
-using config_test::framed;
-using config_test::read_bytes;
-using config_test::RecordingConsole;
-using config_test::repeat;
-using config_test::TempCwd;
-using config_test::whole_screen;
+using test_support::attrs;
+using test_support::cells;
+using test_support::framed;
+using test_support::read_bytes;
+using test_support::RecordingConsole;
+using test_support::repeat;
+using test_support::TempCwd;
+using test_support::whole_screen;
 
 constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
 
@@ -42,8 +43,8 @@ class OptionsEditor : public ::testing::Test {
   }
   void type(std::string_view text) { console_->push_text(text); }
 
-  bool file_written() const { return std::filesystem::exists(dir_.path() / CONFIG_FILE_NAME); }
-  std::vector<std::uint8_t> file() const { return read_bytes(dir_.path() / CONFIG_FILE_NAME); }
+  bool file_written() const { return std::filesystem::exists(dir_ / CONFIG_FILE_NAME); }
+  std::vector<std::uint8_t> file() const { return read_bytes(dir_ / CONFIG_FILE_NAME); }
   const Screen& last_screen() const { return console_->seen.back(); }
 
   TempCwd dir_;
@@ -219,7 +220,7 @@ TEST_F(OptionsEditor, EscAtTheQuestionAnswersNo) {
 }
 
 TEST_F(OptionsEditor, FailedSaveIsReportedAndTheChangeStaysInMemory) {
-  std::filesystem::create_directory(dir_.path() / CONFIG_FILE_NAME);  // cannot be replaced
+  std::filesystem::create_directory(dir_ / CONFIG_FILE_NAME);  // cannot be replaced
   run({k('O'), key::ESC, key::ENTER, key::ENTER});
   const std::string shown = whole_screen(last_screen());
   EXPECT_NE(shown.find("Error saving KORAM.DAT"), std::string::npos) << shown;

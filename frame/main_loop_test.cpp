@@ -9,17 +9,17 @@
 #include "frame/finish.h"
 #include "frame/globals.h"
 #include "platform/keys.h"
-#include "tests/areas/screen_recording.h"
+#include "tests/support/recording_console.h"
 #include "tests/frame/bbs_fixture.h"
 
 namespace koram {
 namespace {
 
 using test::BbsFixture;
-using test::cells;
 using test::entry_line;
-using test::RecordingConsole;
-using test::whole_screen;
+using test_support::cells;
+using test_support::RecordingConsole;
+using test_support::whole_screen;
 
 constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
 

@@ -11,25 +11,20 @@
 #include "frame/finish.h"
 #include "frame/globals.h"
 #include "platform/keys.h"
-#include "tests/areas/screen_recording.h"
+#include "tests/support/recording_console.h"
 #include "tests/frame/bbs_fixture.h"
 
 namespace koram {
 namespace {
 
-using test::attrs;
 using test::BbsFixture;
-using test::cells;
 using test::entry_line;
-using test::RecordingConsole;
-using test::repeat;
-using test::whole_screen;
-
-std::string hex(std::uint8_t attr) {
-  char h[3];
-  std::snprintf(h, sizeof h, "%02X", attr);
-  return h;
-}
+using test_support::attrs;
+using test_support::cells;
+using test_support::hex;
+using test_support::RecordingConsole;
+using test_support::repeat;
+using test_support::whole_screen;
 
 // No key is waiting while the run before it goes on.
 constexpr Key PAUSE = HeadlessBackend::PAUSE;
@@ -230,7 +225,7 @@ TEST_F(MainMenuOnDisk, WaitingEscStopsTheRunAfterTheAreaWorkedOn) {
   // A key typed while area 1 is worked on is thrown away; an Esc typed while
   // area 3 is worked on stops the run after area 3.
   bool typed_x = false, typed_esc = false;
-  console_->on_poll = [&](test::RecordingBackend& b) {
+  console_->on_poll = [&](test_support::RecordingBackend& b) {
     if (!typed_x && !unchanged(1)) {
       typed_x = true;
       b.type_now(k('x'));

@@ -25,20 +25,13 @@
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram::area_screen_test {
 
-class RecordingBackend : public HeadlessBackend {
- public:
-  Key take_key() override {
-    seen.push_back(screen());
-    if (on_key) on_key(seen.size() - 1);
-    return HeadlessBackend::take_key();
-  }
-  std::vector<Screen> seen;
-  // Called with the number (from 0) of each key as it is read.
-  std::function<void(std::size_t)> on_key;
-};
+using test_support::hex;
+using test_support::RecordingBackend;
 
 // A first line: name in 12 columns, size text right-justified in 9, two
 // blanks, the date, two blanks, the description.
@@ -67,22 +60,8 @@ inline std::string text_of(const Screen& s, int r) {
   return t;
 }
 
-// A whole kept screen as UTF-8, rows joined by '\n'.
-inline std::string screen_text_of(const Screen& s) {
-  std::string out;
-  for (int r = 0; r < SCREEN_ROWS; ++r) out += screen_row_text(s, r) + "\n";
-  return out;
-}
-
-inline std::string hex(std::uint8_t attr, int times = 1) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += digits[attr >> 4];
-    out += digits[attr & 0x0F];
-  }
-  return out;
-}
+// A whole kept screen as UTF-8, each row followed by '\n'.
+inline std::string screen_text_of(const Screen& s) { return test_support::whole_screen(s); }
 
 // The area "Test files" (index 0) with its list at C:\FILES\KOFILES.BBS.
 class AreaScreen : public testing::Test {
@@ -129,10 +108,7 @@ class AreaScreen : public testing::Test {
     bytes += '\x1A';
     test::AreaDir::write(list_path(), bytes);
   }
-  std::string list_bytes() const {
-    std::ifstream in(list_path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string list_bytes() const { return test_support::read_file(list_path()); }
 
   void keys(std::initializer_list<Key> k) { backend_->push_keys(k); }
   // The screen as it stood when key n (from 0) was read.

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,68 +11,25 @@
 #include "areas/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/screen.h"
+#include "tests/support/recording_console.h"
 
 namespace koram::search_view_test {
 
-class RecordingBackend : public HeadlessBackend {
+// The recording back end that also keeps file_view.selected as it stood when
+// each key was read.
+class RecordingBackend : public test_support::RecordingBackend {
  public:
   Key take_key() override {
-    seen.push_back(screen());
     selected.push_back(file_view.selected);
-    return HeadlessBackend::take_key();
+    return test_support::RecordingBackend::take_key();
   }
-  std::vector<Screen> seen;
-  // file_view.selected when each key was read.
   std::vector<std::int32_t> selected;
 };
 
-class RecordingConsole {
- public:
-  RecordingConsole() {
-    auto backend = std::make_unique<RecordingBackend>();
-    backend_ = backend.get();
-    console_start(std::move(backend));
-  }
-  ~RecordingConsole() { console_stop(); }
-  RecordingConsole(const RecordingConsole&) = delete;
-  RecordingConsole& operator=(const RecordingConsole&) = delete;
-
-  RecordingBackend* operator->() const { return backend_; }
-  std::size_t keys_read() const { return backend_->seen.size(); }
-  // The screen as it stood when the n-th key (from 0) was read.
-  const Screen& at_key(std::size_t n) const {
-    if (n >= backend_->seen.size()) throw std::out_of_range("no screen kept for that key");
-    return backend_->seen[n];
-  }
-
- private:
-  RecordingBackend* backend_;
-};
-
-// The CP437 bytes of len cells of a row, from col.
-inline std::string cells(const Screen& s, int row, int col, int len) {
-  std::string out;
-  for (int c = col; c < col + len; ++c) out.push_back(static_cast<char>(s.at(row, c).ch));
-  return out;
-}
-
-inline std::string attrs(const Screen& s, int row, int col, int len) {
-  return screen_row_attrs(s, row).substr(static_cast<std::size_t>(col) * 2,
-                                         static_cast<std::size_t>(len) * 2);
-}
-
-inline std::string hex(std::uint8_t attr, int times = 1) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += digits[attr >> 4];
-    out += digits[attr & 0x0F];
-  }
-  return out;
-}
+using RecordingConsole = test_support::BasicRecordingConsole<RecordingBackend>;
+using test_support::attrs;
+using test_support::cells;
+using test_support::hex;
 
 // A first line: name in 12 columns, size text right-justified in 9, two
 // blanks, the date, two blanks, the description, and the newline.
