@@ -6,37 +6,11 @@
 #   config_menu.sh <koram binary> <source dir>
 set -euo pipefail
 
-bin=$(readlink -f "$1")
-[[ -x "$bin" ]] || { echo "no program at $1" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+e2e_program "$1"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-config.XXXXXX")
-sock="koram-e2e-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  screen_text >&2 || true
-  exit 1
-}
-
-screen_text() { tmux -L "$sock" capture-pane -p -t koram; }
-
-# Waits up to 15 seconds for text to be on the screen.
-wait_for() {
-  local text=$1
-  for _ in $(seq 150); do
-    if screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "\"$text\" never appeared"
-}
-
-keys() { tmux -L "$sock" send-keys -t koram "$@"; }
+e2e_tmux "koram-e2e-$$" "$work"
 
 file_size() { stat -c %s "$1"; }
 last_byte() { tail -c 1 "$1" | od -An -tu1 | tr -d ' '; }

@@ -8,10 +8,9 @@
 set -euo pipefail
 export LC_ALL=C
 
-bin=$(readlink -f "$1")
-[[ -x "$bin" ]] || { echo "no program at $1" >&2; exit 1; }
-make_demo=$(dirname "$bin")/make_demo
-[[ -x "$make_demo" ]] || { echo "FAIL: no make_demo beside the program ($make_demo)" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+e2e_program "$1"
+e2e_make_demo
 command -v 7zz >/dev/null || { echo "FAIL: 7zz is missing (tools/setup.sh installs it)" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-demo.XXXXXX")
@@ -21,6 +20,7 @@ work=$tmp/work
 c=$demo/c
 d=$demo/cdrom
 
+# No screen to show here: a failure is its message alone.
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_eq() { [[ "$1" == "$2" ]] || fail "$3: expected '$2', got '$1'"; }
 
@@ -63,18 +63,6 @@ expect_eq "$(od -An -tu1 -j47 -N1 "$c/KO/KONODE.DAT" | tr -d ' ')" 14 "KONODE.DA
 expect_eq "$(dd if="$c/KO/KONODE.DAT" bs=1 skip=48 count=14 2>/dev/null)" 'C:\KO\CDLISTS\' \
   "KONODE.DAT CD-ROM list directory"
 [[ -d "$c/TEMP" ]] || fail "no temporary directory C:\\TEMP\\"
-
-# The download path of record n (from 1), as stored.
-record_path() {
-  local n=$1 len
-  len=$(od -An -tu1 -j$(( (n - 1) * 256 + 43 )) -N1 "$kofarea" | tr -d ' ')
-  dd if="$kofarea" bs=1 skip=$(( (n - 1) * 256 + 44 )) count="$len" 2>/dev/null
-}
-cdrom_flag() { od -An -tu1 -j$(( ($1 - 1) * 256 + 167 )) -N1 "$kofarea" | tr -d ' '; }
-host() {  # DOS path on C: or D: to the host path
-  local p=${1//\\//}
-  case ${p:0:1} in C|c) echo "$c${p:2}" ;; D|d) echo "$d${p:2}" ;; esac
-}
 
 # Every list: CR LF lines and a final Ctrl-Z.
 cd_area=""

@@ -8,18 +8,12 @@
 set -euo pipefail
 export LC_ALL=C
 
-bin=$(readlink -f "$1")
-[[ -x "$bin" ]] || { echo "no program at $1" >&2; exit 1; }
-make_demo=$(dirname "$bin")/make_demo
-[[ -x "$make_demo" ]] || { echo "FAIL: no make_demo beside the program ($make_demo)" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+e2e_program "$1"
+e2e_make_demo
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-menu.XXXXXX")
-sock="koram-e2e-menu-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+e2e_tmux "koram-e2e-menu-$$" "$tmp"
 
 demo=$tmp/bbs
 work=$tmp/work
@@ -27,36 +21,6 @@ c=$demo/c
 d=$demo/cdrom
 "$make_demo" "$demo" "$work" > /dev/null || { echo "FAIL: make_demo failed" >&2; exit 1; }
 
-screen_text() { tmux -L "$sock" capture-pane -p -t koram; }
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  screen_text >&2 || true
-  exit 1
-}
-
-# Waits up to 15 seconds for text to be on the screen.
-wait_for() {
-  local text=$1
-  for _ in $(seq 150); do
-    if screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "\"$text\" never appeared"
-}
-
-# Waits up to 15 seconds for text to leave the screen.
-wait_gone() {
-  local text=$1
-  for _ in $(seq 150); do
-    if ! screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "\"$text\" stayed on the screen"
-}
-
-keys() { tmux -L "$sock" send-keys -t koram "$@"; }
 # Esc on its own: the program tells a lone Esc from the start of a key
 # sequence by a short pause after it.
 esc() {
@@ -69,16 +33,6 @@ screen_line() { screen_text | sed -n "$1p"; }
 # --- the demo's area 1, read from the disk -----------------------------------
 kofarea=$c/KO/KOFAREA.DAT
 areas=$(( $(stat -c %s "$kofarea") / 256 ))
-record_path() {
-  local n=$1 len
-  len=$(od -An -tu1 -j$(( (n - 1) * 256 + 43 )) -N1 "$kofarea" | tr -d ' ')
-  dd if="$kofarea" bs=1 skip=$(( (n - 1) * 256 + 44 )) count="$len" 2>/dev/null
-}
-cdrom_flag() { od -An -tu1 -j$(( ($1 - 1) * 256 + 167 )) -N1 "$kofarea" | tr -d ' '; }
-host() {
-  local p=${1//\\//}
-  case ${p:0:1} in C|c) echo "$c${p:2}" ;; D|d) echo "$d${p:2}" ;; esac
-}
 
 # The first lines of a list's entries (header block left out).
 first_lines() {

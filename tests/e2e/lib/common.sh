@@ -1,0 +1,78 @@
+# shellcheck shell=bash disable=SC2154  # kofarea, c and d come from the script
+# Shared set-up of the end-to-end scripts, sourced by them (this folder is not
+# run as a test itself).
+
+# e2e_program <path>: sets bin to the program's full path, or ends the run.
+e2e_program() {
+  bin=$(readlink -f "$1")
+  [[ -x "$bin" ]] || { echo "no program at $1" >&2; exit 1; }
+}
+
+# e2e_make_demo: sets make_demo to the demo generator built beside the
+# program, or ends the run.
+e2e_make_demo() {
+  make_demo=$(dirname "$bin")/make_demo
+  [[ -x "$make_demo" ]] || { echo "FAIL: no make_demo beside the program ($make_demo)" >&2; exit 1; }
+}
+
+# --- the program in a tmux session ------------------------------------------
+# e2e_tmux <socket name> <scratch dir>: the session "koram" runs on its own
+# tmux server; at exit the server is stopped and the scratch dir removed.
+# Defines screen_text, fail (with the screen), wait_for, wait_gone and keys.
+e2e_tmux() {
+  sock=$1
+  e2e_scratch=$2
+  trap e2e_tmux_cleanup EXIT
+}
+e2e_tmux_cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -rf "$e2e_scratch"
+}
+
+screen_text() { tmux -L "$sock" capture-pane -p -t koram; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen_text >&2 || true
+  exit 1
+}
+
+# Waits up to 15 seconds for text to be on the screen.
+wait_for() {
+  local text=$1
+  for _ in $(seq 150); do
+    if screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "\"$text\" never appeared"
+}
+
+# Waits up to 15 seconds for text to leave the screen.
+wait_gone() {
+  local text=$1
+  for _ in $(seq 150); do
+    if ! screen_text 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "\"$text\" stayed on the screen"
+}
+
+keys() { tmux -L "$sock" send-keys -t koram "$@"; }
+
+# --- reading the demo BBS ---------------------------------------------------
+# These read $kofarea (the area file) and map drives C: and D: to $c and $d,
+# all three set by the script.
+
+# The download path of record n (from 1), as stored.
+record_path() {
+  local n=$1 len
+  len=$(od -An -tu1 -j$(( (n - 1) * 256 + 43 )) -N1 "$kofarea" | tr -d ' ')
+  dd if="$kofarea" bs=1 skip=$(( (n - 1) * 256 + 44 )) count="$len" 2>/dev/null
+}
+cdrom_flag() { od -An -tu1 -j$(( ($1 - 1) * 256 + 167 )) -N1 "$kofarea" | tr -d ' '; }
+# A DOS path on C: or D: as the host path.
+host() {
+  local p=${1//\\//}
+  case ${p:0:1} in C|c) echo "$c${p:2}" ;; D|d) echo "$d${p:2}" ;; esac
+}
