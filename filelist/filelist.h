@@ -81,6 +81,8 @@ class EntryLines {
   // Line i, newline included; i < size().
   std::string_view operator[](std::size_t i) const;
 
+  // Replaces line i, or adds a line at the end; an empty line is stored as a
+  // newline alone.
   void set(std::size_t i, std::string_view line);
   void push_back(std::string_view line);
   // Keeps the first n lines.

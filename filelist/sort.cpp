@@ -12,8 +12,9 @@
 //
 // Instead of doing the n(n-1)/2 comparisons, the result is built directly:
 //
-// 1. Gather the entries into groups of equal keys, put the groups in key
-//    order and each group's members in list order.
+// 1. Gather the entries into groups of equal keys, the groups in key order
+//    and each group's members in list order: by a hash table and a counting
+//    sort when keys repeat a lot, else by one sort of keys and positions.
 // 2. A group changes only when a member is added at its end (when the
 //    procedure reaches that member) or when it turns by one (each time the
 //    procedure reaches an entry whose key sorts before the group's). So the
@@ -35,7 +36,6 @@
 #include <array>
 #include <cstdio>
 #include <new>
-#include <numeric>
 #include <optional>
 
 #include "areas/list_view.h"
@@ -138,6 +138,102 @@ class Fenwick {
   std::size_t top_ = 1;
 };
 
+// A sort key packed into two words that compare as the keys do: the twelve
+// bytes padded with zeros, then the length, in 100 bits; turned over for the
+// descending order.
+struct PackedKey {
+  std::uint64_t hi = 0, lo = 0;  // lo: bytes 8..11 and the length, 36 bits
+  bool operator==(const PackedKey&) const = default;
+  bool operator<(const PackedKey& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+};
+constexpr int LO_BITS = 36;
+constexpr int INDEX_BITS = 64 - LO_BITS;
+
+PackedKey pack(const SortKey& k, bool descending) {
+  PackedKey p;
+  for (std::size_t b = 0; b < 8; ++b) p.hi = p.hi << 8 | k.bytes[b];
+  for (std::size_t b = 8; b < 12; ++b) p.lo = p.lo << 8 | k.bytes[b];
+  p.lo = p.lo << 4 | k.length;
+  if (descending) p.hi = ~p.hi, p.lo = ~p.lo & ((std::uint64_t{1} << LO_BITS) - 1);
+  return p;
+}
+
+// Entries gathered into groups of equal keys: by_key lists the entries group
+// by group, the groups in key order and each group's members in list order;
+// group g takes by_key[group_start[g] .. group_start[g + 1]); group_of gives
+// each entry's group.
+struct Grouping {
+  std::vector<std::uint32_t> by_key, group_of, group_start;
+};
+
+// When most keys repeat (most lists share few dates): the distinct keys are
+// found with a hash table and sorted, and a counting sort over the groups
+// places the entries. False, having done nothing, when there are more than
+// max_groups distinct keys.
+bool group_by_hashing(const std::vector<PackedKey>& keys, std::size_t max_groups, Grouping& out) {
+  const std::size_t n = keys.size();
+  std::size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  std::vector<std::uint32_t> table(slots, UINT32_MAX);
+  std::vector<PackedKey> group_key;
+  std::vector<std::uint32_t> group_of(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const PackedKey& p = keys[i];
+    std::uint64_t h = (p.hi ^ (p.lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    std::size_t slot = static_cast<std::size_t>(h >> 17) & (slots - 1);
+    while (table[slot] != UINT32_MAX && !(group_key[table[slot]] == p))
+      slot = (slot + 1) & (slots - 1);
+    if (table[slot] == UINT32_MAX) {
+      if (group_key.size() >= max_groups) return false;
+      table[slot] = static_cast<std::uint32_t>(group_key.size());
+      group_key.push_back(p);
+    }
+    group_of[i] = table[slot];
+  }
+  const std::size_t groups = group_key.size();
+  struct Distinct {
+    PackedKey key;
+    std::uint32_t group;
+  };
+  std::vector<Distinct> distinct(groups);
+  for (std::size_t g = 0; g < groups; ++g) distinct[g] = {group_key[g], static_cast<std::uint32_t>(g)};
+  std::sort(distinct.begin(), distinct.end(),
+            [](const Distinct& a, const Distinct& b) { return a.key < b.key; });
+  std::vector<std::uint32_t> rank(groups);
+  for (std::size_t r = 0; r < groups; ++r) rank[distinct[r].group] = static_cast<std::uint32_t>(r);
+  for (std::uint32_t& g : group_of) g = rank[g];
+
+  out.group_start.assign(groups + 1, 0);
+  for (std::uint32_t g : group_of) ++out.group_start[g + 1];
+  for (std::size_t g = 0; g < groups; ++g) out.group_start[g + 1] += out.group_start[g];
+  out.by_key.resize(n);
+  std::vector<std::uint32_t> next(out.group_start.begin(), out.group_start.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) out.by_key[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
+  out.group_of = std::move(group_of);
+  return true;
+}
+
+// When most keys differ (names): one plain sort of the keys with the list
+// position in their low bits. Only for fewer than 2^28 entries.
+void group_by_sorting(const std::vector<PackedKey>& keys, Grouping& out) {
+  const std::size_t n = keys.size();
+  std::vector<PackedKey> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = {keys[i].hi, keys[i].lo << INDEX_BITS | i};
+  std::sort(sorted.begin(), sorted.end());
+  const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
+  out.by_key.resize(n);
+  out.group_of.resize(n);
+  out.group_start.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == 0 || sorted[i].hi != sorted[i - 1].hi ||
+        sorted[i].lo >> INDEX_BITS != sorted[i - 1].lo >> INDEX_BITS)
+      out.group_start.push_back(static_cast<std::uint32_t>(i));
+    out.by_key[i] = static_cast<std::uint32_t>(sorted[i].lo & index_mask);
+    out.group_of[out.by_key[i]] = static_cast<std::uint32_t>(out.group_start.size() - 1);
+  }
+  out.group_start.push_back(static_cast<std::uint32_t>(n));
+}
+
 }  // namespace
 
 std::optional<SortOrder> sort_order_for_key(Key k) {
@@ -161,59 +257,19 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
   const bool descending = order == SortOrder::descending_date;
 
   // 1. Groups of equal keys in their final order, members in list order.
-  // Each key is packed into two words that compare as the keys do (bytes
-  // padded with zeros, then the length), turned over for the descending
-  // order. Equal keys are gathered with a hash table, the distinct keys
-  // sorted, and the entries placed by a counting sort over the groups, which
-  // keeps each group's members in list order.
-  struct Packed {
-    std::uint64_t hi = 0, lo = 0;
-    bool operator==(const Packed&) const = default;
-    bool operator<(const Packed& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
-  };
-  std::vector<std::uint32_t> group_of(n);
-  std::vector<Packed> group_key;
-  {
-    std::size_t slots = 16;
-    while (slots < 2 * n) slots *= 2;
-    std::vector<std::uint32_t> table(slots, UINT32_MAX);
-    for (std::size_t i = 0; i < n; ++i) {
-      SortKey k = make_key(first_line(entries[i]), order);
-      Packed p;
-      for (std::size_t b = 0; b < 8; ++b) p.hi = p.hi << 8 | k.bytes[b];
-      for (std::size_t b = 8; b < 12; ++b) p.lo = p.lo << 8 | k.bytes[b];
-      p.lo = p.lo << 32 | k.length;
-      if (descending) p.hi = ~p.hi, p.lo = ~p.lo;
-      std::uint64_t h = (p.hi ^ (p.lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
-      std::size_t slot = static_cast<std::size_t>(h >> 17) & (slots - 1);
-      while (table[slot] != UINT32_MAX && !(group_key[table[slot]] == p))
-        slot = (slot + 1) & (slots - 1);
-      if (table[slot] == UINT32_MAX) {
-        table[slot] = static_cast<std::uint32_t>(group_key.size());
-        group_key.push_back(p);
-      }
-      group_of[i] = table[slot];
-    }
-  }
-  const std::size_t groups = group_key.size();
-  // Groups renumbered in key order.
-  {
-    std::vector<std::uint32_t> by_key_order(groups);
-    std::iota(by_key_order.begin(), by_key_order.end(), 0u);
-    std::sort(by_key_order.begin(), by_key_order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return group_key[a] < group_key[b]; });
-    std::vector<std::uint32_t> rank(groups);
-    for (std::size_t r = 0; r < groups; ++r) rank[by_key_order[r]] = static_cast<std::uint32_t>(r);
-    for (std::uint32_t& g : group_of) g = rank[g];
-  }
-  std::vector<std::uint32_t> group_start(groups + 1, 0);
-  for (std::uint32_t g : group_of) ++group_start[g + 1];
-  for (std::size_t g = 0; g < groups; ++g) group_start[g + 1] += group_start[g];
-  std::vector<std::uint32_t> by_key(n);
-  {
-    std::vector<std::uint32_t> next(group_start.begin(), group_start.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) by_key[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
-  }
+  std::vector<PackedKey> keys(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = pack(make_key(first_line(entries[i]), order), descending);
+  Grouping grouping;
+  if (n >= (std::size_t{1} << INDEX_BITS))
+    group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
+  else if (!group_by_hashing(keys, n / 4, grouping))
+    group_by_sorting(keys, grouping);
+  keys = std::vector<PackedKey>();
+  const std::vector<std::uint32_t>& by_key = grouping.by_key;
+  const std::vector<std::uint32_t>& group_of = grouping.group_of;
+  const std::vector<std::uint32_t>& group_start = grouping.group_start;
+  const std::size_t groups = group_start.size() - 1;
   auto group_size = [&](std::uint32_t g) { return group_start[g + 1] - group_start[g]; };
 
   // 2. For each entry of a group of two or more: the entries of earlier
