@@ -62,12 +62,6 @@ sleep 0.3
 keys Escape
 wait_for "Quit! Are you sure? [Y/n]"
 keys Enter
-for _ in $(seq 100); do
-  [[ -f "$work/exit-code" ]] && break
-  sleep 0.1
-done
-[[ -f "$work/exit-code" ]] || fail "the program did not end"
-code=$(cat "$work/exit-code")
-[[ "$code" == 0 ]] || fail "exit code $code"
+wait_exit_ok "$work/exit-code"
 [[ $(last_byte "$work/run/KORAM.DAT") == 0 ]] || fail "KORAM.DAT changed after the menu"
 echo "PASS"

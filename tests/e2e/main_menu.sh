@@ -237,11 +237,5 @@ wait_for "Configure KO-RAM"
 esc
 wait_for "Quit! Are you sure? [Y/n]"
 keys Enter
-for _ in $(seq 100); do
-  [[ -f "$work/exit-code" ]] && break
-  sleep 0.1
-done
-[[ -f "$work/exit-code" ]] || fail "the program did not end"
-code=$(cat "$work/exit-code")
-[[ "$code" == 0 ]] || fail "exit code $code"
+wait_exit_ok "$work/exit-code"
 echo "PASS"

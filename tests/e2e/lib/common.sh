@@ -18,7 +18,8 @@ e2e_make_demo() {
 # --- the program in a tmux session ------------------------------------------
 # e2e_tmux <socket name> <scratch dir>: the session "koram" runs on its own
 # tmux server; at exit the server is stopped and the scratch dir removed.
-# Defines screen_text, fail (with the screen), wait_for, wait_gone and keys.
+# Defines screen_text, fail (with the screen), wait_for, wait_gone, keys and
+# wait_exit_ok.
 e2e_tmux() {
   sock=$1
   e2e_scratch=$2
@@ -59,6 +60,19 @@ wait_gone() {
 }
 
 keys() { tmux -L "$sock" send-keys -t koram "$@"; }
+
+# Waits up to 10 seconds for the file the session writes the program's exit
+# code to; the code must be 0.
+wait_exit_ok() {
+  local file=$1 code
+  for _ in $(seq 100); do
+    [[ -f "$file" ]] && break
+    sleep 0.1
+  done
+  [[ -f "$file" ]] || fail "the program did not end"
+  code=$(cat "$file")
+  [[ "$code" == 0 ]] || fail "exit code $code"
+}
 
 # --- reading the demo BBS ---------------------------------------------------
 # These read $kofarea (the area file) and map drives C: and D: to $c and $d,
