@@ -113,7 +113,7 @@ void FileList::clear() {
 // ------------------------------------------------------------------ text forms
 
 bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
-                    std::string& line) {
+                    std::string& line, bool* ended) {
   line.clear();
   const char* p = bytes.data();
   const std::size_t n = bytes.size();
@@ -126,6 +126,7 @@ bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_ch
     if (j == stop) continue;
     if (p[j] == CTRL_Z) {
       pos = n;  // nothing after a Ctrl-Z is text
+      if (ended != nullptr) *ended = true;
       break;
     }
     if (p[j] == '\n') {
@@ -262,13 +263,61 @@ void cut_long_line(std::string& line) {
 
 }  // namespace
 
-list_read_result read_file_list(std::string_view bytes, FileList& list,
-                                const std::function<void(int)>& on_entry) {
+namespace {
+
+// The lines of a list's text, from one buffer or from a file in blocks.
+class LineSource {
+ public:
+  explicit LineSource(std::string_view all) : view_(all), exhausted_(true) {}
+  explicit LineSource(const BlockReader& read) : read_(&read) {}
+
+  // The next line as read_text_line gives it from the whole text.
+  bool next(std::string& line) {
+    if (ended_) return false;
+    // A line takes at most LINE_READ characters and a CR LF, and one byte
+    // more is looked at: with that much in hand the line is the same as it
+    // would be with the whole text.
+    if (!exhausted_ && view_.size() - pos_ < LINE_READ + 3) refill();
+    bool got = read_text_line(view_, pos_, LINE_READ, line, &ended_);
+    return got;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t BLOCK = 65536;
+
+  void refill() {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    while (!exhausted_ && buffer_.size() < BLOCK) {
+      std::size_t had = buffer_.size();
+      buffer_.resize(had + BLOCK);
+      long got = (*read_)(buffer_.data() + had, BLOCK);
+      buffer_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+      if (got <= 0) {
+        exhausted_ = true;
+        failed_ = got < 0;
+      }
+    }
+    view_ = buffer_;
+  }
+
+  const BlockReader* read_ = nullptr;
+  std::string buffer_;
+  std::string_view view_;
+  std::size_t pos_ = 0;
+  bool exhausted_ = false;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+list_read_result read_lines(LineSource& source, FileList& list,
+                            const std::function<void(int)>& on_entry) {
   list_read_result result;
   list.clear();
   const char* memory_message = "Not enough memory for HEADER";
   try {
-    std::size_t pos = 0;
     std::string line;
     line.reserve(LINE_READ + 1);
 
@@ -285,7 +334,7 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
     };
 
     bool entry_line = false;
-    while (read_text_line(bytes, pos, LINE_READ, line)) {
+    while (source.next(line)) {
       cut_long_line(line);
       // A carriage return without its line feed at the start of a line: an
       // empty header line, then the rest of the line is looked at on its own.
@@ -343,7 +392,7 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
         pending = line;
         total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
         if (on_entry) on_entry(list.last_entry() + 1);
-      } while (read_text_line(bytes, pos, LINE_READ, line));
+      } while (source.next(line));
       store_pending();
     }
     list.total_bytes_text = std::to_string(total);
@@ -357,26 +406,25 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
   return result;
 }
 
+}  // namespace
+
+list_read_result read_file_list(std::string_view bytes, FileList& list,
+                                const std::function<void(int)>& on_entry) {
+  LineSource source(bytes);
+  return read_lines(source, list, on_entry);
+}
+
+list_read_result read_file_list(const BlockReader& read, FileList& list,
+                                const std::function<void(int)>& on_entry, bool& read_failed) {
+  LineSource source(read);
+  list_read_result r = read_lines(source, list, on_entry);
+  read_failed = source.failed();
+  return r;
+}
+
 // --------------------------------------------------------------------- loading
 
 namespace {
-
-// Reads the whole of an open file; false with err set.
-bool read_all(DosFile& f, std::string& bytes, int& err) {
-  std::int64_t size = f.size();
-  bytes.clear();
-  if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-  char buf[65536];
-  for (;;) {
-    long got = f.read(buf, sizeof buf);
-    if (got < 0) {
-      err = f.error();
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(buf, static_cast<std::size_t>(got));
-  }
-}
 
 void print_progress(const char* text) {
   std::fputs(text, stdout);
@@ -426,22 +474,6 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     flush_screen();
   }
 
-  std::string bytes;
-  int err = 0;
-  bool read_ok;
-  try {
-    read_ok = read_all(f, bytes, err);
-  } catch (const std::bad_alloc&) {
-    read_ok = false;
-    err = ENOMEM;
-  }
-  f.close();
-  if (!read_ok) {
-    progress.reset();
-    report_error(path, error_text(err), batch);
-    return false;
-  }
-
   std::function<void(int)> on_entry;
   if (progress) {
     on_entry = [&](int count) {
@@ -456,9 +488,22 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
       }
     };
   }
-  list_read_result r = read_file_list(bytes, file_list, on_entry);
-  bytes = std::string();
+  // The file is read in blocks as the entries are taken from it.
+  int err = 0;
+  BlockReader read = [&f, &err](char* buffer, std::size_t size) {
+    long got = f.read(buffer, size);
+    if (got < 0) err = f.error();
+    return got;
+  };
+  bool read_failed = false;
+  list_read_result r = read_file_list(read, file_list, on_entry, read_failed);
+  f.close();
   progress.reset();
+  if (read_failed) {
+    free_file_list();
+    report_error(path, error_text(err), batch);
+    return false;
+  }
   if (!r.ok) {
     free_file_list();
     report_error(r.first, r.second, batch);

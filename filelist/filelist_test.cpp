@@ -1,6 +1,8 @@
 #include "filelist/filelist.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,63 @@ TEST(ReadFileList, HeaderLimits) {
   EXPECT_EQ(r.first, "Header is too big");
 }
 
+TEST(ReadFileList, ReadInBlocksGivesTheSameListAsTheWholeText) {
+  // The awkward lines many times over, so the text spans several blocks and
+  // CR LF pairs, long lines and marks fall on every kind of boundary; text
+  // after the Ctrl-Z must stay unread.
+  const std::string awkward = fixture("awkward.bbs");
+  const std::string body = awkward.substr(0, awkward.find(CTRL_Z));
+  std::string text = "\rHeader\r\n";
+  for (int i = 0; text.size() < 300000; ++i) {
+    text += body;
+    text += first_line("N" + std::to_string(i) + ".ZIP", "1,234", "01-01-95", std::string(i % 400, 'd')) +
+            (i % 3 == 0 ? "\r" : "\r\n");
+  }
+  const std::string whole_text[] = {text, text + CTRL_Z + "AFTER,THE,END\r\n", text.substr(0, 100001)};
+  for (const std::string& t : whole_text) {
+    FileList want;
+    list_read_result wr = read_file_list(t, want);
+    ASSERT_TRUE(wr.ok);
+    for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{301}, std::size_t{65536}, t.size()}) {
+      std::size_t at = 0;
+      BlockReader read = [&](char* buffer, std::size_t size) {
+        std::size_t n = std::min({size, step, t.size() - at});
+        std::memcpy(buffer, t.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      };
+      FileList got;
+      bool failed = true;
+      list_read_result r = read_file_list(read, got, {}, failed);
+      EXPECT_FALSE(failed);
+      ASSERT_TRUE(r.ok) << step;
+      EXPECT_EQ(r.marks_added, wr.marks_added);
+      EXPECT_EQ(got.header.lines, want.header.lines) << step;
+      ASSERT_EQ(got.last_entry(), want.last_entry()) << step;
+      for (int i = 0; i <= want.last_entry(); ++i)
+        ASSERT_EQ(got.entries[i].lines.text(), want.entries[i].lines.text()) << step << " " << i;
+      EXPECT_EQ(got.total_bytes_text, want.total_bytes_text);
+    }
+  }
+}
+
+TEST(ReadFileList, AReadErrorPartWayIsReported) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += first_line("F.ZIP", "1,000", "01-01-95", "x") + "\r\n";
+  std::size_t at = 0;
+  BlockReader read = [&](char* buffer, std::size_t size) -> long {
+    if (at >= 70000) return -1;
+    std::size_t n = std::min(size, text.size() - at);
+    std::memcpy(buffer, text.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+  FileList list;
+  bool failed = false;
+  read_file_list(read, list, {}, failed);
+  EXPECT_TRUE(failed);
+}
+
 // ------------------------------------------------------------------- loading
 
 class LoadFileList : public ::testing::Test {
@@ -403,6 +462,17 @@ TEST_F(LoadFileList, OtherFailuresNameThePathAndTheReason) {
   EXPECT_FALSE(load_file_list_path("NODIR\\KOFILES.BBS", false));
   EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
+}
+
+TEST_F(LoadFileList, AListThatCannotBeReadIsReportedAndNotKept) {
+  TempCwd dir;
+  std::filesystem::create_directory("KOFILES.BBS");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file_list.last_entry(), -1);
+  std::string log = testing_support::read_file("koram.err");
+  EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nIs a directory\r\n"), std::string::npos) << log;
 }
 
 TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {

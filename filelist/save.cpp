@@ -1,6 +1,5 @@
 #include "filelist/save.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -13,39 +12,30 @@ namespace koram {
 
 namespace {
 
-// Appends text with each '\n' as CR LF.
-void append_dos(std::string& out, std::string_view text) {
+// Writes text with each '\n' as CR LF.
+bool write_dos(const ContentWriter& write, std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    if (nl == nullptr) {
-      out.append(p, end);
-      return;
-    }
-    out.append(p, nl);
-    out += "\r\n";
+    if (nl == nullptr) return write(std::string_view(p, end - p));
+    if (!write(std::string_view(p, nl - p)) || !write("\r\n")) return false;
     p = nl + 1;
   }
-}
-
-std::size_t dos_size(std::string_view text) {
-  return text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return true;
 }
 
 }  // namespace
 
-std::string file_list_bytes(const FileList& list) {
-  std::size_t size = 3;
-  for (const std::string& line : list.header.lines) size += dos_size(line);
-  for (const file_entry& e : list.entries) size += dos_size(e.lines.text()) + 2;
-  std::string out;
-  out.reserve(size);
-
-  for (const std::string& line : list.header.lines) append_dos(out, line);
+bool write_file_list(const FileList& list, const ContentWriter& write) {
+  bool header_open = !list.header.lines.empty();
+  for (const std::string& line : list.header.lines) {
+    if (!write_dos(write, line)) return false;
+    if (!line.empty()) header_open = line.back() != '\n';
+  }
   // A header that ends without its newline (the file ended inside it) gets
   // one, so the first entry starts on a line of its own.
-  if (!list.header.lines.empty() && (out.empty() || out.back() != '\n')) out += "\r\n";
+  if (header_open && !write("\r\n")) return false;
 
   bool open_line = false;
   for (const file_entry& e : list.entries) {
@@ -53,11 +43,19 @@ std::string file_list_bytes(const FileList& list) {
     if (text.empty()) continue;
     // Only a file's very last line is read without a newline; once sorting or
     // an edit has put lines after it, it needs one.
-    if (open_line) out += "\r\n";
-    append_dos(out, text);
+    if (open_line && !write("\r\n")) return false;
+    if (!write_dos(write, text)) return false;
     open_line = text.back() != '\n';
   }
-  out += CTRL_Z;
+  return write(std::string_view(&CTRL_Z, 1));
+}
+
+std::string file_list_bytes(const FileList& list) {
+  std::string out;
+  write_file_list(list, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 
@@ -81,8 +79,9 @@ bool save_file_list_path(std::string_view path, bool batch) {
   int err = 0;
   bool written;
   try {
-    std::string bytes = file_list_bytes(file_list);
-    written = replace_file(path, bytes, err, &held);
+    written = replace_file_streamed(
+        path, [](const ContentWriter& write) { return write_file_list(file_list, write); }, err,
+        &held);
   } catch (const std::bad_alloc&) {
     written = false;
     err = ENOMEM;

@@ -16,10 +16,15 @@
 #include <string_view>
 
 #include "filelist/filelist.h"
+#include "platform/dosfile.h"
 
 namespace koram {
 
-// The exact bytes of a list file holding list.
+// Produces the exact bytes of a list file holding list, piece by piece.
+// False as soon as write does.
+bool write_file_list(const FileList& list, const ContentWriter& write);
+
+// The same bytes as one string.
 std::string file_list_bytes(const FileList& list);
 
 // Writes file_list over the area's list file, which must exist. batch sends

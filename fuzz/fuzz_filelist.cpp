@@ -3,11 +3,14 @@
 // Checks, besides the sanitizers: a list read and written gives bytes that
 // read and write to the very same bytes again; every line kept is at most 256
 // characters and holds its newline only at its end; the sort gives exactly
-// the order of the exchange procedure it stands for.
+// the order of the exchange procedure it stands for; the list read in blocks
+// is the list read whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +72,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_lines(list);
+
+  // Read in blocks, in pieces of any size, the list is the same.
+  {
+    std::size_t at = 0;
+    const std::size_t step = 1 + size % 331;
+    BlockReader read = [&](char* buffer, std::size_t room) {
+      std::size_t n = std::min({room, step, size - at});
+      std::memcpy(buffer, data + at, n);
+      at += n;
+      return static_cast<long>(n);
+    };
+    FileList blocks;
+    bool failed = true;
+    list_read_result br = read_file_list(read, blocks, {}, failed);
+    check(!failed && br.ok && br.marks_added == r.marks_added);
+    check(blocks.header.lines == list.header.lines);
+    check(blocks.entries.size() == list.entries.size());
+    for (std::size_t i = 0; i < list.entries.size(); ++i)
+      check(blocks.entries[i].lines.text() == list.entries[i].lines.text());
+    check(blocks.total_bytes_text == list.total_bytes_text);
+  }
 
   std::string saved = file_list_bytes(list);
   FileList again;

@@ -347,6 +347,13 @@ std::string to_dos_text(std::string_view text) {
 // ----------------------------------------------------------- file actions
 
 bool replace_file(std::string_view path, std::string_view content, int& err, DosFile* held) {
+  return replace_file_streamed(
+      path, [content](const ContentWriter& write) { return write(content); }, err, held);
+}
+
+bool replace_file_streamed(std::string_view path,
+                           const std::function<bool(const ContentWriter&)>& produce, int& err,
+                           DosFile* held) {
   (void)held;  // the caller's lock stays on the old file until it closes it
   platform_init();
   std::string host;
@@ -403,8 +410,37 @@ bool replace_file(std::string_view path, std::string_view content, int& err, Dos
     }
     if (fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
   }
+  // Pieces are gathered into blocks of 64 KB before they are written.
   int e = 0;
-  if (!write_all(fd, content.data(), content.size(), e)) return fail(e);
+  std::string block;
+  constexpr std::size_t BLOCK = 65536;
+  block.reserve(BLOCK);
+  auto flush = [&] {
+    bool ok = e == 0 && write_all(fd, block.data(), block.size(), e);
+    block.clear();
+    return ok;
+  };
+  ContentWriter write = [&](std::string_view piece) {
+    if (e != 0) return false;
+    if (block.size() + piece.size() <= BLOCK) {
+      block.append(piece);
+      return true;
+    }
+    if (!flush()) return false;
+    if (piece.size() >= BLOCK) return write_all(fd, piece.data(), piece.size(), e);
+    block.append(piece);
+    return true;
+  };
+  bool produced;
+  try {
+    produced = produce(write);
+  } catch (...) {
+    fail(ENOMEM);
+    throw;
+  }
+  if (e != 0) return fail(e);
+  if (!produced) return fail(ECANCELED);
+  if (!flush()) return fail(e);
   if (fsync(fd) != 0) return fail(errno);
   int closed = ::close(fd);
   fd = -1;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,16 @@ std::string to_dos_text(std::string_view text);
 // closes it. The new file keeps the old one's permissions.
 bool replace_file(std::string_view path, std::string_view content, int& err,
                   DosFile* held = nullptr);
+
+// The same replacement with the new content produced piece by piece, so a big
+// file is never held in memory twice. produce calls its writer with each
+// piece in order; the writer returns false once a write has failed, and then
+// produce should stop. produce returns false to abandon the replacement
+// (err is then ECANCELED unless a write failed first).
+using ContentWriter = std::function<bool(std::string_view piece)>;
+bool replace_file_streamed(std::string_view path,
+                           const std::function<bool(const ContentWriter&)>& produce, int& err,
+                           DosFile* held = nullptr);
 
 // Rename that never replaces: an existing target gives EACCES.
 bool rename_file(std::string_view from, std::string_view to, int& err);

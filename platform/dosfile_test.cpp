@@ -314,6 +314,68 @@ TEST_F(DosFileTest, ReplaceFileBeyondTheSizeLimitLeavesTheOldFile) {
   EXPECT_EQ(error_text(EFBIG), "File too large");
 }
 
+TEST_F(DosFileTest, StreamedReplaceWritesThePiecesInOrder) {
+  dir_.write("LIST.BBS", "old");
+  // Small pieces, one over the 64 KB block and small ones again.
+  std::string expected;
+  int err = 0;
+  ASSERT_TRUE(replace_file_streamed(
+      file(),
+      [&](const ContentWriter& write) {
+        for (int i = 0; i < 20000; ++i) {
+          std::string piece = std::to_string(i) + "\r\n";
+          expected += piece;
+          if (!write(piece)) return false;
+        }
+        std::string big(70000, 'b');
+        expected += big;
+        if (!write(big)) return false;
+        expected += "end";
+        return write("e") && write("nd");
+      },
+      err));
+  EXPECT_EQ(dir_.read("LIST.BBS"), expected);
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+}
+
+TEST_F(DosFileTest, StreamedReplaceAbandonedOrFailedLeavesTheOldFile) {
+  dir_.write("LIST.BBS", "old");
+  int err = 0;
+  EXPECT_FALSE(replace_file_streamed(
+      file(), [](const ContentWriter& write) { return write(std::string(100000, 'n')) && false; },
+      err));
+  EXPECT_EQ(err, ECANCELED);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "old");
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The limit is met after some blocks have gone to disk; the writer then
+    // says so and the producer stops.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {200000, 200000};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+    int e = 0;
+    int pieces = 0;
+    bool ok = replace_file_streamed(
+        file(),
+        [&](const ContentWriter& write) {
+          for (; pieces < 100000; ++pieces)
+            if (!write(std::string(100, 'n'))) return false;
+          return true;
+        },
+        e);
+    _exit(ok ? 91 : e != EFBIG ? 92 : pieces >= 100000 ? 93 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "old");
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+}
+
 TEST_F(DosFileTest, RenameNeverReplaces) {
   dir_.write("other.bbs", "other");
   int err = 0;
