@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -291,24 +292,34 @@ TEST_F(DosFileTest, ReplaceFileWhileHeld) {
   EXPECT_EQ(err, ENOENT);
 }
 
+// Runs job in a child process whose files may grow to limit bytes at most, a
+// write beyond failing with EFBIG as on a full disk; the child's exit code:
+// 0 when job returned true, 1 when it returned false.
+int with_file_size_limit(rlim_t limit, const std::function<bool()>& job) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+    _exit(job() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(DosFileTest, ReplaceFileBeyondTheSizeLimitLeavesTheOldFile) {
   const std::string old(3000, 'o');
   dir_.write("LIST.BBS", old);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The limit makes the write fail part way, as a full disk would.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = {4096, 4096};
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
-    int err = 0;
-    bool ok = replace_file(file(), std::string(100000, 'n'), err);
-    _exit(ok ? 91 : err == EFBIG ? 0 : 92);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The limit makes the write fail part way.
+  EXPECT_EQ(with_file_size_limit(4096,
+                                 [&] {
+                                   int err = 0;
+                                   return !replace_file(file(), std::string(100000, 'n'), err) &&
+                                          err == EFBIG;
+                                 }),
+            0);
   EXPECT_EQ(dir_.read("LIST.BBS"), old);
   EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
   EXPECT_EQ(error_text(EFBIG), "File too large");
@@ -348,30 +359,23 @@ TEST_F(DosFileTest, StreamedReplaceAbandonedOrFailedLeavesTheOldFile) {
   EXPECT_EQ(dir_.read("LIST.BBS"), "old");
   EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
 
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The limit is met after some blocks have gone to disk; the writer then
-    // says so and the producer stops.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = {200000, 200000};
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
-    int e = 0;
-    int pieces = 0;
-    bool ok = replace_file_streamed(
-        file(),
-        [&](const ContentWriter& write) {
-          for (; pieces < 100000; ++pieces)
-            if (!write(std::string(100, 'n'))) return false;
-          return true;
-        },
-        e);
-    _exit(ok ? 91 : e != EFBIG ? 92 : pieces >= 100000 ? 93 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The limit is met after some blocks have gone to disk; the writer then
+  // says so and the producer stops.
+  EXPECT_EQ(with_file_size_limit(200000,
+                                 [&] {
+                                   int e = 0;
+                                   int pieces = 0;
+                                   bool ok = replace_file_streamed(
+                                       file(),
+                                       [&](const ContentWriter& write) {
+                                         for (; pieces < 100000; ++pieces)
+                                           if (!write(std::string(100, 'n'))) return false;
+                                         return true;
+                                       },
+                                       e);
+                                   return !ok && e == EFBIG && pieces < 100000;
+                                 }),
+            0);
   EXPECT_EQ(dir_.read("LIST.BBS"), "old");
   EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
 }
