@@ -51,7 +51,7 @@ std::string list_text(long entries) {
     out += line;
     if (i % 3 == 0) {
       out += "\x02with a second line of description text\r\n";
-      out += "\x02and a third one\x02that ends the entry\r\n";
+      out += "\x02" "and a third one\x02" "that ends the entry\r\n";
     }
   }
   out += '\x1a';
