@@ -61,23 +61,7 @@ bool wait_in_use(std::string_view path, std::string_view verb) {
     std::unique_ptr<TerminalBackend> terminal;
     if (terminal_available()) terminal = TerminalBackend::open(&err);
     if (!terminal) {
-      // Waits follow each other when the open is tried again at once; a
-      // pause between them starts a new count.
-      static std::string waited_path;
-      static int waits = 0;
-      static long long last_end = 0;
-      if (path != waited_path || now_ms() - last_end > 2000) {
-        waited_path = path;
-        waits = 0;
-      }
-      if (waits >= UNATTENDED_WAITS) {
-        waits = 0;
-        report_error(path, "is in use by another program.", true);
-        return false;
-      }
       sleep_ms(5000);
-      ++waits;
-      last_end = now_ms();
       return true;
     }
     console_start(std::move(terminal));

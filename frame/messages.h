@@ -17,11 +17,7 @@ constexpr const char* ERROR_LOG_NAME = "koram.err";
 void report_error(std::string_view first, std::string_view second, bool log);
 
 // The five-second countdown for a file held by another program. True: try the
-// operation again; false: the sysop pressed a key (it is consumed). Without a
-// terminal nobody can press a key: the wait is five seconds of sleep, and
-// after UNATTENDED_WAITS of them in a row on the same file it is given up as
-// if broken off, with an entry in koram.err.
-constexpr int UNATTENDED_WAITS = 12;
+// operation again; false: the sysop pressed a key (it is consumed).
 bool wait_in_use(std::string_view path, std::string_view verb);
 
 // Yes/no answers: "[Y/n]" is no only for Esc, N and n; "[y/N]" is yes only

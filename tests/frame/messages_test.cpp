@@ -1,8 +1,5 @@
 #include "frame/messages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -129,36 +126,6 @@ TEST_F(MessagesTest, AKeyAbortsTheCountdownAndIsConsumed) {
   EXPECT_FALSE(wait_in_use("C:\\KO\\KOFAREA.DAT", "read"));
   EXPECT_LT(now_ms() - before, 1000);
   EXPECT_EQ(read_key(), key::ENTER);
-}
-
-TEST_F(MessagesTest, WithoutATerminalTheWaitIsGivenUpAfterAMinuteOnTheSameFile) {
-  TempCwd dir;
-  // Standard input is no terminal here, whatever runs the test.
-  int saved_stdin = dup(STDIN_FILENO);
-  int null_fd = open("/dev/null", O_RDONLY);
-  ASSERT_GE(saved_stdin, 0);
-  ASSERT_GE(null_fd, 0);
-  dup2(null_fd, STDIN_FILENO);
-  close(null_fd);
-  test_clock_install(3000000);
-
-  long long start = now_ms();
-  for (int i = 0; i < UNATTENDED_WAITS; ++i) EXPECT_TRUE(wait_in_use("KOFAREA.DAT", "read")) << i;
-  EXPECT_EQ(now_ms() - start, UNATTENDED_WAITS * 5000LL);
-  EXPECT_FALSE(file_exists(ERROR_LOG_NAME));
-  EXPECT_FALSE(wait_in_use("KOFAREA.DAT", "read"));
-  EXPECT_NE(read_file(ERROR_LOG_NAME).find("\r\nKOFAREA.DAT\r\nis in use by another program.\r\n"),
-            std::string::npos);
-
-  // Another file, or the same one after a pause, is waited for afresh.
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(wait_in_use("KOFAREA.DAT", "read"));
-  EXPECT_TRUE(wait_in_use("KONODE.DAT", "read"));
-  for (int i = 0; i < UNATTENDED_WAITS - 1; ++i) EXPECT_TRUE(wait_in_use("KOFAREA.DAT", "read"));
-  test_clock_advance_ms(3000);
-  EXPECT_TRUE(wait_in_use("KOFAREA.DAT", "read"));
-
-  dup2(saved_stdin, STDIN_FILENO);
-  close(saved_stdin);
 }
 
 TEST(YesNo, AnswersFollowTheCapitalLetter) {
