@@ -1,5 +1,6 @@
 #include "filelist/filelist.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,15 @@ std::uint64_t size_text_value(std::string_view text) {
     if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
     if (value > (UINT64_MAX - 9) / 10) break;
     value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  // A size of 100,000,000 bytes or more is written in tenths of megabytes,
+  // gigabytes ... ("  123,5MB"): the digits read are tenths of the unit.
+  static constexpr std::string_view units[] = {"MB", "GB", "TB", "PB", "EB"};
+  std::uint64_t tenth = 100'000;
+  for (std::string_view u : units) {
+    if (text.substr(std::min(i, text.size())).starts_with(u))
+      return value > UINT64_MAX / tenth ? UINT64_MAX : value * tenth;
+    tenth *= 1000;
   }
   return value;
 }

@@ -215,7 +215,8 @@ void wrap_description(std::string& text, std::size_t from = 0);
 std::string format_size_text(std::uint64_t size);
 
 // A size text read as a number: commas deleted, blanks skipped, the leading
-// decimal digits read ("  OFFLINE" is 0).
+// decimal digits read ("  OFFLINE" is 0). Digits followed by MB, GB ... are
+// tenths of that unit ("  123,5MB" is 123,500,000).
 std::uint64_t size_text_value(std::string_view text);
 
 // The size column of an entry's first line read as a number.

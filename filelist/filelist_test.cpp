@@ -55,7 +55,10 @@ TEST(SizeText, ReadsBackAsANumber) {
   } cases[] = {
       {"    0,005", 5},      {"1,234,567", 1234567}, {"12345,678", 12345678},
       {"  OFFLINE", 0},      {"  offline", 0},       {"", 0},
-      {"   12\n", 12},       {",,7,", 7},            {"  100,0MB", 1000},
+      {"   12\n", 12},       {",,7,", 7},
+      // The texts of sizes of 100,000,000 bytes and more: tenths of the unit.
+      {"  100,0MB", 100000000}, {"  123,5MB", 123500000}, {" 4700,0MB", 4700000000},
+      {"  100,0GB", 100000000000}, {"18446,7PB", 18446700000000000000u}, {"99999,9EB", UINT64_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(size_text_value(c.text), c.value) << c.text;
 }
