@@ -25,10 +25,7 @@ using test::AreaDir;
 using test::bytes_of;
 using test::LockHolder;
 
-std::string log_text() {
-  std::ifstream in(ERROR_LOG_NAME, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string log_text() { return test_support::read_file(ERROR_LOG_NAME); }
 
 // The last two lines of the error log's last entry.
 std::string last_logged() {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/support/entry_text.h"
 
 namespace koram {
 namespace {
@@ -17,9 +18,7 @@ namespace {
 using test::AreaDir;
 
 std::string entry_line(const std::string& name) {
-  std::string line = name;
-  line.resize(12, ' ');
-  return line + "    1,234  01-02-94  A file\n";
+  return test_support::first_line(name, "1,234", "01-02-94", "A file") + "\n";
 }
 
 // Three areas; the tests work on area number 3 (index 2), whose further

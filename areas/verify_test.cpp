@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/support/entry_text.h"
 
 namespace koram {
 namespace {
@@ -18,9 +19,7 @@ namespace {
 using test::AreaDir;
 
 std::string entry_line(const std::string& name, const std::string& size_column) {
-  std::string line = name;
-  line.resize(12, ' ');
-  return line + size_column + "  01-02-94  A file\n";
+  return test_support::first_line(name, size_column, "01-02-94", "A file") + "\n";
 }
 
 std::string size_column_of(const file_entry& e) {

@@ -1,8 +1,6 @@
 // The main menu's text search over the areas, one area at a time.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "areas/area_table.h"
@@ -13,6 +11,9 @@
 #include "frame/command_line.h"
 #include "platform/headless.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/support/entry_text.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
@@ -20,22 +21,11 @@ namespace {
 using test::AreaDir;
 
 std::string entry_line(const std::string& name, const std::string& description) {
-  std::string line = name;
-  line.resize(12, ' ');
-  return line + "    1,000  01-02-94  " + description + "\r\n";
+  return test_support::first_line(name, "1,000", "01-02-94", description) + "\r\n";
 }
 
-// The CP437 bytes of len cells of a screen row, from col.
-std::string cells(const Screen& s, int row, int col, int len) {
-  std::string out;
-  for (int c = col; c < col + len; ++c) out.push_back(static_cast<char>(s.at(row, c).ch));
-  return out;
-}
-
-std::string file_bytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::cells;
+using test_support::read_file;
 
 class SearchRun : public ::testing::Test {
  protected:
@@ -75,7 +65,7 @@ TEST_F(SearchRun, EscInTheViewerStopsTheRun) {
   EXPECT_EQ(cells(shown, 21, 33, 15), "Working on Area");
   EXPECT_EQ(cells(shown, 22, 39, 4), "1   ");
   EXPECT_EQ(file_list.last_entry(), -1) << "the list is released";
-  EXPECT_EQ(file_bytes(files_list()), list_) << "a search writes nothing back";
+  EXPECT_EQ(read_file(files_list()), list_) << "a search writes nothing back";
 }
 
 TEST_F(SearchRun, OtherKeysGoOnToTheNextArea) {
@@ -84,7 +74,7 @@ TEST_F(SearchRun, OtherKeysGoOnToTheNextArea) {
   console_->push_keys({key::ENTER, key::SPACE});
   EXPECT_EQ(run_on_area(RUN_SEARCH, 0, false, "zip"), RUN_NEXT);
   EXPECT_EQ(console_->keys_left(), 0u) << "both matches were shown";
-  EXPECT_EQ(file_bytes(files_list()), list_);
+  EXPECT_EQ(read_file(files_list()), list_);
 }
 
 TEST_F(SearchRun, AnAreaWithoutEntriesIsNotSearched) {

@@ -8,6 +8,7 @@
 
 #include "platform/headless.h"
 #include "platform/help.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
@@ -27,14 +28,8 @@ std::vector<Key> script(std::initializer_list<Step> steps) {
   return out;
 }
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-std::string hex(std::uint8_t attr, int n) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", attr);
-  std::string out;
-  for (int i = 0; i < n; ++i) out += buf;
-  return out;
-}
+using test_support::blanks;
+using test_support::hex;
 
 class FieldTest : public testing::Test {
  protected:

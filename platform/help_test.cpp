@@ -9,36 +9,33 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-std::string rep(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using test_support::blanks;
+using test_support::repeat;
 std::string padded(std::string_view s, int width) {
   return std::string(s) + blanks(width - static_cast<int>(s.size()));
 }
 
 // Rows of the help window at row 2, column 14, 50 x 20 inside its double border.
 std::string top_border() {
-  return blanks(14) + "╔[ ESC to quit ]" + rep("═", 35) + "╗" + blanks(14);
+  return blanks(14) + "╔[ ESC to quit ]" + repeat("═", 35) + "╗" + blanks(14);
 }
 std::string text_row(std::string_view text) {
   return blanks(14) + "║" + padded(text, 50) + "║" + blanks(14);
 }
 std::string bottom_border(std::string_view keys) {
-  return blanks(14) + "╚" + std::string(keys) + rep("═", 36) + "╝" + blanks(14);
+  return blanks(14) + "╚" + std::string(keys) + repeat("═", 36) + "╝" + blanks(14);
 }
-const std::string kFirst = "[ PGDN ]" + rep("═", 6);
+const std::string kFirst = "[ PGDN ]" + repeat("═", 6);
 const std::string kMiddle = "[ PGUP, PGDN ]";
-const std::string kLast = "[ PGUP ]" + rep("═", 6);
-const std::string kOnly = rep("═", 14);
+const std::string kLast = "[ PGUP ]" + repeat("═", 6);
+const std::string kOnly = repeat("═", 14);
 
 void write_file(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary);
@@ -116,9 +113,9 @@ TEST_F(HelpTest, PagesWithTheirKeyMarks) {
   const Screen& s = shown_at_end_of("%global functions%");
   EXPECT_EQ(screen_row_text(s, 4), text_row("Global line 2"));
   // The titles and marks are in the border colour made bright.
-  EXPECT_EQ(screen_row_attrs(s, 2).substr(30, 15 * 2), rep("1F", 15));
+  EXPECT_EQ(screen_row_attrs(s, 2).substr(30, 15 * 2), repeat("1F", 15));
   EXPECT_EQ(screen_row_attrs(s, 2).substr(60, 4), "1717");
-  EXPECT_EQ(screen_row_attrs(s, 23).substr(30, 14 * 2), rep("1F", 14));
+  EXPECT_EQ(screen_row_attrs(s, 23).substr(30, 14 * 2), repeat("1F", 14));
   EXPECT_EQ(screen_row_attrs(s, 3).substr(30, 4), "1717");
 
   EXPECT_EQ(screen_row_text(shown_at_end_of("%single%"), 23), bottom_border(kOnly));
@@ -157,7 +154,7 @@ TEST_F(HelpTest, PageFullerThanTheWindowGoesOnOnTheNextPage) {
               {"%even%", "r1\r\nr2\r\nr3\r\n.cp\r\n*END*\r\n"}});
   ASSERT_TRUE(open(3));
   auto bottom = [](std::string_view keys) {
-    return blanks(14) + "╚" + std::string(keys) + rep("═", 36) + "╝" + blanks(14);
+    return blanks(14) + "╚" + std::string(keys) + repeat("═", 36) + "╝" + blanks(14);
   };
   const Screen& first = shown_at_end_of("%tall%");
   EXPECT_EQ(screen_row_text(first, 5), text_row("r3"));
@@ -178,7 +175,7 @@ TEST_F(HelpTest, UnknownTopicSaysSorry) {
   EXPECT_EQ(screen_row_text(s, 2), top_border());
   EXPECT_EQ(screen_row_text(s, 3), text_row(" Sorry... No info on %nothing%"));
   EXPECT_EQ(screen_row_text(s, 4), text_row(" Press any key to continue..."));
-  EXPECT_EQ(screen_row_text(s, 23), blanks(14) + "╚" + rep("═", 50) + "╝" + blanks(14));
+  EXPECT_EQ(screen_row_text(s, 23), blanks(14) + "╚" + repeat("═", 50) + "╝" + blanks(14));
   console->push_key(key::ENTER);
   help_show("%nothing%");
   EXPECT_EQ(console->keys_left(), 0u);

@@ -6,6 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/help.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
@@ -18,14 +19,8 @@ const std::vector<MenuItem> kItems = {
 
 int run_menu() { return popup_menu(7, 25, 19, 8, 0x0F, kItems); }
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-std::string hex(std::uint8_t attr, int n) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", attr);
-  std::string out;
-  for (int i = 0; i < n; ++i) out += buf;
-  return out;
-}
+using test_support::blanks;
+using test_support::hex;
 
 class MenuTest : public testing::Test {
  protected:

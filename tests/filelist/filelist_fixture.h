@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless.h"
+#include "tests/support/entry_text.h"
 #include "tests/support/lock_holder.h"
 
 namespace koram::test {
@@ -21,15 +22,7 @@ inline std::string fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A first line: the name left-justified in 12 columns, the size text right-
-// justified in 9, two blanks, the date, two blanks, the description.
-inline std::string first_line(const std::string& name, const std::string& size,
-                              const std::string& date, const std::string& description) {
-  std::string s = name;
-  s.resize(12, ' ');
-  s += std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size;
-  return s + "  " + date + "  " + description;
-}
+using test_support::first_line;
 
 // Every name in a directory.
 inline std::set<std::string> dir_names(const std::string& dir) {

@@ -13,16 +13,14 @@
 #include "areas/area_record_encode.h"
 #include "frame/globals.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/entry_text.h"
 
 namespace koram::test {
 
 // A KOFILES.BBS entry line: name, size text, date, description.
 inline std::string entry_line(const std::string& name, const std::string& size,
                               const std::string& date, const std::string& description) {
-  std::string line = name;
-  line.resize(12, ' ');
-  line += std::string(9 - size.size(), ' ') + size + "  " + date + "  " + description + "\r\n";
-  return line;
+  return test_support::first_line(name, size, date, description) + "\r\n";
 }
 
 class BbsFixture {

@@ -25,6 +25,7 @@
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/support/entry_text.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,11 +36,9 @@ using test_support::RecordingBackend;
 
 // A first line: name in 12 columns, size text right-justified in 9, two
 // blanks, the date, two blanks, the description.
-inline std::string entry_line(std::string name, std::string_view size, std::string_view date,
+inline std::string entry_line(std::string_view name, std::string_view size, std::string_view date,
                               std::string_view description) {
-  name.resize(12, ' ');
-  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) + "  " +
-         std::string(date) + "  " + std::string(description);
+  return test_support::first_line(name, size, date, description);
 }
 
 // n entries FILE0001.ZIP ... each of size 1,000 and dated 01-02-94.

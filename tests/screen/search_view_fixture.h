@@ -11,6 +11,7 @@
 #include "areas/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "tests/support/entry_text.h"
 #include "tests/support/recording_console.h"
 
 namespace koram::search_view_test {
@@ -33,11 +34,9 @@ using test_support::hex;
 
 // A first line: name in 12 columns, size text right-justified in 9, two
 // blanks, the date, two blanks, the description, and the newline.
-inline std::string first_line(std::string name, std::string_view size, std::string_view date,
+inline std::string first_line(std::string_view name, std::string_view size, std::string_view date,
                               std::string_view description) {
-  name.resize(12, ' ');
-  return name + std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + std::string(size) + "  " +
-         std::string(date) + "  " + std::string(description) + "\n";
+  return test_support::first_line(name, size, date, description) + "\n";
 }
 
 // Makes the loaded file list of entries given as their lines back to back,

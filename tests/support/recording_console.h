@@ -107,6 +107,8 @@ inline std::string hex(std::uint8_t attr, int times = 1) {
   return out;
 }
 
+inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
 inline std::string repeat(std::string_view piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
