@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "filelist/filelist.h"
+#include "platform/ascii.h"
 
 namespace koram {
 
@@ -11,12 +12,6 @@ namespace {
 
 std::string_view up_to_nul(std::string_view text) {
   return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
-void upper_case(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
 }
 
 void remove_newline(std::string& line) {

@@ -8,15 +8,12 @@
 #include "filelist/filelist.h"
 #include "frame/globals.h"
 #include "frame/messages.h"
+#include "platform/ascii.h"
 #include "platform/dosfile.h"
 
 namespace koram {
 
 namespace {
-
-void trim_blanks(std::string& text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-}
 
 void remove_newline(std::string& line) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -26,14 +23,6 @@ void remove_newline(std::string& line) {
 bool plain_name(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return !name.empty() && name.find_first_of("\\/:*?") == std::string_view::npos;
-}
-
-std::string lower_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // Opens FA<n>.TXT shared, denying other writers, waiting while another
@@ -68,7 +57,7 @@ bool FileLocator::find(std::string_view first_line, std::string& full_path, std:
   const std::string directory(area_at(area_).path);
   full_path = directory;
   full_path.append(name);
-  trim_blanks(full_path);
+  trim_trailing_blanks(full_path);
   if (!plain_name(name)) return false;
   const std::string file_name = full_path.substr(directory.size());
   if (present(directory, file_name, size)) return true;
@@ -138,7 +127,7 @@ bool area_directory(int area, int k, std::string& directory) {
     if (!next_directory_line(reader, directory)) return false;
   }
   if (directory.back() != '\\') directory.push_back('\\');
-  trim_blanks(directory);
+  trim_trailing_blanks(directory);
   return true;
 }
 

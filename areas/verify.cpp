@@ -8,6 +8,7 @@
 #include "areas/list_view.h"
 #include "areas/locator.h"
 #include "config/configuration.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/window.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool verify_silently(int area, bool console) {
   std::optional<Window> progress;

@@ -8,6 +8,7 @@
 #include "config/config_menu.h"
 #include "config/configuration.h"
 #include "config/editor_frame.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/help.h"
 #include "platform/keys.h"
@@ -67,7 +68,7 @@ std::uint16_t next_colour(int word, std::uint16_t value) {
 // The colour word of a hot letter, or -1.
 int word_of_key(Key k) {
   unsigned char c = key::ascii(k);
-  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  c = static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
   if (c == 0) return -1;
   std::size_t i = WORD_KEYS.find(static_cast<char>(c));
   return i == std::string_view::npos ? -1 : static_cast<int>(i);

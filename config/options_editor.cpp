@@ -9,6 +9,7 @@
 #include "config/config_menu.h"
 #include "config/configuration.h"
 #include "config/editor_frame.h"
+#include "frame/messages.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/help.h"
@@ -61,11 +62,6 @@ auto options_of(Record& c) {
 std::string_view yes_no(unsigned value) { return value != 0 ? "TRUE " : "FALSE"; }
 
 std::uint8_t toggled(std::uint8_t value) { return value != 0 ? 0 : 1; }
-
-void trim_trailing_blanks(std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-}
 
 int program_row(int entry) { return entry == 9 ? 21 : FIRST_PROGRAM_ROW + entry; }
 

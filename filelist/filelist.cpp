@@ -12,6 +12,7 @@
 #include "filelist/header.h"
 #include "frame/messages.h"
 #include "platform/clock.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/window.h"
@@ -151,9 +152,7 @@ bool is_entry_line(std::string_view line) {
   if (line.size() < 21) return false;
   static constexpr std::string_view offline = "offline";
   for (std::size_t i = 0; i < offline.size(); ++i) {
-    char c = line[14 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != offline[i]) return false;
+    if (ascii_lower(line[14 + i]) != offline[i]) return false;
   }
   return true;
 }

@@ -86,16 +86,6 @@ void draw_command_bar(Window& w) {
   }
 }
 
-void trim_trailing_blanks(std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void trim_blanks(std::string& text) {
-  trim_trailing_blanks(text);
-  text.erase(0, text.find_first_not_of(' '));
-}
-
 // "Sort by <F>ilename or <A>scending, <D>escending date": the run mode of the
 // answer, or 0 for any other key.
 int ask_sort_mode() {

@@ -18,18 +18,10 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/ascii.h"
 
 namespace koram {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 // The host directory mapped to a drive letter, or false when none is.
 bool drive_root(char letter, std::string& root) {

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/ascii.h"
 
 namespace koram {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool match_from_start(std::string_view p, std::string_view n) {
   const std::size_t P = p.size(), N = n.size();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -49,16 +50,6 @@ HelpState& state() {
   return s;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The file called name in dir: of exactly that name, else of that name in
 // another case.
@@ -67,7 +58,7 @@ std::optional<fs::path> find_in_dir(const std::string& dir, const std::string& n
   std::error_code ec;
   if (fs::is_regular_file(d / name, ec)) return d / name;
   for (fs::directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec)) {
-    if (same_name(it->path().filename().string(), name) && it->is_regular_file(ec))
+    if (same_ignoring_case(it->path().filename().string(), name) && it->is_regular_file(ec))
       return it->path();
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/help.h"
 #include "platform/window.h"
@@ -9,9 +10,7 @@
 namespace koram {
 namespace {
 
-unsigned char upper(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+unsigned char upper(unsigned char c) { return static_cast<unsigned char>(ascii_upper(static_cast<char>(c))); }
 
 unsigned char first_letter(std::string_view text) {
   std::size_t i = text.find_first_not_of(' ');

@@ -6,6 +6,8 @@
 #include "areas/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "frame/messages.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/keys.h"
@@ -19,29 +21,17 @@ namespace {
 constexpr std::string_view HELP_TOPIC = "%ltext search%";
 constexpr std::uint8_t FIELD_ATTR = 15;
 
-char capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether capitals (already in capitals, not empty) occurs in line, with the
 // line's letters compared in capitals.
 bool line_matches(std::string_view line, std::string_view capitals) {
   return std::search(line.begin(), line.end(), capitals.begin(), capitals.end(),
-                     [](char a, char b) { return capital(a) == b; }) != line.end();
+                     [](char a, char b) { return ascii_upper(a) == b; }) != line.end();
 }
 
 bool entry_matches(const file_entry& entry, std::string_view capitals) {
   for (std::size_t i = 0; i < entry.lines.size(); ++i)
     if (line_matches(entry.lines[i], capitals)) return true;
   return false;
-}
-
-void trim_blanks(std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  text.erase(0, first);
 }
 
 // The prompt for the text. False when the sysop left it with Esc; text then
@@ -74,7 +64,7 @@ Key announce_match(bool global) {
 
 bool text_search(bool global, std::string& text) {
   if (!global && !ask_search_text(text)) return true;
-  std::transform(text.begin(), text.end(), text.begin(), capital);
+  upper_case(text);
   if (text.empty()) return true;
 
   const int last = file_list.last_entry();
