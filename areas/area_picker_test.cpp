@@ -24,7 +24,7 @@ using test_support::RecordingConsole;
 using test_support::repeat;
 using test_support::whole_screen;
 
-constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+using test_support::k;
 
 // The inside of the list window: screen rows 4..18, columns 1..78.
 constexpr int FIRST_ROW = 4;

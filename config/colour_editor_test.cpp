@@ -7,6 +7,7 @@
 #include "config/config_menu.h"
 #include "config/configuration.h"
 #include "platform/keys.h"
+#include "tests/config/editor_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,31 +22,15 @@ using test_support::RecordingConsole;
 using test_support::repeat;
 using test_support::TempCwd;
 
-constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+using test_support::k;
 
-class ColourEditor : public ::testing::Test {
+class ColourEditor : public test_support::EditorTest<edit_colours> {
  protected:
-  void SetUp() override {
-    default_configuration(config);
-    before_ = encode_configuration(config);
-  }
-  void TearDown() override { default_configuration(config); }
-
-  void run(std::initializer_list<Key> keys) {
-    console_->push_keys(keys);
-    edit_colours();
-    EXPECT_EQ(console_->keys_left(), 0u) << "keys left unread";
-  }
   // The screen on which the editor read its Esc: the last one, or the one
   // before when a question followed.
   const Screen& screen_at_esc(bool asked) const {
     return console_->seen[console_->seen.size() - (asked ? 2 : 1)];
   }
-  bool file_written() const { return std::filesystem::exists(dir_ / CONFIG_FILE_NAME); }
-
-  TempCwd dir_;
-  RecordingConsole console_;
-  std::vector<std::uint8_t> before_;
 };
 
 TEST_F(ColourEditor, ShowsNamesLabelsAndSamples) {

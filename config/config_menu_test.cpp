@@ -18,7 +18,7 @@ using test_support::RecordingConsole;
 using test_support::repeat;
 using test_support::TempCwd;
 
-constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+using test_support::k;
 
 class ConfigurationMenu : public ::testing::Test {
  protected:

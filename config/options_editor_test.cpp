@@ -10,6 +10,7 @@
 #include "platform/dosfile.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "tests/config/editor_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,31 +26,14 @@ using test_support::repeat;
 using test_support::TempCwd;
 using test_support::whole_screen;
 
-constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+using test_support::k;
 
-class OptionsEditor : public ::testing::Test {
+class OptionsEditor : public test_support::EditorTest<edit_options> {
  protected:
-  void SetUp() override {
-    default_configuration(config);
-    before_ = encode_configuration(config);
-  }
-  void TearDown() override { default_configuration(config); }
-
-  // Runs the editor over the keys; every key must be used.
-  void run(std::initializer_list<Key> keys) {
-    console_->push_keys(keys);
-    edit_options();
-    EXPECT_EQ(console_->keys_left(), 0u) << "keys left unread";
-  }
   void type(std::string_view text) { console_->push_text(text); }
 
-  bool file_written() const { return std::filesystem::exists(dir_ / CONFIG_FILE_NAME); }
   std::vector<std::uint8_t> file() const { return read_bytes(dir_ / CONFIG_FILE_NAME); }
   const Screen& last_screen() const { return console_->seen.back(); }
-
-  TempCwd dir_;
-  RecordingConsole console_;
-  std::vector<std::uint8_t> before_;
 };
 
 TEST_F(OptionsEditor, ShowsEveryLabelValueAndProgram) {

@@ -21,7 +21,7 @@ using test_support::cells;
 using test_support::RecordingConsole;
 using test_support::whole_screen;
 
-constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+using test_support::k;
 
 class MainLoop : public ::testing::Test {
  protected:

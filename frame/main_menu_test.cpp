@@ -29,7 +29,7 @@ using test_support::whole_screen;
 // No key is waiting while the run before it goes on.
 constexpr Key PAUSE = HeadlessBackend::PAUSE;
 
-constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+using test_support::k;
 
 // An 80-column row with texts placed at their columns.
 std::string row_with(std::initializer_list<std::pair<int, std::string>> pieces) {

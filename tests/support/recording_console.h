@@ -107,6 +107,9 @@ inline std::string hex(std::uint8_t attr, int times = 1) {
   return out;
 }
 
+// The key of a plain character.
+constexpr Key k(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
+
 inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 inline std::string repeat(std::string_view piece, int times) {
