@@ -13,61 +13,16 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
+using test_support::LockHolder;
 using test_support::TempDir;
 
 constexpr off_t kDosBoxShareByte = off_t{1} << 32;
-
-// Another process holding a lock on a file until the object goes away.
-class ChildLock {
- public:
-  ChildLock(const std::string& path, int cmd, short type, off_t start, off_t len) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) std::abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      int fd = ::open(path.c_str(), O_RDWR);
-      struct flock fl;
-      std::memset(&fl, 0, sizeof fl);
-      fl.l_type = type;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = start;
-      fl.l_len = len;
-      char ok = (fd >= 0 && fcntl(fd, cmd, &fl) == 0) ? 'y' : 'n';
-      if (::write(ready[1], &ok, 1) != 1) _exit(2);
-      char c;
-      while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
-      }
-      _exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = 'n';
-    if (::read(ready[0], &ok, 1) != 1) ok = 'n';
-    ::close(ready[0]);
-    locked_ = ok == 'y';
-  }
-  ~ChildLock() { release(); }
-  bool locked() const { return locked_; }
-  void release() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool locked_ = false;
-};
 
 // Whether a lock of the given type over [start, start+len) would conflict
 // with a lock someone holds. OFD locks on another open file description
@@ -108,7 +63,7 @@ TEST_F(DosFileTest, LockHeldByAnotherProgram) {
       {"DOSBox-X deny write", F_SETLK, F_RDLCK, kDosBoxShareByte, 1, true, true, false},
   };
   for (const auto& c : cases) {
-    ChildLock child(file(), c.cmd, c.type, c.start, c.len);
+    LockHolder child(file(), LockHolder::Checks::quiet, {c.cmd, c.type, c.start, c.len});
     ASSERT_TRUE(child.locked()) << c.what;
     const struct {
       Access access;
@@ -165,7 +120,7 @@ TEST_F(DosFileTest, OurLocksAsOthersSeeThem) {
 }
 
 TEST_F(DosFileTest, CreateDoesNotTruncateAFileInUse) {
-  ChildLock child(file(), F_OFD_SETLK, F_RDLCK, 0, 0);
+  LockHolder child(file(), LockHolder::Checks::quiet, {F_OFD_SETLK, F_RDLCK, 0, 0});
   ASSERT_TRUE(child.locked());
   DosFile f;
   EXPECT_FALSE(f.create(file(), Share::deny_all));

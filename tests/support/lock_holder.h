@@ -1,6 +1,7 @@
-// Another program holding a file: a child process with an exclusive
-// open-file-description write lock on it, as a BBS under a DOS emulator puts
-// on its files, until release() or the end of the object.
+// Another program holding a file: a child process with a lock on it, by
+// default an exclusive open-file-description write lock over the whole file
+// as a BBS under a DOS emulator puts on its files, until release() or the end
+// of the object.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +15,14 @@
 
 namespace koram::test_support {
 
+// The lock a LockHolder's child takes: fcntl command, lock type and byte range.
+struct HeldLock {
+  int cmd = F_OFD_SETLK;
+  short type = F_WRLCK;
+  off_t start = 0;
+  off_t len = 0;  // to the end of the file, however long
+};
+
 class LockHolder {
  public:
   // How the holder reports its own troubles: checked adds a test failure when
@@ -21,7 +30,8 @@ class LockHolder {
   // that to the test, which asks locked().
   enum class Checks { checked, quiet };
 
-  explicit LockHolder(const std::string& path, Checks checks = Checks::checked)
+  explicit LockHolder(const std::string& path, Checks checks = Checks::checked,
+                      HeldLock lock = {})
       : checked_(checks == Checks::checked) {
     int ready[2], release[2];
     const bool piped = pipe(ready) == 0 && pipe(release) == 0;
@@ -35,9 +45,11 @@ class LockHolder {
       close(release[1]);
       const int fd = open(path.c_str(), O_RDWR);
       struct flock fl {};
-      fl.l_type = F_WRLCK;
+      fl.l_type = lock.type;
       fl.l_whence = SEEK_SET;
-      const char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 'y' : 'n';
+      fl.l_start = lock.start;
+      fl.l_len = lock.len;
+      const char ok = fd >= 0 && fcntl(fd, lock.cmd, &fl) == 0 ? 'y' : 'n';
       if (write(ready[1], &ok, 1) != 1) _exit(2);
       if (ok != 'y') _exit(1);
       char c;
