@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "filelist/filelist.h"
-#include "platform/ascii.h"
+#include "platform/text.h"
 
 namespace koram {
 
@@ -12,10 +12,6 @@ namespace {
 
 std::string_view up_to_nul(std::string_view text) {
   return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
-void remove_newline(std::string& line) {
-  if (!line.empty() && line.back() == '\n') line.pop_back();
 }
 
 }  // namespace
@@ -48,7 +44,7 @@ area_record_fields decode_area_record(std::span<const std::uint8_t, AREA_RECORD_
   area_record_fields r;
   r.description = length_prefixed_text(record, AREA_DESCRIPTION_LENGTH, AREA_DESCRIPTION_WIDTH);
   r.download_path = length_prefixed_text(record, AREA_DOWNLOAD_LENGTH, AREA_PATH_WIDTH);
-  if (r.download_path.empty() || r.download_path.back() != '\\') r.download_path.push_back('\\');
+  end_with_backslash(r.download_path);
   r.cdrom = record[AREA_CDROM_FLAG];
   return r;
 }
@@ -71,14 +67,14 @@ void decode_external_areas(std::span<const std::uint8_t> bytes,
     if (!gets(description)) return;
     description = up_to_nul(description);
     remove_newline(description);
-    while (!description.empty() && description.back() == ' ') description.pop_back();
+    trim_trailing_blanks(description);
     if (description.empty()) return;
     // A group cut short by the end of the file is not an area.
     if (!gets(path)) return;
     if (!gets(list_file)) return;
     path = up_to_nul(path);
     remove_newline(path);
-    if (path.empty() || path.back() != '\\') path.push_back('\\');
+    end_with_backslash(path);
     upper_case(path);
     list_file = up_to_nul(list_file);
     remove_newline(list_file);

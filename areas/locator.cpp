@@ -8,16 +8,12 @@
 #include "filelist/filelist.h"
 #include "frame/globals.h"
 #include "frame/messages.h"
-#include "platform/ascii.h"
 #include "platform/dosfile.h"
+#include "platform/text.h"
 
 namespace koram {
 
 namespace {
-
-void remove_newline(std::string& line) {
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-}
 
 // A name that stays inside the directory it is appended to.
 bool plain_name(std::string_view name) {
@@ -71,7 +67,7 @@ bool FileLocator::find(std::string_view first_line, std::string& full_path, std:
   TextReader reader(file);
   std::string line;
   while (next_directory_line(reader, line)) {
-    if (line.back() != '\\') line.push_back('\\');
+    end_with_backslash(line);
     if (present(line, file_name, size)) {
       full_path = line + file_name;
       return true;
@@ -126,8 +122,7 @@ bool area_directory(int area, int k, std::string& directory) {
   for (int i = 1; i <= k; ++i) {
     if (!next_directory_line(reader, directory)) return false;
   }
-  if (directory.back() != '\\') directory.push_back('\\');
-  trim_trailing_blanks(directory);
+  end_with_backslash(directory);
   return true;
 }
 

@@ -8,8 +8,8 @@
 #include "areas/list_view.h"
 #include "areas/locator.h"
 #include "config/configuration.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace koram {

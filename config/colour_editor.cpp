@@ -8,10 +8,10 @@
 #include "config/config_menu.h"
 #include "config/configuration.h"
 #include "config/editor_frame.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "platform/text.h"
 
 namespace koram {
 

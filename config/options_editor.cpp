@@ -9,11 +9,11 @@
 #include "config/config_menu.h"
 #include "config/configuration.h"
 #include "config/editor_frame.h"
-#include "frame/messages.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "platform/text.h"
 
 namespace koram {
 
@@ -109,7 +109,7 @@ class OptionsForm {
                 HELP_TOPIC);
     w_.clear_to_eol(row, col);
     trim_trailing_blanks(text);
-    if (text.empty() || text.back() != '\\') text += '\\';
+    end_with_backslash(text);
     set_field_text(field, text);
   }
 

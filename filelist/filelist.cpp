@@ -12,9 +12,9 @@
 #include "filelist/header.h"
 #include "frame/messages.h"
 #include "platform/clock.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace koram {

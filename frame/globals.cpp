@@ -1,5 +1,7 @@
 #include "frame/globals.h"
 
+#include "platform/text.h"
+
 namespace koram {
 
 std::string bbs_dir = "\\";
@@ -9,7 +11,7 @@ std::uint8_t overlay_memory = 0;
 void set_bbs_dir(std::string_view dir) {
   std::string d(dir);
   if (d.size() > BBS_DIR_MAX - 1) d.resize(BBS_DIR_MAX - 1);
-  if (d.empty() || d.back() != '\\') d.push_back('\\');
+  end_with_backslash(d);
   bbs_dir = d;
 }
 

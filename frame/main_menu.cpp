@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/field.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace koram {
@@ -185,7 +186,7 @@ void change_bbs_dir() {
                     GLOBAL_HELP_TOPIC);
     trim_trailing_blanks(text);
   }
-  if (text.empty() || text.back() != '\\') text.push_back('\\');
+  end_with_backslash(text);
 
   finish(-1);
   if (k != key::ESC) {

@@ -147,14 +147,4 @@ void insert_at(std::string_view insertion, std::string& text, std::size_t positi
   text.insert(std::min(position, text.size()), insertion);
 }
 
-void trim_trailing_blanks(std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void trim_blanks(std::string& text) {
-  trim_trailing_blanks(text);
-  text.erase(0, text.find_first_not_of(' '));
-}
-
 }  // namespace koram

@@ -37,8 +37,5 @@ int count_char(std::string_view text, char c);
 // holding the pattern is not searched again.
 void replace_all(std::string& text, std::string_view pattern, std::string_view replacement);
 void insert_at(std::string_view insertion, std::string& text, std::size_t position);
-// Blanks taken off the end of a text, or off both ends.
-void trim_trailing_blanks(std::string& text);
-void trim_blanks(std::string& text);
 
 }  // namespace koram

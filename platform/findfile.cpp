@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "platform/ascii.h"
+#include "platform/text.h"
 
 namespace koram {
 namespace {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace koram {

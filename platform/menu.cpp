@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/help.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace koram {
