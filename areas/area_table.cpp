@@ -31,18 +31,6 @@ constexpr int EXIT_KONODE_FAILED = 24;
 // area limit long before: 9042 groups of three reads of at most 81 bytes.
 constexpr std::size_t EXTERNAL_READ_LIMIT = 4u << 20;
 
-// Fills buf from the file; the count read (short only at the end) or -1.
-long read_full(DosFile& f, std::uint8_t* buf, std::size_t n) {
-  std::size_t got = 0;
-  while (got < n) {
-    const long r = f.read(buf + got, n - got);
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<long>(got);
-}
-
 // Opens a BBS file for reading while denying other writers, waiting while
 // another program holds it. Any failure ends the program.
 bool open_bbs_file(DosFile& f, const std::string& path, int in_use_code, int failed_code,
@@ -91,7 +79,7 @@ void load_areas(bool log_errors) {
       return;
     }
     std::vector<std::uint8_t> head(NODE_CDROM_DIR + NODE_CDROM_DIR_WIDTH);
-    const long got = read_full(node, head.data(), head.size());
+    const long got = node.read(head.data(), head.size());
     if (got < 0) {
       const int err = node.error();
       node.close();
@@ -118,7 +106,7 @@ void load_areas(bool log_errors) {
       if (size > 0) {
         external_length = static_cast<std::size_t>(size);
         external.resize(std::min(external_length, EXTERNAL_READ_LIMIT));
-        const long got = read_full(ext, external.data(), external.size());
+        const long got = ext.read(external.data(), external.size());
         external.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
       }
     }
@@ -154,7 +142,7 @@ void load_areas(bool log_errors) {
   // A trailing fragment shorter than a record is ignored.
   std::array<std::uint8_t, AREA_RECORD_SIZE> record{};
   for (;;) {
-    const long got = read_full(kofarea, record.data(), record.size());
+    const long got = kofarea.read(record.data(), record.size());
     if (got < 0) {
       const int err = kofarea.error();
       kofarea.close();

@@ -42,6 +42,7 @@
 #include "config/configuration.h"
 #include "frame/messages.h"
 #include "platform/console.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace koram {
@@ -55,10 +56,7 @@ struct SortKey {
   std::uint8_t length = 0;
 };
 
-unsigned char fold(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
+unsigned char fold(char c) { return static_cast<unsigned char>(ascii_upper(c)); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -6,6 +6,7 @@
 #include "frame/finish.h"
 #include "frame/main_menu.h"
 #include "frame/messages.h"
+#include "frame/startup.h"
 #include "platform/dosfile.h"
 #include "screen/file_area.h"
 
@@ -21,11 +22,7 @@ void main_loop() {
     switch (choice) {
       case MENU_CONFIGURE:
         finish(-1);
-        configuration_menu();
-        if (!load_configuration()) {
-          report_error("Error reading KORAM.DAT", error_text(configuration_error()), false);
-          finish(1);
-        }
+        run_configuration_menu();
         load_areas(false);
         break;
       case MENU_BBS_DIRECTORY:

@@ -30,11 +30,6 @@ void print_usage() {
   std::fflush(stdout);
 }
 
-void reload_failed(int err) {
-  report_error("Error reading KORAM.DAT", error_text(err), false);
-  finish(1);
-}
-
 std::string program_directory() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -97,8 +92,7 @@ bool run_command_line(const std::vector<std::string>& args) {
         break;
       case CommandOption::configure:
         start_terminal();
-        configuration_menu();
-        if (!load_configuration()) reload_failed(configuration_error());
+        run_configuration_menu();
         break;
       case CommandOption::batch:
         load_areas(true);
@@ -113,6 +107,14 @@ bool run_command_line(const std::vector<std::string>& args) {
     }
   }
   return batch;
+}
+
+void run_configuration_menu() {
+  configuration_menu();
+  if (!load_configuration()) {
+    report_error("Error reading KORAM.DAT", error_text(configuration_error()), false);
+    finish(1);
+  }
 }
 
 int start(int argc, char** argv) {
@@ -145,8 +147,7 @@ int start(int argc, char** argv) {
       finish(1);
     }
     start_terminal();
-    configuration_menu();
-    if (!load_configuration()) reload_failed(configuration_error());
+    run_configuration_menu();
     // The first run takes no option of the command line at all.
     args.clear();
   }

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/help.h"
+#include "platform/text.h"
 
 namespace koram {
 namespace {
@@ -37,7 +38,7 @@ unsigned char typed_char(char m, Key k) {
   switch (m) {
     case 'u':
       if (ch < 32 || ch > 126) return 0;
-      return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+      return static_cast<unsigned char>(ascii_upper(static_cast<char>(ch)));
     case 't':
       return (ch >= 32 && ch <= 126) ? ch : 0;
     case 'a':

@@ -15,12 +15,6 @@ constexpr std::int32_t LAST_ROW = LIST_ROWS - 1;
 // The innermost open list window.
 ListWindow* current_list_window = nullptr;
 
-// The text of line from column on, at most width characters; empty past its end.
-std::string_view from_column(std::string_view line, std::size_t column, std::size_t width) {
-  if (column >= line.size()) return {};
-  return line.substr(column, width);
-}
-
 void append_left(std::string& out, std::string_view text, std::size_t width) {
   text = text.substr(0, std::min(text.size(), width));
   out.append(text);
@@ -72,12 +66,12 @@ std::string file_row(const FileList& list, std::int32_t i) {
   row.reserve(LIST_ROW_WIDTH);
   row += tag;
   append_left(row, visible, NAME_WIDTH);
-  append_right(row, from_column(visible, SIZE_COLUMN, SIZE_TEXT_WIDTH), SIZE_TEXT_WIDTH);
+  append_right(row, column_text(visible, SIZE_COLUMN, SIZE_TEXT_WIDTH), SIZE_TEXT_WIDTH);
   row += ' ';
-  append_right(row, from_column(visible, DATE_COLUMN, DATE_TEXT_WIDTH), DATE_TEXT_WIDTH);
+  append_right(row, column_text(visible, DATE_COLUMN, DATE_TEXT_WIDTH), DATE_TEXT_WIDTH);
   row += ' ';
   if (visible.size() > DESCRIPTION_COLUMN) {
-    append_left(row, from_column(visible, DESCRIPTION_COLUMN, 45), 45);
+    append_left(row, column_text(visible, DESCRIPTION_COLUMN, 45), 45);
     row += mark;
   } else {
     // No description: the end mark stands where the description would begin.

@@ -41,6 +41,7 @@
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
+#include "platform/dosfile.h"
 #include "tools/demo_archive.h"
 
 namespace koram::demo {
@@ -1016,13 +1017,9 @@ class Disk {
 
 // DOS text: each newline becomes CR LF, and a Ctrl-Z ends the file.
 std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z) {
-  std::string out;
-  for (const std::string& line : lines) {
-    for (const char c : line) {
-      if (c == '\n') out += '\r';
-      out += c;
-    }
-  }
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  std::string out = koram::to_dos_text(text);
   if (ctrl_z) out += CTRL_Z;
   return out;
 }
