@@ -334,12 +334,14 @@ void sort_entries(FileList& list, SortOrder order) {
   list.entries.swap(sorted);
 }
 
+Key ask_sort_key() {
+  Window w(10, 8, 60, 3, colour_status(), colour_status(), Border::single_line, true);
+  w.put(1, 2, "Sort by <F>ilename or <A>scending, <D>escending date");
+  return read_key();
+}
+
 bool sort_file_list(bool skip_question, Key key, bool batch) {
-  if (!skip_question) {
-    Window w(10, 8, 60, 3, colour_status(), colour_status(), Border::single_line, true);
-    w.put(1, 2, "Sort by <F>ilename or <A>scending, <D>escending date");
-    key = read_key();
-  }
+  if (!skip_question) key = ask_sort_key();
   std::optional<Window> progress;
   if (batch) {
     std::fputs("Sorting files. One moment please...\n", stdout);

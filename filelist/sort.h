@@ -15,6 +15,10 @@ namespace koram {
 
 enum class SortOrder { file_name, ascending_date, descending_date };
 
+// The sort question ("Sort by <F>ilename or <A>scending, <D>escending date")
+// and the key that answered it.
+Key ask_sort_key();
+
 // F, A and D in either case; anything else (Esc too) is no order.
 std::optional<SortOrder> sort_order_for_key(Key k);
 

@@ -1,6 +1,5 @@
 #include "frame/main_menu.h"
 
-#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "areas/area_picker.h"
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "filelist/sort.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
 #include "frame/finish.h"
@@ -19,6 +19,7 @@
 #include "platform/field.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "screen/text_search.h"
 
 namespace koram {
 
@@ -30,7 +31,6 @@ constexpr std::uint8_t BAR_ATTR = 0x07;
 constexpr std::uint8_t HOT_ATTR = 0x0F;
 constexpr std::uint8_t FIELD_ATTR = 0x0F;
 
-constexpr int SEARCH_FIELD = 29;
 constexpr int DIRECTORY_FIELD = 39;
 
 // The banner's letters K O - R A M, drawn with double-line box characters.
@@ -90,13 +90,7 @@ void draw_command_bar(Window& w) {
 // "Sort by <F>ilename or <A>scending, <D>escending date": the run mode of the
 // answer, or 0 for any other key.
 int ask_sort_mode() {
-  Key k;
-  {
-    Window w(10, 8, 60, 3, colour_status(), colour_status(), Border::single_line, true);
-    w.put(1, 2, "Sort by <F>ilename or <A>scending, <D>escending date");
-    k = read_key();
-  }
-  switch (std::toupper(key::ascii(k))) {
+  switch (ascii_upper(static_cast<char>(key::ascii(ask_sort_key())))) {
     case 'F':
       return RUN_SORT_NAME;
     case 'A':
@@ -110,17 +104,9 @@ int ask_sort_mode() {
 
 // The text to search all areas for; empty when the prompt was left with Esc
 // or nothing but blanks was typed.
-std::string ask_search_text() {
+std::string ask_global_search_text() {
   std::string text;
-  Key k;
-  {
-    Window w(9, 22, 33, 5, colour_input(), colour_input(), Border::single_line, true);
-    w.put(1, 6, "Enter text to find");
-    k = input_field(w, 3, 2, text, std::string(SEARCH_FIELD, 't'), ' ', FIELD_ATTR,
-                    GLOBAL_HELP_TOPIC);
-  }
-  if (k == key::ESC) return {};
-  trim_blanks(text);
+  if (!ask_search_text(text, GLOBAL_HELP_TOPIC)) return {};
   return text;
 }
 
@@ -131,7 +117,7 @@ std::optional<int> menu_command(Key k) {
     if (ask_quit()) return MENU_QUIT;
     return std::nullopt;
   }
-  switch (std::toupper(key::ascii(k))) {
+  switch (ascii_upper(static_cast<char>(key::ascii(k)))) {
     case 'C':
       return MENU_CONFIGURE;
     case 'B':
@@ -148,7 +134,7 @@ std::optional<int> menu_command(Key k) {
       if (int mode = ask_sort_mode(); mode != 0) run_over_all_areas(mode, "");
       break;
     case 'T':
-      if (std::string text = ask_search_text(); !text.empty()) {
+      if (std::string text = ask_global_search_text(); !text.empty()) {
         run_over_all_areas(RUN_SEARCH, text);
       }
       break;

@@ -33,23 +33,6 @@ bool entry_matches(const file_entry& entry, std::string_view capitals) {
   return false;
 }
 
-// The prompt for the text. False when the sysop left it with Esc; text then
-// stays as it was.
-bool ask_search_text(std::string& text) {
-  std::string edited = text;
-  Key k;
-  {
-    Window w(9, 22, 33, 5, colour_input(), colour_input(), Border::single_line, true);
-    w.put(1, 6, "Enter text to find");
-    k = input_field(w, 3, 2, edited, std::string(SEARCH_TEXT_MAX, 't'), ' ', FIELD_ATTR,
-                    HELP_TOPIC);
-  }
-  if (k == key::ESC) return false;
-  trim_blanks(edited);
-  text = edited;
-  return true;
-}
-
 // Shows that the highlighted entry matches and answers the key that goes on
 // (or stops): typed on screen, or the one that closed the viewer in the
 // global run.
@@ -61,8 +44,23 @@ Key announce_match(bool global) {
 
 }  // namespace
 
+bool ask_search_text(std::string& text, std::string_view help_topic) {
+  std::string edited = text;
+  Key k;
+  {
+    Window w(9, 22, 33, 5, colour_input(), colour_input(), Border::single_line, true);
+    w.put(1, 6, "Enter text to find");
+    k = input_field(w, 3, 2, edited, std::string(SEARCH_TEXT_MAX, 't'), ' ', FIELD_ATTR,
+                    help_topic);
+  }
+  if (k == key::ESC) return false;
+  trim_blanks(edited);
+  text = edited;
+  return true;
+}
+
 bool text_search(bool global, std::string& text) {
-  if (!global && !ask_search_text(text)) return true;
+  if (!global && !ask_search_text(text, HELP_TOPIC)) return true;
   upper_case(text);
   if (text.empty()) return true;
 

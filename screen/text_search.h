@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace koram {
 
@@ -31,5 +32,10 @@ constexpr std::size_t SEARCH_TEXT_MAX = 29;
 // end (Esc in the prompt leaves text as it was). False when the sysop stopped
 // at a match with Esc, true otherwise.
 bool text_search(bool global, std::string& text);
+
+// The prompt "Enter text to find", starting with text, with help_topic for
+// Alt-H. False when the sysop left it with Esc; text then stays as it was.
+// Otherwise text is what was typed, without blanks at either end.
+bool ask_search_text(std::string& text, std::string_view help_topic);
 
 }  // namespace koram
