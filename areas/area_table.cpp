@@ -35,18 +35,14 @@ constexpr std::size_t EXTERNAL_READ_LIMIT = 4u << 20;
 // another program holds it. Any failure ends the program.
 bool open_bbs_file(DosFile& f, const std::string& path, int in_use_code, int failed_code,
                    bool log_errors) {
-  for (;;) {
-    if (f.open(path, Access::read, Share::deny_write)) return true;
-    const int err = f.error();
-    if (err == EACCES) {
-      if (wait_in_use(path, "read")) continue;
-      finish(in_use_code);
-      return false;
-    }
-    report_error(path, error_text(err), log_errors);
-    finish(failed_code);
+  if (open_waiting(f, path, Access::read, Share::deny_write, "read")) return true;
+  if (f.error() == EACCES) {
+    finish(in_use_code);
     return false;
   }
+  report_error(path, error_text(f.error()), log_errors);
+  finish(failed_code);
+  return false;
 }
 
 void fail(std::string_view first, std::string_view second, int code, bool log_errors) {

@@ -25,10 +25,7 @@ bool plain_name(std::string_view name) {
 // program holds it. False when it cannot be opened or the wait is broken off.
 bool open_fa_list(int area, DosFile& file) {
   const std::string path = fa_list_path(area);
-  for (;;) {
-    if (file.open(path, Access::read, Share::deny_write)) return true;
-    if (file.error() != EACCES || !wait_in_use(path, "read")) return false;
-  }
+  return open_waiting(file, path, Access::read, Share::deny_write, "read");
 }
 
 // The next directory line of an open FA<n>.TXT, newline removed; false at

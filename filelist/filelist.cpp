@@ -449,28 +449,23 @@ bool load_file_list(int area, bool batch) {
 bool load_file_list_path(std::string_view path, bool batch, int area) {
   free_file_list();
   DosFile f;
-  bool creation_offered = false;
-  for (int attempt = 1;; ++attempt) {
-    if (f.open(path, Access::read, Share::deny_write)) break;
-    int e = f.error();
-    if (e == EACCES) {
-      // Held by another program: the countdown after each failed attempt, at
-      // most four attempts.
-      if (!wait_in_use(path, "read") || attempt >= 4) return false;
-      continue;
-    }
+  auto open = [&] {
+    return open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS);
+  };
+  if (!open()) {
+    const int e = f.error();
+    if (e == EACCES) return false;
     if (e == ENOENT && batch) {
       report_error("KOFILES does not exist", "", true);
       return false;
     }
-    if (e == ENOENT && area >= 0 && !creation_offered) {
-      creation_offered = true;
-      if (!create_file_list(area, 0, "0", false)) return false;
-      attempt = 0;
-      continue;
+    // A missing list is offered to be made, then opened once more.
+    const bool offered = e == ENOENT && area >= 0;
+    if (offered && !create_file_list(area, 0, "0", false)) return false;
+    if (!offered || !open()) {
+      if (f.error() != EACCES) report_error(path, error_text(f.error()), batch);
+      return false;
     }
-    report_error(path, error_text(e), batch);
-    return false;
   }
 
   std::optional<Window> progress;

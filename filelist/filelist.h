@@ -63,6 +63,10 @@ constexpr std::size_t HEADER_BYTES = 5000;
 constexpr std::size_t HEADER_LIMIT = 4900;
 constexpr std::size_t HEADER_LINES_MAX = 79;
 
+// Tries at opening a list file that another program holds, the "in use"
+// countdown between them.
+constexpr int LIST_ATTEMPTS = 4;
+
 // The lines of one entry, kept back to back in a single string so that a list
 // of many short lines costs little more than its bytes. Every line but the
 // last ends in its newline; the last one may lack it (a file that ends

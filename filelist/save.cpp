@@ -66,14 +66,8 @@ bool save_file_list(int area, bool batch) {
 bool save_file_list_path(std::string_view path, bool batch) {
   // The old list is held with no sharing until the new one has replaced it.
   DosFile held;
-  for (int attempt = 1;; ++attempt) {
-    if (held.open(path, Access::read_write, Share::deny_all)) break;
-    int e = held.error();
-    if (e == EACCES) {
-      if (!wait_in_use(path, "save") || attempt >= 4) return false;
-      continue;
-    }
-    report_error(path, error_text(e), batch);
+  if (!open_waiting(held, path, Access::read_write, Share::deny_all, "save", LIST_ATTEMPTS)) {
+    if (held.error() != EACCES) report_error(path, error_text(held.error()), batch);
     return false;
   }
   int err = 0;

@@ -90,6 +90,15 @@ bool wait_in_use(std::string_view path, std::string_view verb) {
   return true;
 }
 
+bool open_waiting(DosFile& f, std::string_view path, Access access, Share share,
+                  std::string_view verb, int attempts) {
+  for (int attempt = 1;; ++attempt) {
+    if (f.open(path, access, share)) return true;
+    if (f.error() != EACCES) return false;
+    if (!wait_in_use(path, verb) || (attempts > 0 && attempt >= attempts)) return false;
+  }
+}
+
 bool answer_yes_default(Key k) {
   unsigned char c = key::ascii(k);
   return !(k == key::ESC || c == 'N' || c == 'n');

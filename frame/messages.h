@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfile.h"
 #include "platform/keys.h"
 
 namespace koram {
@@ -19,6 +20,13 @@ void report_error(std::string_view first, std::string_view second, bool log);
 // The five-second countdown for a file held by another program. True: try the
 // operation again; false: the sysop pressed a key (it is consumed).
 bool wait_in_use(std::string_view path, std::string_view verb);
+
+// Opens path, with the "in use" countdown after each try that finds the file
+// held by another program: as often as needed (attempts 0) or for at most
+// attempts tries. False when it is not opened: f.error() is then EACCES when
+// the wait was broken off or the tries ran out, else the open's own error.
+bool open_waiting(DosFile& f, std::string_view path, Access access, Share share,
+                  std::string_view verb, int attempts = 0);
 
 // Yes/no answers: "[Y/n]" is no only for Esc, N and n; "[y/N]" is yes only
 // for Y and y.
