@@ -8,6 +8,7 @@
 #include "areas/list_view.h"
 #include "areas/locator.h"
 #include "config/configuration.h"
+#include "frame/messages.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -21,13 +22,8 @@ constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
 bool verify_silently(int area, bool console) {
   std::optional<Window> progress;
-  if (console) {
-    std::fputs("Verifying file sizes. One moment please...\n", stdout);
-    std::fflush(stdout);
-  } else {
-    progress.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
-    progress->put(1, 2, "Verify File: ");
-  }
+  progress_notice(progress, console, "Verifying file sizes. One moment please...\n", 2,
+                  "Verify File: ");
   FileLocator locator(area);
   bool changed = false;
   const int last = file_list.last_entry();

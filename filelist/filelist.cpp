@@ -433,15 +433,6 @@ list_read_result read_file_list(const BlockReader& read, FileList& list,
 
 // --------------------------------------------------------------------- loading
 
-namespace {
-
-void print_progress(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
-
 bool load_file_list(int area, bool batch) {
   return load_file_list_path(area_at(area).list_file, batch, area);
 }
@@ -470,13 +461,9 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
 
   std::optional<Window> progress;
   long long shown_at = now_ms();
-  if (batch) {
-    print_progress("Loading files. One moment please...\n");
-  } else {
-    progress.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
-    progress->put(1, 1, "Loading file area:");
-    flush_screen();
-  }
+  progress_notice(progress, batch, "Loading files. One moment please...\n", 1,
+                  "Loading file area:");
+  if (progress) flush_screen();
 
   std::function<void(int)> on_entry;
   if (progress) {

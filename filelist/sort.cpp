@@ -343,14 +343,8 @@ Key ask_sort_key() {
 bool sort_file_list(bool skip_question, Key key, bool batch) {
   if (!skip_question) key = ask_sort_key();
   std::optional<Window> progress;
-  if (batch) {
-    std::fputs("Sorting files. One moment please...\n", stdout);
-    std::fflush(stdout);
-  } else {
-    progress.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
-    progress->put(1, 5, "Sorting Files...");
-    flush_screen();
-  }
+  progress_notice(progress, batch, "Sorting files. One moment please...\n", 5, "Sorting Files...");
+  if (progress) flush_screen();
   std::optional<SortOrder> order = sort_order_for_key(key);
   if (!order) return false;
   // The question form starts the list over at its first entry.

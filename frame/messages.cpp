@@ -99,6 +99,17 @@ bool open_waiting(DosFile& f, std::string_view path, Access access, Share share,
   }
 }
 
+void progress_notice(std::optional<Window>& window, bool batch, std::string_view line,
+                     int label_col, std::string_view label) {
+  if (batch) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  window.emplace(10, 30, 27, 3, colour_status(), colour_status(), Border::single_line, true);
+  window->put(1, label_col, label);
+}
+
 bool answer_yes_default(Key k) {
   unsigned char c = key::ascii(k);
   return !(k == key::ESC || c == 'N' || c == 'n');

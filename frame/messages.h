@@ -3,11 +3,13 @@
 // questions and the small string routines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dosfile.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 
 namespace koram {
 
@@ -27,6 +29,13 @@ bool wait_in_use(std::string_view path, std::string_view verb);
 // the wait was broken off or the tries ran out, else the open's own error.
 bool open_waiting(DosFile& f, std::string_view path, Access access, Share share,
                   std::string_view verb, int attempts = 0);
+
+// What a long job is doing: in a batch run the line on standard output; on
+// screen the small status window at row 10, column 30, opened in window with
+// label at column label_col of its row 1, which the caller keeps open (and
+// fills in) while the job runs.
+void progress_notice(std::optional<Window>& window, bool batch, std::string_view line,
+                     int label_col, std::string_view label);
 
 // Yes/no answers: "[Y/n]" is no only for Esc, N and n; "[y/N]" is yes only
 // for Y and y.
