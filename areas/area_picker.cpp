@@ -52,25 +52,11 @@ int pick_area(bool main_menu_mode, const AreaMenuKeys& menu_keys) {
     const Key k = read_key();
     list_view& v = area_view;
     const bool empty = v.last < 0;
+    if (list_navigate(
+            v, k, [&](int direction) { step_area_selection(w, direction); },
+            [&] { draw_area_list(w); }))
+      continue;
     switch (k) {
-      case key::UP:
-        if (!empty && v.selected != 0) step_area_selection(w, 1);
-        continue;
-      case key::DOWN:
-        if (!empty && v.selected != v.last) step_area_selection(w, 0);
-        continue;
-      case key::HOME:
-        if (list_home(v)) draw_area_list(w);
-        continue;
-      case key::END:
-        if (list_end(v)) draw_area_list(w);
-        continue;
-      case key::PGUP:
-        if (list_page_up(v)) draw_area_list(w);
-        continue;
-      case key::PGDN:
-        if (list_page_down(v)) draw_area_list(w);
-        continue;
       case key::ENTER:
         if (!empty) return v.selected;
         continue;

@@ -76,6 +76,35 @@ bool list_page_down(list_view& v) {
   return true;
 }
 
+bool list_navigate(list_view& v, Key k, const std::function<void(int direction)>& step,
+                   const std::function<void()>& redraw) {
+  bool changed = false;
+  switch (k) {
+    case key::UP:
+      if (v.last >= 0 && v.selected > 0) step(1);
+      return true;
+    case key::DOWN:
+      if (v.last >= 0 && v.selected < v.last) step(0);
+      return true;
+    case key::HOME:
+      changed = list_home(v);
+      break;
+    case key::END:
+      changed = list_end(v);
+      break;
+    case key::PGUP:
+      changed = list_page_up(v);
+      break;
+    case key::PGDN:
+      changed = list_page_down(v);
+      break;
+    default:
+      return false;
+  }
+  if (changed) redraw();
+  return true;
+}
+
 void list_draw_rows(Window& w, const list_view& v, const list_row_drawer& draw) {
   w.clear();
   for (std::int32_t i = v.top; i <= v.bottom && i <= v.last; ++i) {

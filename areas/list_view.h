@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/keys.h"
 #include "platform/window.h"
 
 namespace koram {
@@ -50,6 +51,12 @@ bool list_home(list_view& v);
 bool list_end(list_view& v);
 bool list_page_up(list_view& v);
 bool list_page_down(list_view& v);
+
+// The movement keys of a list window. Up and Down call step with the
+// direction (1 up, 0 down) when the highlight can move that way; Home, End,
+// PgUp and PgDn call redraw when the view changed. False for any other key.
+bool list_navigate(list_view& v, Key k, const std::function<void(int direction)>& step,
+                   const std::function<void()>& redraw);
 
 // Writes item `item` on window row `row`, in the highlight colour when
 // `highlighted`. Called only for items top..bottom of the view.

@@ -157,27 +157,10 @@ void AreaCommandLoop::command_answered(bool answer, int value) {
 
 bool AreaCommandLoop::act(Key k) {
   const bool has_entries = file_view.last >= 0;
+  if (list_navigate(file_view, k, move_highlight, draw_rows)) return true;
   switch (k) {
     case key::ESC:
       return !leave();
-    case key::UP:
-      if (has_entries && file_view.selected > 0) move_highlight(1);
-      return true;
-    case key::DOWN:
-      if (has_entries && file_view.selected < file_view.last) move_highlight(0);
-      return true;
-    case key::HOME:
-      if (list_home(file_view)) draw_rows();
-      return true;
-    case key::END:
-      if (list_end(file_view)) draw_rows();
-      return true;
-    case key::PGUP:
-      if (list_page_up(file_view)) draw_rows();
-      return true;
-    case key::PGDN:
-      if (list_page_down(file_view)) draw_rows();
-      return true;
     case key::SPACE:
       if (has_entries) {
         toggle_tag();
