@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "filelist/filelist.h"
+#include "platform/dosfile.h"
 #include "platform/text.h"
 
 namespace koram {

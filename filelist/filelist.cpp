@@ -114,39 +114,6 @@ void FileList::clear() {
 
 // ------------------------------------------------------------------ text forms
 
-bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
-                    std::string& line, bool* ended) {
-  line.clear();
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  while (line.size() < max_chars && pos < n) {
-    std::size_t stop = std::min(n, pos + (max_chars - line.size()));
-    std::size_t j = pos;
-    while (j < stop && p[j] != '\n' && p[j] != '\r' && p[j] != CTRL_Z) ++j;
-    line.append(p + pos, j - pos);
-    pos = j;
-    if (j == stop) continue;
-    if (p[j] == CTRL_Z) {
-      pos = n;  // nothing after a Ctrl-Z is text
-      if (ended != nullptr) *ended = true;
-      break;
-    }
-    if (p[j] == '\n') {
-      line += '\n';
-      ++pos;
-      break;
-    }
-    if (j + 1 < n && p[j + 1] == '\n') {
-      line += '\n';
-      pos += 2;
-      break;
-    }
-    line += '\r';  // a carriage return on its own is an ordinary character
-    ++pos;
-  }
-  return !line.empty();
-}
-
 bool is_entry_line(std::string_view line) {
   if (line.size() > 18 && line[17] == ',') return true;
   if (line.size() < 21) return false;
@@ -270,58 +237,7 @@ void cut_long_line(std::string& line) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The lines of a list's text, from one buffer or from a file in blocks.
-class LineSource {
- public:
-  explicit LineSource(std::string_view all) : view_(all), exhausted_(true) {}
-  explicit LineSource(const BlockReader& read) : read_(&read) {}
-
-  // The next line as read_text_line gives it from the whole text.
-  bool next(std::string& line) {
-    if (ended_) return false;
-    // A line takes at most LINE_READ characters and a CR LF, and one byte
-    // more is looked at: with that much in hand the line is the same as it
-    // would be with the whole text.
-    if (!exhausted_ && view_.size() - pos_ < LINE_READ + 3) refill();
-    bool got = read_text_line(view_, pos_, LINE_READ, line, &ended_);
-    return got;
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  static constexpr std::size_t BLOCK = 65536;
-
-  void refill() {
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-    while (!exhausted_ && buffer_.size() < BLOCK) {
-      std::size_t had = buffer_.size();
-      buffer_.resize(had + BLOCK);
-      long got = (*read_)(buffer_.data() + had, BLOCK);
-      buffer_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
-      if (got <= 0) {
-        exhausted_ = true;
-        failed_ = got < 0;
-      }
-    }
-    view_ = buffer_;
-  }
-
-  const BlockReader* read_ = nullptr;
-  std::string buffer_;
-  std::string_view view_;
-  std::size_t pos_ = 0;
-  bool exhausted_ = false;
-  bool ended_ = false;
-  bool failed_ = false;
-};
-
-list_read_result read_lines(LineSource& source, FileList& list,
+list_read_result read_lines(TextReader& source, FileList& list,
                             const std::function<void(int)>& on_entry) {
   list_read_result result;
   list.clear();
@@ -343,7 +259,7 @@ list_read_result read_lines(LineSource& source, FileList& list,
     };
 
     bool entry_line = false;
-    while (source.next(line)) {
+    while (source.gets(line, LINE_READ)) {
       cut_long_line(line);
       // A carriage return without its line feed at the start of a line: an
       // empty header line, then the rest of the line is looked at on its own.
@@ -401,7 +317,7 @@ list_read_result read_lines(LineSource& source, FileList& list,
         pending = line;
         total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
         if (on_entry) on_entry(list.last_entry() + 1);
-      } while (source.next(line));
+      } while (source.gets(line, LINE_READ));
       store_pending();
     }
     list.total_bytes_text = std::to_string(total);
@@ -419,13 +335,13 @@ list_read_result read_lines(LineSource& source, FileList& list,
 
 list_read_result read_file_list(std::string_view bytes, FileList& list,
                                 const std::function<void(int)>& on_entry) {
-  LineSource source(bytes);
+  TextReader source(bytes);
   return read_lines(source, list, on_entry);
 }
 
 list_read_result read_file_list(const BlockReader& read, FileList& list,
                                 const std::function<void(int)>& on_entry, bool& read_failed) {
-  LineSource source(read);
+  TextReader source(read);
   list_read_result r = read_lines(source, list, on_entry);
   read_failed = source.failed();
   return r;

@@ -33,10 +33,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dosfile.h"
+
 namespace koram {
 
 constexpr char LINE_BREAK_MARK = '\x02';
-constexpr char CTRL_Z = '\x1A';
 
 // Characters taken by one read, and the longest line kept whole (newline
 // counted); a longer one is cut to LINE_KEEP - 1 characters and a newline.
@@ -186,20 +187,10 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
                                 const std::function<void(int)>& on_entry = {});
 
 // The same from a file read in blocks, so the list's bytes are never all in
-// memory beside the list. read fills a buffer and gives the number of bytes
-// read, 0 at the end, or -1 on an error; read_failed then says so, and the
-// list holds what came before the error (the caller throws it away).
-using BlockReader = std::function<long(char* buffer, std::size_t size)>;
+// memory beside the list. A read that fails sets read_failed; the list then
+// holds what came before the error (the caller throws it away).
 list_read_result read_file_list(const BlockReader& read, FileList& list,
                                 const std::function<void(int)>& on_entry, bool& read_failed);
-
-// Reads one line of DOS text from bytes at pos, as a DOS fgets for at most
-// max_chars characters does: CR LF is one '\n' (a lone CR stays), the line
-// ends after '\n', and a Ctrl-Z or the end of the bytes ends the text. False
-// when nothing is left to read.
-// ended, when given, is set when a Ctrl-Z has ended the text.
-bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
-                    std::string& line, bool* ended = nullptr);
 
 // The entry-line tests.
 bool is_entry_line(std::string_view line);

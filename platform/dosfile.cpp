@@ -19,7 +19,6 @@ namespace koram {
 namespace {
 
 constexpr std::size_t kTextChunk = 64 * 1024;
-constexpr char kCtrlZ = 26;
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -275,63 +274,77 @@ void DosFile::close() {
 
 // ------------------------------------------------------------- TextReader
 
-TextReader::TextReader(DosFile& file) : file_(file) {}
+bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
+                    std::string& line, bool* ended) {
+  line.clear();
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  while (line.size() < max_chars && pos < n) {
+    std::size_t stop = std::min(n, pos + (max_chars - line.size()));
+    std::size_t j = pos;
+    while (j < stop && p[j] != '\n' && p[j] != '\r' && p[j] != CTRL_Z) ++j;
+    line.append(p + pos, j - pos);
+    pos = j;
+    if (j == stop) continue;
+    if (p[j] == CTRL_Z) {
+      pos = n;  // nothing after a Ctrl-Z is text
+      if (ended != nullptr) *ended = true;
+      break;
+    }
+    if (p[j] == '\n') {
+      line += '\n';
+      ++pos;
+      break;
+    }
+    if (j + 1 < n && p[j + 1] == '\n') {
+      line += '\n';
+      pos += 2;
+      break;
+    }
+    line += '\r';  // a carriage return on its own is an ordinary character
+    ++pos;
+  }
+  return !line.empty();
+}
+
+TextReader::TextReader(DosFile& file) : file_(&file) {}
+
+TextReader::TextReader(BlockReader read) : read_(std::move(read)) {}
+
+TextReader::TextReader(std::string_view text) : view_(text), exhausted_(true) {}
 
 bool TextReader::gets(std::string& line, std::size_t max_chars) {
   line.clear();
-  if (err_ != 0) return false;
-  auto fill = [&]() -> bool {
-    if (pos_ < buf_.size()) return true;
-    if (eof_) return false;
-    buf_.resize(kTextChunk);
-    long n = file_.read(buf_.data(), buf_.size());
-    if (n < 0) {
-      err_ = file_.error();
-      buf_.clear();
-    } else {
-      buf_.resize(static_cast<std::size_t>(n));
-    }
-    pos_ = 0;
-    if (n <= 0) eof_ = true;
-    return n > 0;
-  };
+  if (ended_ || failed_) return false;
+  // A line takes at most max_chars characters and a CR LF, and one byte more
+  // is looked at: with that much in hand it is the line the whole text gives.
+  if (!exhausted_ && view_.size() - pos_ < max_chars + 3) refill(max_chars + 3);
+  if (failed_) return false;
+  return read_text_line(view_, pos_, max_chars, line, &ended_);
+}
 
-  while (line.size() < max_chars && fill()) {
-    std::string_view chunk(buf_.data() + pos_, buf_.size() - pos_);
-    std::size_t room = max_chars - line.size();
-    std::size_t stop = chunk.find_first_of(std::string_view("\r\n\x1a", 3));
-    std::size_t plain = std::min(stop, chunk.size());
-    if (plain >= room) {
-      line.append(chunk.data(), room);
-      pos_ += room;
-      break;
+void TextReader::refill(std::size_t wanted) {
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t target = std::max(wanted, kTextChunk);
+  while (!exhausted_ && buffer_.size() < target) {
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kTextChunk);
+    long got;
+    if (file_ != nullptr) {
+      got = file_->read(buffer_.data() + had, kTextChunk);
+      if (got < 0) err_ = file_->error();
+    } else {
+      got = read_(buffer_.data() + had, kTextChunk);
+      if (got < 0) err_ = EIO;
     }
-    line.append(chunk.data(), plain);
-    pos_ += plain;
-    if (stop == std::string_view::npos) continue;
-    char c = buf_[pos_++];
-    if (c == kCtrlZ) {
-      eof_ = true;
-      buf_.clear();
-      pos_ = 0;
-      break;
+    buffer_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got <= 0) {
+      exhausted_ = true;
+      failed_ = got < 0;
     }
-    if (c == '\n') {
-      line += '\n';
-      return true;
-    }
-    // CR: one newline when LF follows, else kept as it is.
-    if (fill() && buf_[pos_] == '\n') {
-      ++pos_;
-      line += '\n';
-      return true;
-    }
-    line += '\r';
   }
-  if (err_ != 0) return false;
-  if (!line.empty()) return true;
-  // Nothing read: the end of the file, or no room asked for with text left.
-  return max_chars == 0 && fill();
+  view_ = buffer_;
 }
 
 std::string to_dos_text(std::string_view text) {
