@@ -8,15 +8,11 @@
 namespace koram {
 
 EditorWindow::EditorWindow(std::uint8_t attr)
-    : window_(0, 0, 78, 23, attr, attr, Border::single_line, false),
-      cursor_was_visible_(screen().cursor_visible) {
+    : window_(0, 0, 78, 23, attr, attr, Border::single_line, false), cursor_(true) {
   const std::uint8_t title = colour_hilite_on(attr);
   window_.title_top("[ ESC to exit ]", Align::left, title);
   window_.title_bottom("[ Alt-H=Help ]", Align::left, title);
-  screen().cursor_visible = false;
 }
-
-EditorWindow::~EditorWindow() { screen().cursor_visible = cursor_was_visible_; }
 
 bool ask_save_changes() {
   return ask_yes_no(10, 17, 45, "Do you wish to save changes? [Y/n]", true);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/screen.h"
 #include "platform/window.h"
 
 namespace koram {
@@ -15,7 +16,6 @@ namespace koram {
 class EditorWindow {
  public:
   explicit EditorWindow(std::uint8_t attr);
-  ~EditorWindow();
   EditorWindow(const EditorWindow&) = delete;
   EditorWindow& operator=(const EditorWindow&) = delete;
 
@@ -23,7 +23,7 @@ class EditorWindow {
 
  private:
   Window window_;
-  bool cursor_was_visible_;
+  CursorKeeper cursor_;
 };
 
 // "Do you wish to save changes? [Y/n]" in its window; true unless the answer

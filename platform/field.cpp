@@ -70,7 +70,7 @@ class FieldEditor {
 
   Key run(const std::function<bool(const std::string&)>& accept) {
     Screen& s = screen();
-    const bool cursor_was_visible = s.cursor_visible;
+    CursorKeeper cursor(false);
     for (;;) {
       draw();
       place_cursor();
@@ -80,10 +80,7 @@ class FieldEditor {
         help_show(topic_);
         continue;
       }
-      if (k == key::ESC || (is_leaving_key(k) && accept(buf_))) {
-        s.cursor_visible = cursor_was_visible;
-        return k;
-      }
+      if (k == key::ESC || (is_leaving_key(k) && accept(buf_))) return k;
       if (is_leaving_key(k)) {
         ring_bell();
         continue;

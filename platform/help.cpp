@@ -229,9 +229,7 @@ void help_show(std::string_view topic) {
   HelpState& s = state();
   Window w(s.row, s.col, s.width, s.height, s.attr, s.attr, Border::double_line, false);
   w.title_top("[ ESC to quit ]", Align::left, static_cast<std::uint8_t>(s.attr | 0x08));
-  Screen& scr = screen();
-  const bool cursor_was_visible = scr.cursor_visible;
-  scr.cursor_visible = false;
+  CursorKeeper cursor(true);
 
   const Topic* t = find_topic(topic);
   if (!t || !s.text_file) {
@@ -241,7 +239,6 @@ void help_show(std::string_view topic) {
       w.printf(" Sorry... No info on %s\n", std::string(topic).c_str());
     w.print(" Press any key to continue...");
     read_key();
-    scr.cursor_visible = cursor_was_visible;
     return;
   }
 
@@ -262,7 +259,6 @@ void help_show(std::string_view topic) {
     }
     page = read_page(s.text_file.get(), starts[number], rows);
   }
-  scr.cursor_visible = cursor_was_visible;
 }
 
 void set_help_key(Key k) { state().help_key = k; }

@@ -27,9 +27,7 @@ int popup_menu(int row, int col, int width, int height, std::uint8_t attr,
     w.put(items[i].row, items[i].col, items[i].text);
     if (items[i].value != 0) selectable.push_back(i);
   }
-  Screen& s = screen();
-  const bool cursor_was_visible = s.cursor_visible;
-  s.cursor_visible = false;
+  CursorKeeper cursor(true);
 
   std::size_t pos = 0;  // index into selectable
   auto draw = [&](std::size_t p, std::uint8_t a) {
@@ -82,7 +80,6 @@ int popup_menu(int row, int col, int width, int height, std::uint8_t attr,
       pos = next;
     }
   }
-  s.cursor_visible = cursor_was_visible;
   return answer;
 }
 

@@ -34,6 +34,21 @@ struct Screen {
 // The one screen all windows draw on.
 Screen& screen();
 
+// Keeps the cursor's visibility as it was when made, and puts it back so when
+// it ends; hides the cursor meanwhile when told to.
+class CursorKeeper {
+ public:
+  explicit CursorKeeper(bool hide) : was_visible_(screen().cursor_visible) {
+    if (hide) screen().cursor_visible = false;
+  }
+  ~CursorKeeper() { screen().cursor_visible = was_visible_; }
+  CursorKeeper(const CursorKeeper&) = delete;
+  CursorKeeper& operator=(const CursorKeeper&) = delete;
+
+ private:
+  bool was_visible_;
+};
+
 // A row of the screen as UTF-8 text (CP437 glyphs), trailing blanks kept.
 std::string screen_row_text(const Screen& s, int row);
 // The attributes of a row, two hex digits per cell.
