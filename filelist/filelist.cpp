@@ -204,6 +204,14 @@ std::uint64_t entry_size(const file_entry& entry) {
   return size_text_value(column_text(entry.lines[0], SIZE_COLUMN, SIZE_TEXT_WIDTH));
 }
 
+std::string list_total_text(const FileList& list) {
+  std::uint64_t total = 0;
+  for (const file_entry& entry : list.entries) total += entry_size(entry);
+  std::string text = std::to_string(total);
+  group_number(text);
+  return text;
+}
+
 void group_number(std::string& digits) {
   if (digits.size() > 3) insert_at(",", digits, digits.size() - 3);
   if (digits.size() > 7) insert_at(",", digits, digits.size() - 7);

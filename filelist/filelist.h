@@ -222,6 +222,9 @@ std::uint64_t entry_size(const file_entry& entry);
 // longer than 7 ("1234567890" becomes "1234,567,890").
 void group_number(std::string& digits);
 
+// The byte total of a list's entries, comma-grouped, counted afresh.
+std::string list_total_text(const FileList& list);
+
 // The date text mm-dd-yy.
 std::string date_text(const std::tm& t);
 

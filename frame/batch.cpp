@@ -70,10 +70,8 @@ int run_on_area(int run_mode, int area_index, bool batch, std::string_view searc
       break;
     case RUN_HEADER: {
       if (batch) progress("   Processing area %d. One moment please...\n", area_index + 1);
-      std::string total = file_list.total_bytes_text;
-      group_number(total);
-      file_list.total_bytes_text = total;
-      make_header(area_index, file_list.last_entry() + 1, total, batch);
+      group_number(file_list.total_bytes_text);
+      make_header(area_index, file_list.last_entry() + 1, file_list.total_bytes_text, batch);
       save_file_list(area_index, batch);
       break;
     }

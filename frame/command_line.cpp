@@ -3,6 +3,8 @@
 #include <cctype>
 #include <climits>
 
+#include "platform/text.h"
+
 namespace koram {
 
 const char* const USAGE_TEXT[12] = {
@@ -23,11 +25,7 @@ const char* const USAGE_TEXT[12] = {
 namespace {
 
 bool starts_with_nocase(std::string_view arg, std::string_view lead) {
-  if (arg.size() < lead.size()) return false;
-  for (std::size_t i = 0; i < lead.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(arg[i])) != lead[i]) return false;
-  }
-  return true;
+  return arg.size() >= lead.size() && same_ignoring_case(arg.substr(0, lead.size()), lead);
 }
 
 // A standard decimal conversion: leading blanks and a sign, digits up to the

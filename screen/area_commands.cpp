@@ -113,20 +113,12 @@ void show_key_summary(int page, int area) {
   }
 }
 
-std::string file_list_total_text() {
-  std::uint64_t total = 0;
-  for (const file_entry& entry : file_list.entries) total += entry_size(entry);
-  std::string text = std::to_string(total);
-  group_number(text);
-  return text;
-}
-
 AreaCommandLoop::AreaCommandLoop(int area)
     : area_(area),
       status_(0, 0, SCREEN_COLS, STATUS_ROWS, colour_stats(), colour_stats(), Border::none) {
   const std::string path_title = "[ " + std::string(area_at(area).path) + " ]";
   line_with_title(status_, 3, path_title, (79 - static_cast<int>(path_title.size())) / 2);
-  total_text_ = file_list_total_text();
+  total_text_ = list_total_text(file_list);
   status_.put(0, 0, format("File area # %d     ", area + 1));
   status_.put(2, 0, format("Total bytes: %s            ", total_text_.c_str()));
   status_.put(0, 33, " KO-RAM 2.12 ", BANNER_ATTR);
@@ -137,7 +129,7 @@ AreaCommandLoop::AreaCommandLoop(int area)
 void AreaCommandLoop::refresh_status() {
   if (keep_view_on_list()) draw_rows();
   if (list_changed_ == 2) {
-    total_text_ = file_list_total_text();
+    total_text_ = list_total_text(file_list);
     status_.put(2, 13, std::string(15, ' '));
     status_.put(2, 0, format("Total bytes: %s", total_text_.c_str()));
     list_changed_ = 1;

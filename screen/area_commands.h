@@ -41,9 +41,6 @@ class KeySummaryWindow {
 // Clears the key summary window and draws its title row and page 1 or 2.
 void show_key_summary(int page, int area);
 
-// The byte total of the loaded file list as a grouped number text.
-std::string file_list_total_text();
-
 // One visit's command loop, a key at a time. Opening it opens the status
 // window and draws what stays on it; the file list must be loaded and the
 // list window drawn.
