@@ -6,6 +6,7 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "filelist/save.h"
 #include "frame/messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -80,12 +81,21 @@ std::vector<std::string> standard_header(std::string_view description, int area_
   return lines;
 }
 
+namespace {
+
+// The standard header block of an area.
+std::vector<std::string> area_header(int area, int file_count, std::string_view total_text) {
+  const area_entry a = area_at(area);
+  return standard_header(a.description, area + 1, a.kind != AREA_NORMAL, file_count, total_text,
+                         local_now());
+}
+
+}  // namespace
+
 bool make_header(int area, int file_count, std::string_view total_text, bool batch) {
   try {
-    area_entry a = area_at(area);
     header_block block;
-    block.lines = standard_header(a.description, area + 1, a.kind != AREA_NORMAL, file_count,
-                                  total_text, local_now());
+    block.lines = area_header(area, file_count, total_text);
     file_list.header = std::move(block);
   } catch (const std::bad_alloc&) {
     report_error("Not enough memory for HEADER", "", batch);
@@ -103,13 +113,10 @@ bool create_file_list(int area, int file_count, std::string_view total_text, boo
   }
   if (!answer_yes_default(k)) return false;
 
-  area_entry a = area_at(area);
-  std::string text;
-  for (const std::string& line : standard_header(a.description, area + 1, a.kind != AREA_NORMAL,
-                                                 file_count, total_text, local_now()))
-    text += line;
-  std::string bytes = to_dos_text(text);
-  bytes += CTRL_Z;
+  const area_entry a = area_at(area);
+  FileList list;
+  list.header.lines = area_header(area, file_count, total_text);
+  const std::string bytes = file_list_bytes(list);
   // Written whole through a temporary file, so a failed write leaves no
   // half-made list behind.
   int err = 0;
