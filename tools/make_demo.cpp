@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +41,7 @@
 #include "filelist/filelist.h"
 #include "filelist/header.h"
 #include "platform/dosfile.h"
+#include "platform/text.h"
 #include "tools/demo_archive.h"
 
 namespace koram::demo {
@@ -621,8 +621,7 @@ const std::vector<std::string> AUTHORS = {
 
 std::string dos_name(std::string_view base, std::string_view ext) {
   std::string s = std::string(base.substr(0, 8)) + "." + std::string(ext);
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  upper_case(s);
   return s;
 }
 
@@ -632,7 +631,7 @@ std::string abbreviation(std::string_view word, std::size_t n) {
   if (word.size() <= n) return std::string(word);
   std::string out(1, word[0]);
   for (std::size_t i = 1; i < word.size() && out.size() < n; ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    const char c = ascii_lower(word[i]);
     if (std::string_view("aeiou").find(c) == std::string_view::npos) out += word[i];
   }
   return out.size() < n ? std::string(word.substr(0, n)) : out;
