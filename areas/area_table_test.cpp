@@ -16,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/support/finish_throws.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
@@ -24,6 +26,7 @@ using test::area_record;
 using test::AreaDir;
 using test::bytes_of;
 using test::LockHolder;
+using test_support::finish_code;
 
 std::string log_text() { return test_support::read_file(ERROR_LOG_NAME); }
 
@@ -43,18 +46,7 @@ std::string last_logged() {
 // The screen as the back end last showed it (a window closed since then is
 // still on it).
 std::string shown_text(const HeadlessBackend& backend) {
-  std::string text;
-  for (int row = 0; row < SCREEN_ROWS; ++row) text += screen_row_text(backend.shown(), row) + "\n";
-  return text;
-}
-
-int finish_code(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const FinishCalled& f) {
-    return f.code;
-  }
-  return -1000;
+  return test_support::whole_screen(backend.shown());
 }
 
 TEST(AreaRecord, TextsAreCutToTheirFieldsAndPathsEndInABackslash) {
@@ -193,11 +185,8 @@ TEST(AreaTableLimits, ReadersGiveBackWhatWasStored) {
 
 class LoadAreas : public ::testing::Test {
  protected:
-  void SetUp() override { finish_throws_for_testing(true); }
-  void TearDown() override {
-    free_areas();
-    finish_throws_for_testing(false);
-  }
+  void TearDown() override { free_areas(); }
+  test_support::FinishThrows finish_throws_;
   AreaDir dir;
 };
 

@@ -9,6 +9,7 @@
 
 #include "frame/finish.h"
 #include "frame/globals.h"
+#include "tests/support/finish_throws.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -130,23 +131,15 @@ TEST(ConfigurationFile, OlderFileThatCannotBeRewrittenEndsWithCode5) {
   // Files may not grow beyond 100 bytes while the conversion runs.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  finish_throws_for_testing(true);
+  test_support::FinishThrows finish_throws;
   struct Reset {
     rlimit limit;
-    ~Reset() {
-      setrlimit(RLIMIT_FSIZE, &limit);
-      finish_throws_for_testing(false);
-    }
+    ~Reset() { setrlimit(RLIMIT_FSIZE, &limit); }
   } reset{saved};
   rlimit small = saved;
   small.rlim_cur = 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = -1;
-  try {
-    load_configuration();
-  } catch (const FinishCalled& f) {
-    code = f.code;
-  }
+  const int code = test_support::finish_code([] { load_configuration(); });
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(code, 5);
   EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), old);

@@ -9,6 +9,7 @@
 #include "frame/finish.h"
 #include "frame/globals.h"
 #include "platform/keys.h"
+#include "tests/support/finish_throws.h"
 #include "tests/support/recording_console.h"
 #include "tests/frame/bbs_fixture.h"
 
@@ -27,7 +28,6 @@ class MainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     default_configuration(config);
-    finish_throws_for_testing(true);
     for (int n = 1; n <= 3; ++n) {
       bbs_.add_area("Area " + std::to_string(n),
                     entry_line("FILE" + std::to_string(n) + ".ZIP", "1,234", "01-02-93",
@@ -35,10 +35,7 @@ class MainLoop : public ::testing::Test {
     }
     load_areas(false);
   }
-  void TearDown() override {
-    free_areas();
-    finish_throws_for_testing(false);
-  }
+  void TearDown() override { free_areas(); }
 
   // Runs the loop until it ends the program; answers the exit code.
   int run(std::initializer_list<Key> keys) {
@@ -64,6 +61,7 @@ class MainLoop : public ::testing::Test {
     return 0;
   }
 
+  test_support::FinishThrows finish_throws_;
   BbsFixture bbs_;
   RecordingConsole console_;
 };

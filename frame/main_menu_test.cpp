@@ -11,6 +11,7 @@
 #include "frame/finish.h"
 #include "frame/globals.h"
 #include "platform/keys.h"
+#include "tests/support/finish_throws.h"
 #include "tests/support/recording_console.h"
 #include "tests/frame/bbs_fixture.h"
 
@@ -57,12 +58,8 @@ class MainMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     default_configuration(config);
-    finish_throws_for_testing(true);
   }
-  void TearDown() override {
-    free_areas();
-    finish_throws_for_testing(false);
-  }
+  void TearDown() override { free_areas(); }
 
   void set_area_count(int n) {
     texts_.clear();
@@ -92,6 +89,7 @@ class MainMenu : public ::testing::Test {
     return result;
   }
 
+  test_support::FinishThrows finish_throws_;
   std::deque<std::string> texts_;
   RecordingConsole console_;
 };
