@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "frame/globals.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "tests/areas/area_fixture.h"
 #include "tests/support/recording_console.h"
 
 namespace koram {
@@ -46,23 +46,9 @@ class AreaPicker : public ::testing::Test {
   // Areas named "Area <n>" of the kinds given, or count normal ones.
   void set_areas(const std::vector<std::string>& descriptions,
                  const std::vector<std::uint8_t>& kinds = {}) {
-    texts_.assign(descriptions.begin(), descriptions.end());
-    std::vector<area_entry> areas;
-    for (std::size_t i = 0; i < texts_.size(); ++i) {
-      area_entry a;
-      a.description = texts_[i];
-      a.path = "C:\\FILES\\";
-      a.list_file = "C:\\FILES\\KOFILES.BBS";
-      a.kind = i < kinds.size() ? kinds[i] : AREA_NORMAL;
-      areas.push_back(a);
-    }
-    set_areas_for_testing(areas);
+    test::set_test_areas(descriptions, kinds);
   }
-  void set_area_count(int n) {
-    std::vector<std::string> d;
-    for (int i = 1; i <= n; ++i) d.push_back("Area " + std::to_string(i));
-    set_areas(d);
-  }
+  void set_area_count(int n) { test::set_numbered_areas(n); }
 
   int run(std::initializer_list<Key> keys) {
     console_->push_keys(keys);
@@ -92,7 +78,6 @@ class AreaPicker : public ::testing::Test {
     }
   }
 
-  std::deque<std::string> texts_;
   std::string old_bbs_dir_;
   RecordingConsole console_;
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/keys.h"
 #include "tests/support/finish_throws.h"
 #include "tests/support/recording_console.h"
+#include "tests/areas/area_fixture.h"
 #include "tests/frame/bbs_fixture.h"
 
 namespace koram {
@@ -61,19 +61,7 @@ class MainMenu : public ::testing::Test {
   }
   void TearDown() override { free_areas(); }
 
-  void set_area_count(int n) {
-    texts_.clear();
-    std::vector<area_entry> areas;
-    for (int i = 1; i <= n; ++i) {
-      texts_.push_back("Area " + std::to_string(i));
-      area_entry a;
-      a.description = texts_.back();
-      a.path = "C:\\NOWHERE\\";
-      a.list_file = "C:\\NOWHERE\\KOFILES.BBS";
-      areas.push_back(a);
-    }
-    set_areas_for_testing(areas);
-  }
+  void set_area_count(int n) { test::set_numbered_areas(n, "C:\\NOWHERE\\"); }
 
   int run(std::initializer_list<Key> keys) {
     console_->push_keys(keys);
@@ -90,7 +78,6 @@ class MainMenu : public ::testing::Test {
   }
 
   test_support::FinishThrows finish_throws_;
-  std::deque<std::string> texts_;
   RecordingConsole console_;
 };
 

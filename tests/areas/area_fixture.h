@@ -17,6 +17,31 @@
 
 namespace koram::test {
 
+// Puts areas of the given descriptions into the table without any file, of
+// the kinds given (normal for the rest), all with their files in directory.
+inline void set_test_areas(const std::vector<std::string>& descriptions,
+                           const std::vector<std::uint8_t>& kinds = {},
+                           const std::string& directory = "C:\\FILES\\") {
+  const std::string list_file = directory + "KOFILES.BBS";
+  std::vector<area_entry> areas;
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    area_entry a;
+    a.description = descriptions[i];
+    a.path = directory;
+    a.list_file = list_file;
+    a.kind = i < kinds.size() ? kinds[i] : AREA_NORMAL;
+    areas.push_back(a);
+  }
+  set_areas_for_testing(areas);
+}
+
+// n normal areas "Area 1", "Area 2" ... in directory.
+inline void set_numbered_areas(int n, const std::string& directory = "C:\\FILES\\") {
+  std::vector<std::string> descriptions;
+  for (int i = 1; i <= n; ++i) descriptions.push_back("Area " + std::to_string(i));
+  set_test_areas(descriptions, {}, directory);
+}
+
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
