@@ -12,10 +12,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
@@ -86,27 +87,7 @@ TEST(CellStyleTest, ColourPairsAreDistinctAndFitTheTerminal) {
   EXPECT_EQ(colour_pair(cell_style(0x1F, ColourDepth::mono), ColourDepth::mono), 0);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 TEST(TerminalAvailableTest, NeedsAUsableTerm) {
   {

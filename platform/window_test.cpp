@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
@@ -22,13 +23,10 @@ class WindowTest : public testing::Test {
   }
   // Columns [from, from + n) of a row as text.
   static std::string cols(int row, int from, int n) {
-    std::string bytes;
-    for (int c = from; c < from + n; ++c) bytes += static_cast<char>(screen().at(row, c).ch);
-    return cp437_to_utf8(bytes);
+    return cp437_to_utf8(test_support::cells(screen(), row, from, n));
   }
   static std::string attrs(int row, int from, int n) {
-    return row_attrs(row).substr(static_cast<std::size_t>(from) * 2,
-                                 static_cast<std::size_t>(n) * 2);
+    return test_support::attrs(screen(), row, from, n);
   }
 
   HeadlessConsole console;
@@ -81,11 +79,7 @@ TEST_F(WindowTest, FullScreenWindowFillsTheScreen) {
   EXPECT_EQ(w.origin_row(), 1);
   EXPECT_EQ(w.origin_col(), 1);
   EXPECT_EQ(
-      row_text(0), "┌" + [] {
-        std::string s;
-        for (int i = 0; i < 78; ++i) s += "─";
-        return s;
-      }() + "┐");
+      row_text(0), "┌" + test_support::repeat("─", 78) + "┐");
   EXPECT_EQ(row_text(12), "│" + std::string(78, ' ') + "│");
   EXPECT_EQ(cols(24, 78, 2), "─┘");
 }
