@@ -12,14 +12,14 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "tests/filelist/filelist_fixture.h"
-#include "tests/frame/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
 using test::first_line;
 using test::fixture;
-using testing_support::TempCwd;
+using test_support::TempCwd;
 
 const std::string M(1, LINE_BREAK_MARK);
 
@@ -438,7 +438,7 @@ class LoadFileList : public ::testing::Test {
 
 TEST_F(LoadFileList, BatchLoadPrintsItsLineAndKeepsTheList) {
   TempCwd dir;
-  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(load_file_list_path("kofiles.bbs", true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
@@ -454,7 +454,7 @@ TEST_F(LoadFileList, AMissingListInABatchRunIsLogged) {
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true, 0));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  std::string log = testing_support::read_file("koram.err");
+  std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\n"), std::string::npos) << log;
 }
 
@@ -474,13 +474,13 @@ TEST_F(LoadFileList, AListThatCannotBeReadIsReportedAndNotKept) {
   EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true));
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(file_list.last_entry(), -1);
-  std::string log = testing_support::read_file("koram.err");
+  std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nIs a directory\r\n"), std::string::npos) << log;
 }
 
 TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
   TempCwd dir;
-  testing_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
+  test_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
   HeadlessConsole console;
   console->push_keys({key::ENTER});
   ASSERT_TRUE(load_file_list_path("KOFILES.BBS", false));
@@ -493,7 +493,7 @@ TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
 
 TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {
   TempCwd dir;
-  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   HeadlessConsole console;
   ASSERT_TRUE(load_file_list_path("KOFILES.BBS", false));  // no key is read
   EXPECT_FALSE(test::shows(console.backend(), "Smileys"));
@@ -517,7 +517,7 @@ TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
   TempCwd dir;
   std::string text;
   for (int i = 0; i < 500; ++i) text += first_line("F" + std::to_string(i), "0,001", "01-01-95", "d") + "\r\n";
-  testing_support::write_file("KOFILES.BBS", text);
+  test_support::write_file("KOFILES.BBS", text);
   test_clock_install(1000000);
   auto backend = std::make_unique<ProgressRecorder>();
   ProgressRecorder* recorder = backend.get();
@@ -537,7 +537,7 @@ TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
 
 TEST_F(LoadFileList, ALockedListIsTriedFourTimes) {
   TempCwd dir;
-  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   test::LockHolder holder(dir.path() + "/KOFILES.BBS");
   HeadlessConsole console;
   test_clock_install(1000000);
@@ -553,7 +553,7 @@ TEST_F(LoadFileList, ALockedListIsTriedFourTimes) {
 
 TEST_F(LoadFileList, AKeyEndsTheWaitForALockedList) {
   TempCwd dir;
-  testing_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   test::LockHolder holder(dir.path() + "/KOFILES.BBS");
   HeadlessConsole console;
   test_clock_install(1000000);

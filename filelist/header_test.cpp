@@ -12,15 +12,16 @@
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "tests/filelist/filelist_fixture.h"
-#include "tests/frame/test_dir.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-using testing_support::read_file;
-using testing_support::TempCwd;
+using test_support::read_file;
+using test_support::TempCwd;
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+using test_support::blanks;
 std::string bar(char left, char right) { return left + std::string(76, '\xCD') + right + "\n"; }
 std::string boxed(const std::string& inside) { return "\xB3" + inside + "\xB3\n"; }
 

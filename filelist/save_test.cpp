@@ -12,16 +12,16 @@
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "tests/filelist/filelist_fixture.h"
-#include "tests/frame/test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
 using test::first_line;
 using test::fixture;
-using testing_support::read_file;
-using testing_support::TempCwd;
-using testing_support::write_file;
+using test_support::read_file;
+using test_support::TempCwd;
+using test_support::write_file;
 
 const std::string M(1, LINE_BREAK_MARK);
 
@@ -83,7 +83,7 @@ TEST_F(SaveFileList, LoadingAndSavingGivesExactlyTheseBytesAndTheSameAgain) {
     load_and_save();
     EXPECT_EQ(read_file("KOFILES.BBS"), c.saved) << c.name << ", saved twice";
     // Nothing is left beside the list.
-    EXPECT_EQ(test::dir_names(dir.path()), std::set<std::string>{"KOFILES.BBS"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"KOFILES.BBS"});
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(read_file("KOFILES.BBS"), old);
-  EXPECT_EQ(test::dir_names(dir.path()), std::set<std::string>{"KOFILES.BBS"});
+  EXPECT_EQ(dir.names(), std::set<std::string>{"KOFILES.BBS"});
   EXPECT_TRUE(test::shows(console.backend(), "KOFILES.BBS")) << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "File too large"));
   // The list in memory is untouched.

@@ -22,11 +22,7 @@ using area_screen_test::text_of;
 
 Key ch(char c) { return HeadlessBackend::key_for_char(static_cast<unsigned char>(c)); }
 
-std::string lines(int n, const char* glyph) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+std::string lines(int n, const char* glyph) { return test_support::repeat(glyph, n); }
 
 // A kept screen without the free memory figure, which moves on its own.
 std::string steady_text(const Screen& s) {

@@ -24,14 +24,6 @@ inline std::string fixture(const std::string& name) {
 
 using test_support::first_line;
 
-// Every name in a directory.
-inline std::set<std::string> dir_names(const std::string& dir) {
-  std::set<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    out.insert(e.path().filename().string());
-  return out;
-}
-
 // The screen as last presented to the sysop (the moment a key was read), as
 // CP437 bytes, rows joined by '\n'.
 inline std::string shown_text(const HeadlessBackend& b) {
