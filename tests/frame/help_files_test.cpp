@@ -3,8 +3,6 @@
 // KORAM.HLP, each topic ends with "*END*", and the help facility shows the
 // pages as they were written.
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
@@ -40,10 +39,7 @@ constexpr TopicCase kTopics[] = {
     {"%edit%", "DESCRIPTION EDITOR"},
 };
 
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // Every line feed comes after a carriage return and the text ends with one.
 bool all_crlf(const std::string& text) {
@@ -121,8 +117,8 @@ TopicText read_topic(const std::string& hlp, std::size_t offset) {
 class HelpFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ndx = read_all(kDataDir + "/KORAM.NDX");
-    hlp = read_all(kDataDir + "/KORAM.HLP");
+    ndx = read_file(kDataDir + "/KORAM.NDX");
+    hlp = read_file(kDataDir + "/KORAM.HLP");
     ASSERT_FALSE(ndx.empty()) << kDataDir << "/KORAM.NDX is missing or empty";
     ASSERT_FALSE(hlp.empty()) << kDataDir << "/KORAM.HLP is missing or empty";
     entries = read_index(ndx);

@@ -13,6 +13,7 @@
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -31,9 +32,7 @@ class MessagesTest : public ::testing::Test {
 
 // Columns col .. col+n-1 of a row of the screen last shown, as UTF-8.
 std::string shown_cells(const HeadlessBackend& b, int row, int col, int n) {
-  std::string bytes;
-  for (int c = col; c < col + n; ++c) bytes.push_back(static_cast<char>(b.shown().at(row, c).ch));
-  return cp437_to_utf8(bytes);
+  return cp437_to_utf8(test_support::cells(b.shown(), row, col, n));
 }
 
 TEST_F(MessagesTest, ErrorWindowIsAtLeastEighteenWideAndWaitsForAKey) {
