@@ -9,6 +9,7 @@
 #include "areas/list_view.h"
 #include "config/configuration.h"
 #include "platform/headless.h"
+#include "tests/filelist/exchange_procedure.h"
 #include "tests/filelist/filelist_fixture.h"
 
 namespace koram {
@@ -90,21 +91,7 @@ TEST(SortEntries, EntriesMoveWholeWithTheirTags) {
   EXPECT_EQ(none.last_entry(), -1);
 }
 
-// The exchange procedure exactly as the order is defined: for each j, every
-// k before it is exchanged with it when k belongs after j.
-std::vector<std::size_t> exchange_procedure(const std::vector<file_entry>& entries,
-                                            SortOrder order) {
-  std::vector<std::size_t> at(entries.size());
-  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-  for (std::size_t j = 1; j < at.size(); ++j) {
-    for (std::size_t k = 0; k < j; ++k) {
-      int c = compare_sort_keys(entries[at[k]], entries[at[j]], order);
-      bool after = order == SortOrder::descending_date ? c < 0 : c > 0;
-      if (after) std::swap(at[k], at[j]);
-    }
-  }
-  return at;
-}
+using test_support::exchange_procedure;
 
 TEST(SortPermutation, SameAsTheExchangeProcedureOnListsWithManyEqualKeys) {
   std::mt19937 rng(20261216);

@@ -18,10 +18,12 @@
 #include "filelist/filelist.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
+#include "tests/filelist/exchange_procedure.h"
 
 namespace {
 
 using namespace koram;
+using test_support::exchange_procedure;
 
 void check_at(bool ok, int line) {
   if (ok) return;
@@ -47,18 +49,6 @@ void check_lines(const FileList& list) {
       if (i > 0) check(l[0] == LINE_BREAK_MARK);
     }
   }
-}
-
-std::vector<std::size_t> exchange_procedure(const std::vector<file_entry>& entries,
-                                            SortOrder order) {
-  std::vector<std::size_t> at(entries.size());
-  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-  for (std::size_t j = 1; j < at.size(); ++j)
-    for (std::size_t k = 0; k < j; ++k) {
-      int c = compare_sort_keys(entries[at[k]], entries[at[j]], order);
-      if (order == SortOrder::descending_date ? c < 0 : c > 0) std::swap(at[k], at[j]);
-    }
-  return at;
 }
 
 }  // namespace
