@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless.h"
 #include "tests/support/recording_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
-namespace fs = std::filesystem;
-
 using test_support::blanks;
+using test_support::TempDir;
 using test_support::repeat;
 std::string padded(std::string_view s, int width) {
   return std::string(s) + blanks(width - static_cast<int>(s.size()));
@@ -37,24 +34,13 @@ const std::string kMiddle = "[ PGUP, PGDN ]";
 const std::string kLast = "[ PGUP ]" + repeat("═", 6);
 const std::string kOnly = repeat("═", 14);
 
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 class HelpTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "koram-help-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    dirs_ = {dir_.string()};
+    dirs_ = {dir_.path()};
     help_close();
   }
-  void TearDown() override {
-    help_close();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { help_close(); }
 
   // A help pair whose topics begin at the offsets of their texts.
   void write_pair(const std::vector<std::pair<std::string, std::string>>& topics,
@@ -64,8 +50,8 @@ class HelpTest : public testing::Test {
       ndx += topic + "\r\n" + std::to_string(hlp.size()) + "\r\n";
       hlp += text;
     }
-    write_file(dir_ / "koram.ndx", ndx);
-    write_file(dir_ / "KORAM.HLP", hlp);
+    dir_.write("koram.ndx", ndx);
+    dir_.write("KORAM.HLP", hlp);
   }
   bool open(int height = 20) { return help_open(2, 14, 50, height, 0x17, "KORAM", dirs_); }
 
@@ -76,7 +62,7 @@ class HelpTest : public testing::Test {
   }
 
   HeadlessConsole console;
-  fs::path dir_;
+  TempDir dir_{"koram-help"};
   std::vector<std::string> dirs_;
 };
 
@@ -201,14 +187,14 @@ TEST_F(HelpTest, MissingIndexWithoutAConsoleDoesNotWait) {
 
 TEST_F(HelpTest, IndexFoundInTheSecondDirectory) {
   write_pair({{"%view%", "From the data directory\r\n*END*\r\n"}});
-  dirs_ = {(dir_ / "empty").string(), dir_.string()};
-  fs::create_directory(dir_ / "empty");
+  dirs_ = {dir_ / "empty", dir_.path()};
+  dir_.mkdir("empty");
   ASSERT_TRUE(open());
   EXPECT_EQ(screen_row_text(shown_at_end_of("%view%"), 3), text_row("From the data directory"));
 }
 
 TEST_F(HelpTest, MissingTextFileIsNamed) {
-  write_file(dir_ / "KORAM.NDX", "%view%\r\n0\r\n");
+  dir_.write("KORAM.NDX", "%view%\r\n0\r\n");
   ASSERT_TRUE(open());
   const Screen& s = shown_at_end_of("%view%");
   EXPECT_EQ(screen_row_text(s, 3), text_row(" Can't open KORAM.HLP"));
@@ -218,8 +204,8 @@ TEST_F(HelpTest, MissingTextFileIsNamed) {
 TEST_F(HelpTest, IndexKeepsAtMost255TopicsAndSkipsTopicsWithoutOffset) {
   std::string ndx = "%no offset%\r\nnot a number\r\n";
   for (int i = 0; i < 300; ++i) ndx += "%t" + std::to_string(i) + "%\n" + std::to_string(i) + "\n";
-  write_file(dir_ / "KORAM.NDX", ndx);
-  write_file(dir_ / "KORAM.HLP", "x\r\n*END*\r\n");
+  dir_.write("KORAM.NDX", ndx);
+  dir_.write("KORAM.HLP", "x\r\n*END*\r\n");
   ASSERT_TRUE(open());
   EXPECT_EQ(help_topic_count(), 255);
 }
