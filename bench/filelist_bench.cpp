@@ -32,21 +32,14 @@
 #include "filelist/header.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
 const std::string& bench_dir() {
-  static const std::string dir = [] {
-    std::string tmpl = "/tmp/koram-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(bench_dir(), ec);
-    });
-    return tmpl;
-  }();
-  return dir;
+  static const test_support::TempDir dir("koram-bench");
+  return dir.path();
 }
 
 // The bytes of a generated list of n entries.

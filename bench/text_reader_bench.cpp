@@ -7,16 +7,13 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class BigList {
  public:
-  BigList() {
-    std::string tmpl = "/tmp/koram-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir_ = tmpl;
-    path_ = dir_ + "/KOFILES.BBS";
+  BigList() : path_(dir_ / "KOFILES.BBS") {
     std::string text;
     for (int i = 0; i < 100000; ++i) {
       text += "FILE" + std::to_string(i) + ".ZIP    123,456  01-02-93  A file of the area\r\n";
@@ -25,14 +22,11 @@ class BigList {
     int err = 0;
     if (!koram::replace_file(path_, text, err)) std::abort();
   }
-  ~BigList() {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
   const std::string& path() const { return path_; }
 
  private:
-  std::string dir_, path_;
+  koram::test_support::TempDir dir_{"koram-bench"};
+  std::string path_;
 };
 
 void BM_TextReaderLoad(benchmark::State& state) {

@@ -13,15 +13,13 @@
 #include "areas/locator.h"
 #include "areas/verify.h"
 #include "filelist/filelist.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class AreaOnDisk {
  public:
   explicit AreaOnDisk(int files) {
-    std::string tmpl = "/tmp/koram-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir_ = tmpl;
     for (int i = 0; i < files; ++i) {
       const std::string name = "FILE" + std::to_string(i) + ".ZIP";
       std::ofstream(dir_ / name) << std::string(static_cast<std::size_t>(i % 4000), 'x');
@@ -29,19 +27,15 @@ class AreaOnDisk {
       line.resize(12, ' ');
       entries_.emplace_back(line + "    1,000  01-02-93  A file of the area\n");
     }
-    const std::string path = dir_.string() + "/";
+    const std::string path = dir_.path() + "/";
     const koram::area_entry area{"Bench", path, path + "kofiles.bbs", koram::AREA_NORMAL};
     koram::set_areas_for_testing(std::span(&area, 1));
   }
-  ~AreaOnDisk() {
-    koram::free_areas();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~AreaOnDisk() { koram::free_areas(); }
   std::vector<koram::file_entry> entries() const { return entries_; }
 
  private:
-  std::filesystem::path dir_;
+  koram::test_support::TempDir dir_{"koram-bench"};
   std::vector<koram::file_entry> entries_;
 };
 
