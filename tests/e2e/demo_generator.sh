@@ -80,7 +80,7 @@ while read -r list; do lists+=("$(host "$list")"); done < <(sed -n '3~3p' "$work
 expect_eq "$(wc -l < "$work/koram.bbs")" 6 "koram.bbs lines (two external areas)"
 for list in "${lists[@]}"; do
   [[ -f "$list" ]] || fail "no list $list"
-  expect_eq "$(tail -c 3 "$list" | od -An -tx1 | tr -d ' ')" 0d0a1a "end of $list"
+  expect_eq "$(last_three_bytes "$list")" 0d0a1a "end of $list"
   lf=$(tr -cd '\n' < "$list" | wc -c)
   crlf=$(grep -c $'\r$' "$list" || true)
   expect_eq "$crlf" "$lf" "CR LF line ends in $list"
@@ -88,9 +88,8 @@ done
 
 # Entries (first lines) of a list: name, size column and date column.
 entries() {
-  tr -d '\r\032' < "$1" | awk '
-    !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
-    started && substr($0, 1, 1) != "\002" {
+  entry_block "$1" | awk '
+    substr($0, 1, 1) != "\002" {
       name = substr($0, 1, 12); sub(/ +$/, "", name)
       print name "|" substr($0, 13, 9) "|" substr($0, 24, 8)
     }'
@@ -194,6 +193,6 @@ read -r right wrong missing offline misdated < <(check_list "$utils/KOFILES.BBS"
 expect_eq "$wrong $missing $offline" "0 1 1" "area 1 after verification: wrong, missing, offline"
 read -r right wrong missing offline misdated < <(check_list "$games/KOFILES.BBS" "$games" "$(host "$fa2")")
 expect_eq "$wrong $missing $offline" "0 1 1" "area 2 after verification: wrong, missing, offline"
-expect_eq "$(tail -c 3 "$utils/KOFILES.BBS" | od -An -tx1 | tr -d ' ')" 0d0a1a "end of area 1's saved list"
+expect_eq "$(last_three_bytes "$utils/KOFILES.BBS")" 0d0a1a "end of area 1's saved list"
 
 echo "demo generator: ok"

@@ -35,16 +35,10 @@ kofarea=$c/KO/KOFAREA.DAT
 areas=$(( $(stat -c %s "$kofarea") / 256 ))
 
 # The first lines of a list's entries (header block left out).
-first_lines() {
-  tr -d '\r\032' < "$1" | awk '
-    !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
-    started && substr($0, 1, 1) != "\002" { print }'
-}
+first_lines() { entry_block "$1" | awk 'substr($0, 1, 1) != "\002"'; }
 # Number (from 1) of the first entry with a line holding text, in capitals.
 first_match() {
-  tr -d '\r\032' < "$1" | awk -v t="$2" '
-    !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
-    !started { next }
+  entry_block "$1" | awk -v t="$2" '
     substr($0, 1, 1) != "\002" { n++ }
     index(toupper($0), toupper(t)) { print n; exit }'
 }
@@ -171,7 +165,7 @@ wait_for "Configure KO-RAM"
 [[ $(md5sum < "$list1") != "$original" ]] || fail "the sorted list was not saved"
 first_lines "$list1" | cut -c1-12 | sort -c || fail "the saved list is not in name order"
 [[ $(first_lines "$list1" | wc -l) == "$count" ]] || fail "the saved list lost entries"
-expect_tail=$(tail -c 3 "$list1" | od -An -tx1 | tr -d ' ')
+expect_tail=$(last_three_bytes "$list1")
 [[ $expect_tail == 0d0a1a ]] || fail "the saved list does not end in CR LF Ctrl-Z"
 
 # --- the header run over all areas -------------------------------------------

@@ -74,6 +74,18 @@ wait_exit_ok() {
   [[ "$code" == 0 ]] || fail "exit code $code"
 }
 
+# --- reading file lists -----------------------------------------------------
+# The lines of a list from its first entry line on (the header block left
+# out), without CR and Ctrl-Z bytes.
+entry_block() {
+  tr -d '\r\032' < "$1" | awk '
+    !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
+    started { print }'
+}
+
+# The last three bytes of a file in hex ("0d0a1a" for a list's CR LF Ctrl-Z).
+last_three_bytes() { tail -c 3 "$1" | od -An -tx1 | tr -d ' '; }
+
 # --- reading the demo BBS ---------------------------------------------------
 # These read $kofarea (the area file) and map drives C: and D: to $c and $d,
 # all three set by the script.
