@@ -146,42 +146,33 @@ bool options_key(OptionsForm& form, Key k) {
     help_show(HELP_TOPIC);
     return true;
   }
-  switch (key::ascii(k)) {
+  switch (ascii_upper(static_cast<char>(key::ascii(k)))) {
     case 'D':
-    case 'd':
       form.edit_directory(3, 31, config.bbs_directory);
       break;
     case 'T':
-    case 't':
       form.edit_directory(8, 21, config.temp_directory);
       break;
     case 'M':
-    case 'm':
       config.monitor_type = config.monitor_type == 3 ? 7 : 3;
       break;
     case 'V':
-    case 'v':
       config.direct_video = config.direct_video == 1 ? 0 : 1;
       break;
     case 'F':
-    case 'f':
       form.edit_diz_lines();
       break;
     case 'S':
-    case 's':
       config.default_sort =
           config.default_sort >= 2 ? 0 : static_cast<std::uint8_t>(config.default_sort + 1);
       break;
     case 'C':
-    case 'c':
       config.cdrom_in_global = toggled(config.cdrom_in_global);
       break;
     case 'O':
-    case 'o':
       config.overlays_in_ems = toggled(config.overlays_in_ems);
       break;
     case 'X':
-    case 'x':
       config.swap_on_shell = toggled(config.swap_on_shell);
       break;
     default:
