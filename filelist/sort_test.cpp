@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "tests/filelist/exchange_procedure.h"
 #include "tests/filelist/filelist_fixture.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
@@ -123,25 +124,9 @@ TEST(SortPermutation, SameAsTheExchangeProcedureOnListsWithManyEqualKeys) {
   EXPECT_EQ(lists, 9000);
 }
 
-// Keeps each screen presented, as CP437 rows joined by '\n'.
-class Recorder : public HeadlessBackend {
- public:
-  void present(const Screen& s) override {
-    HeadlessBackend::present(s);
-    std::string text;
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
-      for (int c = 0; c < SCREEN_COLS; ++c) text += static_cast<char>(s.at(r, c).ch);
-      text += '\n';
-    }
-    screens.push_back(text);
-  }
-  std::vector<std::string> screens;
-};
-
-// Screen row r, columns from..to-1.
-std::string cut(const std::string& screen, int r, int from, int to) {
-  return screen.substr(static_cast<std::size_t>(r * (SCREEN_COLS + 1) + from),
-                       static_cast<std::size_t>(to - from));
+// Screen row r, columns from..to-1, as CP437 bytes.
+std::string cut(const Screen& screen, int r, int from, int to) {
+  return test_support::cells(screen, r, from, to - from);
 }
 
 class SortFileList : public ::testing::Test {
@@ -155,13 +140,11 @@ class SortFileList : public ::testing::Test {
 
 TEST_F(SortFileList, TheQuestionChoosesTheOrderAndTheViewGoesHome) {
   file_view = {2, 0, 2, 2, 2};
-  auto backend = std::make_unique<Recorder>();
-  Recorder* recorder = backend.get();
-  console_start(std::move(backend));
-  recorder->push_key(Key{0x1E61});  // a
+  test_support::RecordingConsole console;
+  console->keep_presented = true;
+  console->push_key(Key{0x1E61});  // a
   bool sorted = sort_file_list(false, 0, false);
-  std::vector<std::string> screens = recorder->screens;
-  console_stop();
+  const std::vector<Screen>& screens = console->presented;
   EXPECT_TRUE(sorted);
   // The question, then the progress window.
   ASSERT_EQ(screens.size(), 2u);
@@ -187,12 +170,10 @@ TEST_F(SortFileList, AnyOtherKeyChangesNothing) {
 }
 
 TEST_F(SortFileList, TheProgressWindowIsShownOnScreen) {
-  auto backend = std::make_unique<Recorder>();
-  Recorder* recorder = backend.get();
-  console_start(std::move(backend));
+  test_support::RecordingConsole console;
+  console->keep_presented = true;
   bool sorted = sort_file_list(true, 0x1E41, false);
-  std::vector<std::string> screens = recorder->screens;
-  console_stop();
+  const std::vector<Screen>& screens = console->presented;
   EXPECT_TRUE(sorted);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(cut(screens[0], 12, 30, 59), "\xB3     Sorting Files...      \xB3");
