@@ -79,7 +79,9 @@ BigArea& big_area() {
   return area;
 }
 
-void BM_Down(benchmark::State& state) {
+// A key that moves down the list, pressed over and over; the view goes back
+// to the top (untimed) whenever it reaches the last entry.
+void BM_Forward(benchmark::State& state, Key k) {
   BigArea& area = big_area();
   area.view_at_top();
   for (auto _ : state) {
@@ -88,45 +90,27 @@ void BM_Down(benchmark::State& state) {
       area.view_at_top();
       state.ResumeTiming();
     }
-    area.key(key::DOWN);
+    area.key(k);
   }
 }
-BENCHMARK(BM_Down);
+BENCHMARK_CAPTURE(BM_Forward, Down, key::DOWN);
+BENCHMARK_CAPTURE(BM_Forward, PgDn, key::PGDN);
 
-void BM_PgDn(benchmark::State& state) {
+// A key that jumps to one end of the list, pressed each time from the other
+// end (set untimed).
+void BM_Jump(benchmark::State& state, Key k, bool from_top) {
   BigArea& area = big_area();
-  area.view_at_top();
   for (auto _ : state) {
-    if (file_view.selected == file_view.last) {
-      state.PauseTiming();
+    state.PauseTiming();
+    if (from_top)
       area.view_at_top();
-      state.ResumeTiming();
-    }
-    area.key(key::PGDN);
-  }
-}
-BENCHMARK(BM_PgDn);
-
-void BM_End(benchmark::State& state) {
-  BigArea& area = big_area();
-  for (auto _ : state) {
-    state.PauseTiming();
-    area.view_at_top();
+    else
+      area.view_at_end();
     state.ResumeTiming();
-    area.key(key::END);
+    area.key(k);
   }
 }
-BENCHMARK(BM_End);
-
-void BM_Home(benchmark::State& state) {
-  BigArea& area = big_area();
-  for (auto _ : state) {
-    state.PauseTiming();
-    area.view_at_end();
-    state.ResumeTiming();
-    area.key(key::HOME);
-  }
-}
-BENCHMARK(BM_Home);
+BENCHMARK_CAPTURE(BM_Jump, End, key::END, true);
+BENCHMARK_CAPTURE(BM_Jump, Home, key::HOME, false);
 
 }  // namespace
