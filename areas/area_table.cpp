@@ -6,9 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "frame/finish.h"
-#include "frame/globals.h"
-#include "frame/messages.h"
+#include "areas/bbs_location.h"
+#include "dialog/messages.h"
 #include "platform/dosfile.h"
 
 namespace koram {
@@ -32,55 +31,51 @@ constexpr int EXIT_KONODE_FAILED = 24;
 constexpr std::size_t EXTERNAL_READ_LIMIT = 4u << 20;
 
 // Opens a BBS file for reading while denying other writers, waiting while
-// another program holds it. Any failure ends the program.
-bool open_bbs_file(DosFile& f, const std::string& path, int in_use_code, int failed_code,
-                   bool log_errors) {
-  if (open_waiting(f, path, Access::read, Share::deny_write, "read")) return true;
-  if (f.error() == EACCES) {
-    finish(in_use_code);
-    return false;
-  }
+// another program holds it. Answers 0, or the exit code of the failure, which
+// has been reported unless the sysop broke off the wait.
+int open_bbs_file(DosFile& f, const std::string& path, int in_use_code, int failed_code,
+                  bool log_errors) {
+  if (open_waiting(f, path, Access::read, Share::deny_write, "read")) return 0;
+  if (f.error() == EACCES) return in_use_code;
   report_error(path, error_text(f.error()), log_errors);
-  finish(failed_code);
-  return false;
+  return failed_code;
 }
 
-void fail(std::string_view first, std::string_view second, int code, bool log_errors) {
+int fail(std::string_view first, std::string_view second, int code, bool log_errors) {
   report_error(first, second, log_errors);
-  finish(code);
+  return code;
 }
 
-// Ends the program for a passed limit; the open files are closed first.
-void limit_passed(AreaTable::Limit limit, DosFile& kofarea, bool log_errors) {
+// Reports a passed limit; the open files are closed first.
+int limit_passed(AreaTable::Limit limit, DosFile& kofarea, bool log_errors) {
   kofarea.close();
   if (limit == AreaTable::Limit::too_many_areas) {
-    fail("Unable to load program", "Too many areas", EXIT_LIMIT, log_errors);
-  } else {
-    fail("Unable to load KOFILES.BBS", "It's too big", EXIT_LIMIT, log_errors);
+    return fail("Unable to load program", "Too many areas", EXIT_LIMIT, log_errors);
   }
+  return fail("Unable to load KOFILES.BBS", "It's too big", EXIT_LIMIT, log_errors);
 }
 
 std::size_t capped(std::size_t bytes) { return std::min(bytes, AREA_BLOCK_CAP); }
 
 }  // namespace
 
-void load_areas(bool log_errors) {
+int load_areas(bool log_errors) {
   free_areas();
 
   std::string cdrom_list_dir;
   {
     const std::string node_path = bbs_dir + "konode.dat";
     DosFile node;
-    if (!open_bbs_file(node, node_path, EXIT_KONODE_IN_USE, EXIT_KONODE_FAILED, log_errors)) {
-      return;
+    if (const int code =
+            open_bbs_file(node, node_path, EXIT_KONODE_IN_USE, EXIT_KONODE_FAILED, log_errors)) {
+      return code;
     }
     std::vector<std::uint8_t> head(NODE_CDROM_DIR + NODE_CDROM_DIR_WIDTH);
     const long got = node.read(head.data(), head.size());
     if (got < 0) {
       const int err = node.error();
       node.close();
-      fail(node_path, error_text(err), EXIT_KONODE_FAILED, log_errors);
-      return;
+      return fail(node_path, error_text(err), EXIT_KONODE_FAILED, log_errors);
     }
     head.resize(static_cast<std::size_t>(got));
     cdrom_list_dir = decode_node_cdrom_dir(head);
@@ -88,8 +83,9 @@ void load_areas(bool log_errors) {
 
   const std::string area_path = bbs_dir + "kofarea.dat";
   DosFile kofarea;
-  if (!open_bbs_file(kofarea, area_path, EXIT_KOFAREA_IN_USE, EXIT_KOFAREA_FAILED, log_errors)) {
-    return;
+  if (const int code = open_bbs_file(kofarea, area_path, EXIT_KOFAREA_IN_USE,
+                                     EXIT_KOFAREA_FAILED, log_errors)) {
+    return code;
   }
 
   // The external areas; a missing or unreadable file means none.
@@ -113,13 +109,14 @@ void load_areas(bool log_errors) {
       kofarea_size > 0 ? static_cast<std::size_t>(kofarea_size) / AREA_RECORD_SIZE : 0;
 
   AreaTable building;
+  int failure = 0;
   const auto reserve = [&](const std::function<void()>& step, const char* message, int code) {
     try {
       step();
       return true;
     } catch (const std::bad_alloc&) {
       kofarea.close();
-      fail(message, "", code, log_errors);
+      failure = fail(message, "", code, log_errors);
       return false;
     }
   };
@@ -132,7 +129,7 @@ void load_areas(bool log_errors) {
                "Not enough memory for FILE PATHS", EXIT_NO_MEMORY_POOL) ||
       !reserve([&] { building.reserve_list_files(capped(74 * records + e)); },
                "Not enough memory for LIST FILES", EXIT_NO_MEMORY_POOL)) {
-    return;
+    return failure;
   }
 
   // A trailing fragment shorter than a record is ignored.
@@ -142,30 +139,24 @@ void load_areas(bool log_errors) {
     if (got < 0) {
       const int err = kofarea.error();
       kofarea.close();
-      fail(area_path, error_text(err), EXIT_KOFAREA_FAILED, log_errors);
-      return;
+      return fail(area_path, error_text(err), EXIT_KOFAREA_FAILED, log_errors);
     }
     if (static_cast<std::size_t>(got) < AREA_RECORD_SIZE) break;
     const area_record_fields fields = decode_area_record(record);
     const std::string list_file = area_list_file_name(fields, cdrom_list_dir, building.count() + 1);
     const AreaTable::Limit limit =
         building.add(fields.description, fields.download_path, list_file, fields.cdrom);
-    if (limit != AreaTable::Limit::ok) {
-      limit_passed(limit, kofarea, log_errors);
-      return;
-    }
+    if (limit != AreaTable::Limit::ok) return limit_passed(limit, kofarea, log_errors);
   }
 
-  bool stopped = false;
   decode_external_areas(external, [&](external_area&& area) {
     const AreaTable::Limit limit =
         building.add(area.description, area.path, area.list_file, AREA_EXTERNAL);
     if (limit == AreaTable::Limit::ok) return true;
-    stopped = true;
-    limit_passed(limit, kofarea, log_errors);
+    failure = limit_passed(limit, kofarea, log_errors);
     return false;
   });
-  if (stopped) return;
+  if (failure) return failure;
   kofarea.close();
 
   if (!reserve([&] { building.shrink_entries(); }, "Not enough memory for AREA reduce",
@@ -176,11 +167,12 @@ void load_areas(bool log_errors) {
                EXIT_NO_MEMORY_POOL) ||
       !reserve([&] { building.shrink_list_files(); }, "Not enough memory for LIST FILES reduce",
                EXIT_NO_MEMORY_POOL)) {
-    return;
+    return failure;
   }
 
   table = std::move(building);
   area_view = fresh_list_view(table.count() - 1);
+  return 0;
 }
 
 void free_areas() {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "areas/area_file.h"
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 
 namespace koram {
 
@@ -15,9 +15,11 @@ namespace koram {
 extern list_view area_view;
 
 // Builds the table from bbs_dir's KONODE.DAT and KOFAREA.DAT and the
-// external-area file, and resets area_view. Every failure is reported (to the
-// error log when log_errors is set) and ends the program through finish.
-void load_areas(bool log_errors);
+// external-area file, and resets area_view. Answers 0, or the exit code the
+// program ends with for the failure (13, 14, 21 to 24, 1); every failure but
+// a broken-off "in use" wait has been reported (to the error log when
+// log_errors is set). The table is left empty on a failure.
+int load_areas(bool log_errors);
 // Releases the table; area_view.last becomes -1.
 void free_areas();
 

@@ -10,14 +10,13 @@
 #include <fstream>
 #include <memory>
 
-#include "frame/finish.h"
-#include "frame/globals.h"
-#include "frame/messages.h"
+#include "areas/bbs_location.h"
+#include "dialog/messages.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/areas/area_fixture.h"
-#include "tests/support/finish_throws.h"
 #include "tests/support/recording_console.h"
+#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {
@@ -26,7 +25,6 @@ using test::area_record;
 using test::AreaDir;
 using test::bytes_of;
 using test::LockHolder;
-using test_support::finish_code;
 
 std::string log_text() { return test_support::read_file(ERROR_LOG_NAME); }
 
@@ -186,7 +184,6 @@ TEST(AreaTableLimits, ReadersGiveBackWhatWasStored) {
 class LoadAreas : public ::testing::Test {
  protected:
   void TearDown() override { free_areas(); }
-  test_support::FinishThrows finish_throws_;
   AreaDir dir;
 };
 
@@ -203,7 +200,7 @@ TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
   dir.write_external(
       "External one  \r\nd:\\ext\r\nd:\\ext\\files.bbs\r\nTwo\r\ne:\\\r\ne:\\two.bbs\r\n");
 
-  load_areas(true);
+  ASSERT_EQ(load_areas(true), 0);
 
   ASSERT_EQ(area_count(), 22);
   EXPECT_EQ(area_at(0).description, "Area 1");
@@ -229,7 +226,7 @@ TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
 TEST_F(LoadAreas, EmptyAreaFileAndNoExternalFileGiveAnEmptyTable) {
   dir.write_node("D:\\");
   dir.write_areas({});
-  load_areas(true);
+  ASSERT_EQ(load_areas(true), 0);
   EXPECT_EQ(area_count(), 0);
   EXPECT_EQ(area_view.last, -1);
   EXPECT_EQ(area_view.bottom, -1);
@@ -242,7 +239,7 @@ TEST_F(LoadAreas, TrailingFragmentIsIgnoredAndShortTablesEndOnTheirLastArea) {
   records.insert(records.end(), two.begin(), two.end());
   records.insert(records.end(), two.begin(), two.begin() + 100);
   dir.write_areas(records);
-  load_areas(true);
+  ASSERT_EQ(load_areas(true), 0);
   EXPECT_EQ(area_count(), 2);
   EXPECT_EQ(area_view, (list_view{1, 0, 1, 0, 0}));
 }
@@ -253,12 +250,12 @@ TEST_F(LoadAreas, AreaLimitIs9041) {
   std::string groups;
   for (int i = 0; i < AREA_MAX; ++i) groups += "A\n\n\n";
   dir.write_external(groups);
-  load_areas(true);
+  ASSERT_EQ(load_areas(true), 0);
   EXPECT_EQ(area_count(), AREA_MAX);
   EXPECT_EQ(area_view.last, AREA_MAX - 1);
 
   dir.write_external(groups + "B\n\n\n");
-  EXPECT_EQ(finish_code([] { load_areas(true); }), 1);
+  EXPECT_EQ(load_areas(true), 1);
   EXPECT_EQ(last_logged(), "Unable to load program\r\nToo many areas\r\n");
   EXPECT_EQ(area_count(), 0);
 }
@@ -270,21 +267,21 @@ TEST_F(LoadAreas, PoolOver63300BytesIsTooBig) {
   const auto r = area_record(std::string(39, 'd'), "C:\\", 0);
   for (int i = 0; i < 1582; ++i) records.insert(records.end(), r.begin(), r.end());
   dir.write_areas(records);
-  load_areas(true);
+  ASSERT_EQ(load_areas(true), 0);
   EXPECT_EQ(area_count(), 1582);
 
   records.insert(records.end(), r.begin(), r.end());
   dir.write_areas(records);
-  EXPECT_EQ(finish_code([] { load_areas(true); }), 1);
+  EXPECT_EQ(load_areas(true), 1);
   EXPECT_EQ(last_logged(), "Unable to load KOFILES.BBS\r\nIt's too big\r\n");
   EXPECT_EQ(area_count(), 0);
 }
 
 TEST_F(LoadAreas, MissingFilesEndTheProgramWithTheirCodes) {
-  EXPECT_EQ(finish_code([] { load_areas(true); }), 24);
+  EXPECT_EQ(load_areas(true), 24);
   EXPECT_EQ(last_logged(), bbs_dir + "konode.dat\r\nNo such file or directory\r\n");
   dir.write_node("D:\\");
-  EXPECT_EQ(finish_code([] { load_areas(true); }), 22);
+  EXPECT_EQ(load_areas(true), 22);
   EXPECT_EQ(last_logged(), bbs_dir + "kofarea.dat\r\nNo such file or directory\r\n");
 }
 
@@ -292,7 +289,7 @@ TEST_F(LoadAreas, OpenFailureOnScreenShowsTheErrorWindow) {
   dir.write_node("D:\\");
   HeadlessConsole console;
   console->push_key(key::ENTER);
-  EXPECT_EQ(finish_code([] { load_areas(false); }), 22);
+  EXPECT_EQ(load_areas(false), 22);
   const std::string shown = shown_text(console.backend());
   EXPECT_NE(shown.find("kofarea.dat"), std::string::npos) << shown;
   EXPECT_NE(shown.find("No such file or directory"), std::string::npos) << shown;
@@ -341,7 +338,7 @@ TEST_F(LockedFiles, AreaFileHeldByAnotherProgramIsWaitedForThenRead) {
   ReleasingBackend* b = backend.get();
   console_start(std::move(backend));
 
-  load_areas(false);
+  ASSERT_EQ(load_areas(false), 0);
 
   EXPECT_NE(b->seen.find("is in use by another program."), std::string::npos) << b->seen;
   EXPECT_NE(b->seen.find("kofarea.dat"), std::string::npos) << b->seen;
@@ -360,7 +357,7 @@ TEST_F(LockedFiles, BrokenOffWaitsEndWithTheInUseCodes) {
     ASSERT_TRUE(holder.locked());
     HeadlessConsole console;
     console->push_key(key::SPACE);
-    EXPECT_EQ(finish_code([] { load_areas(false); }), c.code);
+    EXPECT_EQ(load_areas(false), c.code);
     EXPECT_EQ(console->keys_left(), 0u);
     EXPECT_NE(shown_text(console.backend()).find("is in use by another program."),
               std::string::npos);

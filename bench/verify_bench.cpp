@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "areas/locator.h"
-#include "areas/verify.h"
+#include "filelist/locator.h"
+#include "filelist/verify.h"
 #include "filelist/filelist.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/finish.h"
-#include "frame/globals.h"
-#include "frame/messages.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/help.h"
@@ -98,25 +95,20 @@ bool read_whole_file(std::string_view path, std::vector<std::uint8_t>& out,
 
 // Brings an older KORAM.DAT (609 bytes, first byte not 2) to this layout: the
 // first byte becomes 2 and an overlays byte of 1 is appended. The file is
-// rewritten whole, so a failure leaves the old one.
-void convert_configuration() {
+// rewritten whole, so a failure leaves the old one. False when it could not
+// be done.
+bool convert_configuration() {
   std::vector<std::uint8_t> bytes;
   int err = 0;
   bool read_failed = false;
   // A file that could only be read in part is not rewritten from that part.
-  bool ok = read_whole_file(CONFIG_FILE_NAME, bytes, &read_failed) && !read_failed;
-  if (ok) {
-    if (bytes.empty()) bytes.push_back(2);
-    bytes[0] = 2;
-    bytes.push_back(1);
-    ok = replace_file(CONFIG_FILE_NAME,
+  if (!read_whole_file(CONFIG_FILE_NAME, bytes, &read_failed) || read_failed) return false;
+  if (bytes.empty()) bytes.push_back(2);
+  bytes[0] = 2;
+  bytes.push_back(1);
+  return replace_file(CONFIG_FILE_NAME,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                       err);
-  }
-  if (!ok) {
-    report_error("Error converting KORAM.DAT", "Run KORAM /C", false);
-    finish(5);
-  }
 }
 
 }  // namespace
@@ -205,19 +197,18 @@ void decode_configuration(std::span<const std::uint8_t> bytes, Configuration& c)
 
 int configuration_error() { return g_config_error; }
 
-bool load_configuration() {
+ConfigLoad load_configuration() {
   std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(CONFIG_FILE_NAME, bytes)) return false;
+  if (!read_whole_file(CONFIG_FILE_NAME, bytes)) return ConfigLoad::cannot_open;
   if (bytes.empty() || bytes[0] != 2) {
-    convert_configuration();
-    if (!read_whole_file(CONFIG_FILE_NAME, bytes)) return false;
+    if (!convert_configuration()) return ConfigLoad::cannot_convert;
+    if (!read_whole_file(CONFIG_FILE_NAME, bytes)) return ConfigLoad::cannot_open;
   }
   // Only the first 610 bytes are the record.
   if (bytes.size() > CONFIG_FILE_SIZE) bytes.resize(CONFIG_FILE_SIZE);
   decode_configuration(bytes, config);
-  set_bbs_dir(config_bbs_directory());
   apply_configuration();
-  return true;
+  return ConfigLoad::loaded;
 }
 
 bool save_configuration(int& err) {

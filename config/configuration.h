@@ -96,9 +96,14 @@ void default_configuration(Configuration& c);
 std::vector<std::uint8_t> encode_configuration(const Configuration& c);
 void decode_configuration(std::span<const std::uint8_t> bytes, Configuration& c);
 
-// False only when KORAM.DAT cannot be opened; may end the program (exit code
-// 5) when an older file cannot be converted.
-bool load_configuration();
+// What loading KORAM.DAT came to. The caller decides what follows: the
+// record is put into force only when it was loaded.
+enum class ConfigLoad {
+  loaded,
+  cannot_open,     // configuration_error() holds the reason
+  cannot_convert,  // an older file could not be brought to this layout
+};
+ConfigLoad load_configuration();
 // The system's error number of the last failed open of KORAM.DAT.
 int configuration_error();
 // False when KORAM.DAT cannot be written; err holds the reason. The file is

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/finish.h"
-#include "frame/globals.h"
-#include "tests/support/finish_throws.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -84,9 +81,8 @@ TEST(ConfigurationFile, LoadThenSaveReproducesEveryByte) {
   file[68] = 0;  // bbs_directory "D", the rest of the field whatever it held
   write_bytes(CONFIG_FILE_NAME, file);
   default_configuration(config);
-  ASSERT_TRUE(load_configuration());
+  ASSERT_EQ(load_configuration(), ConfigLoad::loaded);
   EXPECT_EQ(config_bbs_directory(), "D");
-  EXPECT_EQ(bbs_dir, "D\\");
   EXPECT_EQ(config.monitor_type, 108 | (109 << 8));
   EXPECT_EQ(config.colours[0], 159 | (160 << 8));
   EXPECT_EQ(config.overlays_in_ems, 609 & 0xFF);
@@ -112,7 +108,7 @@ TEST(ConfigurationFile, OlderLayoutIsConvertedInPlace) {
     Bytes old = patterned(c.size, c.first);
     write_bytes(CONFIG_FILE_NAME, old);
     default_configuration(config);
-    ASSERT_TRUE(load_configuration());
+    ASSERT_EQ(load_configuration(), ConfigLoad::loaded);
 
     Bytes expected = old;
     expected[0] = 2;
@@ -124,14 +120,13 @@ TEST(ConfigurationFile, OlderLayoutIsConvertedInPlace) {
   }
 }
 
-TEST(ConfigurationFile, OlderFileThatCannotBeRewrittenEndsWithCode5) {
+TEST(ConfigurationFile, OlderFileThatCannotBeRewrittenIsReportedAndKept) {
   TempCwd dir;
   Bytes old = patterned(609, 1);
   write_bytes(CONFIG_FILE_NAME, old);
   // Files may not grow beyond 100 bytes while the conversion runs.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  test_support::FinishThrows finish_throws;
   struct Reset {
     rlimit limit;
     ~Reset() { setrlimit(RLIMIT_FSIZE, &limit); }
@@ -139,9 +134,9 @@ TEST(ConfigurationFile, OlderFileThatCannotBeRewrittenEndsWithCode5) {
   rlimit small = saved;
   small.rlim_cur = 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int code = test_support::finish_code([] { load_configuration(); });
+  const ConfigLoad result = load_configuration();
   setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_EQ(code, 5);
+  EXPECT_EQ(result, ConfigLoad::cannot_convert);
   EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), old);
 }
 
@@ -149,7 +144,7 @@ TEST(ConfigurationFile, MissingFileLeavesTheRecordAlone) {
   TempCwd dir;
   default_configuration(config);
   config.diz_lines = 42;
-  EXPECT_FALSE(load_configuration());
+  EXPECT_EQ(load_configuration(), ConfigLoad::cannot_open);
   EXPECT_NE(configuration_error(), 0);
   EXPECT_EQ(config.diz_lines, 42);
 }
@@ -159,7 +154,7 @@ TEST(ConfigurationFile, ShortFileKeepsTheFieldsBeyondItsEnd) {
   Bytes file = patterned(160, 2);  // ends inside the first colour word
   write_bytes(CONFIG_FILE_NAME, file);
   default_configuration(config);
-  ASSERT_TRUE(load_configuration());
+  ASSERT_EQ(load_configuration(), ConfigLoad::loaded);
   EXPECT_EQ(config.diz_lines, 158);
   EXPECT_EQ(config.colours[0], 159);  // low byte from the file, high byte (0) kept
   EXPECT_EQ(config.colours[1], 0x0B);
@@ -191,9 +186,8 @@ TEST(ConfigurationFile, TextWithoutItsNulStaysInsideItsField) {
   Bytes file = encode_configuration(config);
   std::fill(file.begin() + 67, file.begin() + 108, 'D');  // bbs_directory, no NUL
   write_bytes(CONFIG_FILE_NAME, file);
-  ASSERT_TRUE(load_configuration());
+  ASSERT_EQ(load_configuration(), ConfigLoad::loaded);
   EXPECT_EQ(config_bbs_directory(), std::string(40, 'D'));
-  EXPECT_EQ(bbs_dir, std::string(39, 'D') + "\\");
   EXPECT_EQ(config_temp_directory(), "C:\\TEMP\\");
 }
 

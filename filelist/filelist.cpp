@@ -10,7 +10,8 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "filelist/header.h"
-#include "frame/messages.h"
+#include "dialog/messages.h"
+#include "dialog/strings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -20,6 +21,7 @@
 namespace koram {
 
 FileList file_list;
+list_view file_view;
 
 // ---------------------------------------------------------------- entry lines
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/list_view.h"
 
 namespace koram {
 
@@ -158,6 +159,11 @@ struct FileList {
 // The one loaded file list; it exists between a successful load_file_list and
 // the next free_file_list.
 extern FileList file_list;
+
+// The view of the loaded file list. Its fields are the file list's
+// last_entry, top_entry, bottom_entry, cursor_row and current_entry; the
+// entry the single-file commands act on is file_view.selected.
+extern list_view file_view;
 
 // Loads the area's list file (area indexes the area table). batch: no
 // windows, reports to koram.err, progress to standard output. On false nothing

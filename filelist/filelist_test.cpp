@@ -10,9 +10,10 @@
 
 #include "config/configuration.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {

@@ -7,7 +7,7 @@
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "filelist/save.h"
-#include "frame/messages.h"
+#include "dialog/messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"

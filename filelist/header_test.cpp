@@ -10,7 +10,7 @@
 #include "filelist/filelist.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"

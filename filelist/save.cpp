@@ -5,7 +5,7 @@
 #include <new>
 
 #include "areas/area_table.h"
-#include "frame/messages.h"
+#include "dialog/messages.h"
 #include "platform/dosfile.h"
 
 namespace koram {

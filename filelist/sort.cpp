@@ -38,9 +38,9 @@
 #include <new>
 #include <optional>
 
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "config/configuration.h"
-#include "frame/messages.h"
+#include "dialog/messages.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "platform/window.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "config/configuration.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/filelist/exchange_procedure.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/recording_console.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "areas/verify.h"
+#include "filelist/verify.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"

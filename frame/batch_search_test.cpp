@@ -4,12 +4,12 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/entry_text.h"
 #include "tests/support/recording_console.h"

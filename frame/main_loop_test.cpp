@@ -6,10 +6,8 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
-#include "frame/finish.h"
-#include "frame/globals.h"
+#include "areas/bbs_location.h"
 #include "platform/keys.h"
-#include "tests/support/finish_throws.h"
 #include "tests/support/recording_console.h"
 #include "tests/frame/bbs_fixture.h"
 
@@ -42,10 +40,7 @@ class MainLoop : public ::testing::Test {
     console_->push_keys(keys);
     int code = -100;
     try {
-      main_loop();
-      ADD_FAILURE() << "the main loop returned without finish";
-    } catch (const FinishCalled& f) {
-      code = f.code;
+      code = main_loop();
     } catch (const OutOfKeys&) {
       ADD_FAILURE() << "out of keys; the screen at the last key read:\n"
                     << whole_screen(console_.at_key(console_.keys_read() - 1));
@@ -61,7 +56,6 @@ class MainLoop : public ::testing::Test {
     return 0;
   }
 
-  test_support::FinishThrows finish_throws_;
   BbsFixture bbs_;
   RecordingConsole console_;
 };

@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "areas/area_picker.h"
+#include "screen/area_picker.h"
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "filelist/sort.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
-#include "frame/finish.h"
-#include "frame/globals.h"
-#include "frame/messages.h"
+#include "areas/bbs_location.h"
+#include "dialog/messages.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/field.h"
@@ -162,7 +161,7 @@ int main_menu() {
   return pick_area(true, menu_command);
 }
 
-void change_bbs_dir() {
+int change_bbs_dir() {
   std::string text = bbs_dir;
   Key k;
   {
@@ -174,7 +173,7 @@ void change_bbs_dir() {
   }
   end_with_backslash(text);
 
-  finish(-1);
+  free_areas();
   if (k != key::ESC) {
     const std::string area_file = text + "KOFAREA.DAT";
     if (file_exists(area_file)) {
@@ -183,7 +182,7 @@ void change_bbs_dir() {
       report_error(area_file, "KOFAREA.DAT not found", false);
     }
   }
-  load_areas(false);
+  return load_areas(false);
 }
 
 }  // namespace koram

@@ -26,7 +26,8 @@ int main_menu();
 // The BBS Directory command: asks for a new directory of KOFAREA.DAT, takes
 // it when the file is there, and reads the area table again (from the old
 // directory when the new one was refused or the prompt left with Esc).
-void change_bbs_dir();
+// Answers what load_areas answered: 0, or the exit code of a failure.
+int change_bbs_dir();
 
 // Runs one job (a run mode of run_on_area) over every area in turn with the
 // status window. The run stops after an area when Esc is waiting (other

@@ -7,10 +7,8 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
-#include "frame/finish.h"
-#include "frame/globals.h"
+#include "areas/bbs_location.h"
 #include "platform/keys.h"
-#include "tests/support/finish_throws.h"
 #include "tests/support/recording_console.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/frame/bbs_fixture.h"
@@ -77,7 +75,6 @@ class MainMenu : public ::testing::Test {
     return result;
   }
 
-  test_support::FinishThrows finish_throws_;
   RecordingConsole console_;
 };
 

@@ -1,59 +1,49 @@
 #include "frame/startup.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 #include "areas/area_table.h"
-#include "config/config_menu.h"
+#include "areas/bbs_location.h"
 #include "config/configuration.h"
+#include "dialog/messages.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
 #include "frame/finish.h"
-#include "frame/globals.h"
 #include "frame/main_loop.h"
-#include "frame/messages.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/help.h"
 #include "platform/screen.h"
+#include "platform/sysinfo.h"
 #include "platform/terminal.h"
+#include "screen/config_menu.h"
 
 namespace koram {
 
 namespace {
+
+// Exit codes of the start-up itself.
+constexpr int EXIT_CONFIG_FILE = 1;
+constexpr int EXIT_NO_TERMINAL = 2;
+constexpr int EXIT_CONFIG_CONVERSION = 5;
 
 void print_usage() {
   for (const char* line : USAGE_TEXT) std::fputs(line, stdout);
   std::fflush(stdout);
 }
 
-std::string program_directory() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The screens need a terminal; a run without one ends with a clear message
-// rather than waiting for keys that can never come.
-void start_terminal() {
-  if (console_started()) return;
-  std::string err = "standard input or output is not a terminal";
-  std::unique_ptr<TerminalBackend> backend;
-  if (terminal_available()) backend = TerminalBackend::open(&err);
-  if (!backend) {
-    std::fprintf(stderr,
-                 "KORAM: its screens need a terminal (%s).\n"
-                 "Batch options (/VA, /HA, /SFA ...) run without a terminal.\n",
-                 err.c_str());
-    finish(2);
-  }
-  console_start(std::move(backend));
+// rather than waiting for keys that can never come. False when there is none.
+bool start_terminal() {
+  if (console_started()) return true;
+  std::string err;
+  if (console_start_terminal(&err)) return true;
+  std::fprintf(stderr,
+               "KORAM: its screens need a terminal (%s).\n"
+               "Batch options (/VA, /HA, /SFA ...) run without a terminal.\n",
+               err.c_str());
+  return false;
 }
 
 // A batch run needs the terminal only when KORAM.DAT must be created (the
@@ -68,6 +58,19 @@ bool needs_screen(const std::vector<CommandOption>& options) {
   return !batch;
 }
 
+// One batch option over its area or over all areas. Answers 0, or the exit
+// code when the area table cannot be read.
+int run_batch_option(const CommandOption& o) {
+  if (const int code = load_areas(true)) return code;
+  if (o.all_areas) {
+    for (int i = 0; i < area_count(); ++i) run_on_area(o.run_mode, i, true, "");
+  } else {
+    run_on_area(o.run_mode, o.area_index, true, "");
+  }
+  free_areas();
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> help_directories() {
@@ -80,7 +83,7 @@ std::vector<std::string> help_directories() {
   return dirs;
 }
 
-bool run_command_line(const std::vector<std::string>& args) {
+std::optional<int> run_command_line(const std::vector<std::string>& args) {
   bool batch = false;
   for (const CommandOption& o : parse_command_line(args)) {
     switch (o.kind) {
@@ -91,36 +94,52 @@ bool run_command_line(const std::vector<std::string>& args) {
         set_external_area_file(o.text);
         break;
       case CommandOption::configure:
-        start_terminal();
-        run_configuration_menu();
+        if (!start_terminal()) return EXIT_NO_TERMINAL;
+        if (const int code = run_configuration_menu()) return code;
         break;
       case CommandOption::batch:
-        load_areas(true);
-        if (o.all_areas) {
-          for (int i = 0; i < area_count(); ++i) run_on_area(o.run_mode, i, true, "");
-        } else {
-          run_on_area(o.run_mode, o.area_index, true, "");
-        }
+        if (const int code = run_batch_option(o)) return code;
         batch = true;
-        finish(-1);
         break;
     }
   }
-  return batch;
+  if (batch) return 0;
+  return std::nullopt;
 }
 
-void run_configuration_menu() {
-  configuration_menu();
-  if (!load_configuration()) {
-    report_error("Error reading KORAM.DAT", error_text(configuration_error()), false);
-    finish(1);
+namespace {
+
+// What a load of KORAM.DAT means for the run: 0 to go on with the BBS
+// directory it holds, or the exit code of the failure, which is reported.
+int settings_loaded(ConfigLoad result) {
+  switch (result) {
+    case ConfigLoad::loaded:
+      set_bbs_dir(config_bbs_directory());
+      return 0;
+    case ConfigLoad::cannot_convert:
+      report_error("Error converting KORAM.DAT", "Run KORAM /C", false);
+      return EXIT_CONFIG_CONVERSION;
+    case ConfigLoad::cannot_open:
+      break;
   }
+  report_error("Error reading KORAM.DAT", error_text(configuration_error()), false);
+  return EXIT_CONFIG_FILE;
 }
 
-int start(int argc, char** argv) {
-  platform_init();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+}  // namespace
 
+int load_settings() { return settings_loaded(load_configuration()); }
+
+int run_configuration_menu() {
+  configuration_menu();
+  return load_settings();
+}
+
+namespace {
+
+// Everything from the usage text to the end of the main loop; answers the
+// exit code that finish then ends the program with.
+int run(std::vector<std::string> args) {
   config.colours[ERROR_BG] = 0x40;
   config.colours[ERROR_FG] = 0x0E;
   screen().clear(0x07);
@@ -128,10 +147,10 @@ int start(int argc, char** argv) {
 
   if (wants_usage(args)) {
     print_usage();
-    finish(0);
+    return 0;
   }
 
-  if (needs_screen(parse_command_line(args))) start_terminal();
+  if (needs_screen(parse_command_line(args)) && !start_terminal()) return EXIT_NO_TERMINAL;
 
   config.colours[HELP_BG] = 0x50;
   config.colours[HELP_FG] = 0x0F;
@@ -139,28 +158,34 @@ int start(int argc, char** argv) {
 
   set_external_area_file("koram.bbs");
 
-  if (!load_configuration()) {
+  const ConfigLoad loaded = load_configuration();
+  if (loaded == ConfigLoad::cannot_open) {
     default_configuration(config);
     int err = 0;
     if (!save_configuration(err)) {
       report_error("Error writing KORAM.DAT", error_text(err), false);
-      finish(1);
+      return EXIT_CONFIG_FILE;
     }
-    start_terminal();
-    run_configuration_menu();
+    if (!start_terminal()) return EXIT_NO_TERMINAL;
+    if (const int code = run_configuration_menu()) return code;
     // The first run takes no option of the command line at all.
     args.clear();
+  } else if (const int code = settings_loaded(loaded)) {
+    return code;
   }
 
-  overlay_memory = 0;
+  if (const std::optional<int> code = run_command_line(args)) return *code;
 
-  if (run_command_line(args)) finish(0);
+  if (!start_terminal()) return EXIT_NO_TERMINAL;
+  if (const int code = load_areas(false)) return code;
+  return main_loop();
+}
 
-  start_terminal();
-  load_areas(false);
-  main_loop();
-  finish(0);
-  return 0;
+}  // namespace
+
+int start(int argc, char** argv) {
+  platform_init();
+  return finish(run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
 }
 
 }  // namespace koram

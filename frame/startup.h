@@ -1,19 +1,27 @@
 // Program entry: start-up in its order, the command line, the main loop.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace koram {
 
+// Runs the program with its arguments; answers the exit code.
 int start(int argc, char** argv);
 
-// Works through the command line; answers whether a batch option ran.
-bool run_command_line(const std::vector<std::string>& args);
+// Works through the command line. Answers the exit code when the program
+// must end (0 after a batch option ran, or the code of a failure), nothing
+// when no batch option ran.
+std::optional<int> run_command_line(const std::vector<std::string>& args);
 
-// The configuration menu, then KORAM.DAT read back; a file that cannot be
-// read back ends the program with code 1.
-void run_configuration_menu();
+// Loads KORAM.DAT and takes the BBS directory from it. Answers 0, or the exit
+// code of a failure (1 unreadable, 5 not convertible), which is reported.
+int load_settings();
+
+// The configuration menu, then KORAM.DAT read back; answers 0, or the exit
+// code of a file that cannot be read back (reported).
+int run_configuration_menu();
 
 // Where the help files are looked for: the current directory, then beside
 // the installed program.

@@ -6,17 +6,16 @@
 
 namespace koram {
 namespace {
-bool g_test_clock = false;
-long long g_test_ms = 0;
+ClockSource* g_source = nullptr;
 }  // namespace
 
 std::time_t now_seconds() {
-  if (g_test_clock) return static_cast<std::time_t>(g_test_ms / 1000);
+  if (g_source) return g_source->seconds();
   return std::time(nullptr);
 }
 
 long long now_ms() {
-  if (g_test_clock) return g_test_ms;
+  if (g_source) return g_source->milliseconds();
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -36,19 +35,13 @@ std::string format_time(const char* fmt, const std::tm& t) {
 }
 
 void sleep_ms(int ms) {
-  if (g_test_clock) {
-    g_test_ms += ms;
+  if (g_source) {
+    g_source->sleep(ms);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void test_clock_install(std::time_t start) {
-  g_test_clock = true;
-  g_test_ms = static_cast<long long>(start) * 1000;
-}
-void test_clock_remove() { g_test_clock = false; }
-bool test_clock_installed() { return g_test_clock; }
-void test_clock_advance_ms(long long ms) { g_test_ms += ms; }
+void set_clock_source(ClockSource* source) { g_source = source; }
 
 }  // namespace koram

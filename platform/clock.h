@@ -1,5 +1,5 @@
-// Local time from the system clock. Tests may install a clock of their own
-// that only moves when told to (or when the headless back end waits for a key).
+// Local time from the system clock, or from another source of time that is
+// set in its place (the tests set one that moves only when told to).
 #pragma once
 
 #include <ctime>
@@ -8,16 +8,23 @@
 namespace koram {
 
 std::time_t now_seconds();
-// Milliseconds from an arbitrary start; the test clock's own when installed.
+// Milliseconds from an arbitrary start.
 long long now_ms();
 std::tm local_now();
 // strftime in the C locale (English names).
 std::string format_time(const char* fmt, const std::tm& t);
 void sleep_ms(int ms);
 
-void test_clock_install(std::time_t start);
-void test_clock_remove();
-bool test_clock_installed();
-void test_clock_advance_ms(long long ms);
+// A source of time in place of the system clock.
+class ClockSource {
+ public:
+  virtual ~ClockSource() = default;
+  virtual std::time_t seconds() = 0;
+  virtual long long milliseconds() = 0;
+  virtual void sleep(int ms) = 0;
+};
+// Sets the source that the calls above read; nullptr puts the system clock
+// back.
+void set_clock_source(ClockSource* source);
 
 }  // namespace koram

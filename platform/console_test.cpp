@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "platform/help.h"
 #include "tests/support/recording_console.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "platform/help.h"
 #include "tests/support/recording_console.h"
 

@@ -126,7 +126,7 @@ std::string command_interpreter() {
   return "/bin/sh";
 }
 
-int run_command_line(std::string_view command) {
+int run_shell_command(std::string_view command) {
   std::string interpreter = command_interpreter();
   return spawn_and_wait({interpreter, "-c", expand_comspec(command, interpreter)}, false);
 }

@@ -18,7 +18,7 @@ std::string command_interpreter();
 // is exactly COMSPEC becomes the interpreter's path, so the command "COMSPEC"
 // alone starts an interactive shell. Answers the exit status, -1 when the
 // interpreter cannot be started.
-int run_command_line(std::string_view command);
+int run_shell_command(std::string_view command);
 
 // Runs a DOS argument list: interpreter, "/c" (either case, optional), words.
 // The words, joined by blanks, are the command given to the interpreter with

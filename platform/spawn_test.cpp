@@ -71,17 +71,17 @@ TEST(CommandLineTest, InterpreterAndComspecWord) {
   TempDir dir;
   ScopedEnv comspec("COMSPEC", "/bin/sh");
   EXPECT_EQ(command_interpreter(), "/bin/sh");
-  EXPECT_EQ(run_command_line("exit 7"), 7);
-  EXPECT_EQ(run_command_line("COMSPEC -c 'exit 5'"), 5);
+  EXPECT_EQ(run_shell_command("exit 7"), 7);
+  EXPECT_EQ(run_shell_command("COMSPEC -c 'exit 5'"), 5);
   // Only the word itself is replaced.
-  EXPECT_EQ(captured_stdout(dir, [] { run_command_line("echo COMSPEC XCOMSPEC 'COMSPEC '"); }),
+  EXPECT_EQ(captured_stdout(dir, [] { run_shell_command("echo COMSPEC XCOMSPEC 'COMSPEC '"); }),
             "/bin/sh XCOMSPEC COMSPEC \n");
   EXPECT_EQ(run_dos_args({"", "/c", "exit", "4"}), 4);
   EXPECT_EQ(run_dos_args({"/bin/sh", "/C", "COMSPEC", "-c", "'exit 6'"}), 6);
   EXPECT_EQ(captured_stdout(dir, [] { run_dos_args({"/bin/sh", "/c", "echo", "a", "b"}); }),
             "a b\n");
   ScopedEnv missing("COMSPEC", "/no/such/shell");
-  EXPECT_EQ(run_command_line("exit 0"), -1);
+  EXPECT_EQ(run_shell_command("exit 0"), -1);
 }
 
 }  // namespace

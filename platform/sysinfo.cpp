@@ -1,5 +1,9 @@
 #include "platform/sysinfo.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +23,15 @@ long long free_memory_bytes() {
   }
   std::fclose(f);
   return bytes;
+}
+
+std::string program_directory() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string path(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace koram

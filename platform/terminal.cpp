@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include <unistd.h>
+
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -410,6 +412,18 @@ void TerminalBackend::resume() {
   notice_shown_ = false;
   refresh();
   show_cursor(false);
+}
+
+bool console_start_terminal(std::string* err) {
+  std::string why = "standard input or output is not a terminal";
+  std::unique_ptr<TerminalBackend> backend;
+  if (terminal_available()) backend = TerminalBackend::open(&why);
+  if (!backend) {
+    if (err) *err = why;
+    return false;
+  }
+  console_start(std::move(backend));
+  return true;
 }
 
 }  // namespace koram

@@ -11,8 +11,6 @@
 // shutdown(), by the destructor, and by the fatal signals (see signals.h).
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -27,6 +25,11 @@ namespace koram {
 // True when standard input and output are terminals and TERM names one that
 // the terminal database knows well enough to draw on.
 bool terminal_available();
+
+// Starts the console on the terminal when there is one it can draw on.
+// False, with *err (when given) saying why, when there is none: the console
+// is then left as it was.
+bool console_start_terminal(std::string* err);
 
 // How many colours the screen can be drawn with.
 enum class ColourDepth { mono, eight, sixteen };
@@ -61,8 +64,8 @@ class TerminalBackend : public Backend {
  public:
   // Takes over the terminal on in_fd and out_fd (raw input, no echo, the
   // cursor hidden). Answers nullptr with *err set when it cannot.
-  static std::unique_ptr<TerminalBackend> open(std::string* err, int in_fd = STDIN_FILENO,
-                                               int out_fd = STDOUT_FILENO);
+  // The descriptors default to standard input and standard output.
+  static std::unique_ptr<TerminalBackend> open(std::string* err, int in_fd = 0, int out_fd = 1);
 
   // Only open() can make one: it must take the terminal over first.
   class Token {

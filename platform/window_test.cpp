@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/support/recording_console.h"
 
 namespace koram {

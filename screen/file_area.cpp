@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "config/configuration.h"
-#include "screen/area_commands.h"
 
 namespace koram {
 
@@ -151,14 +150,5 @@ void tag_all(bool flag) {
   draw_rows();
 }
 
-void enter_area(int area) {
-  if (!load_file_list(area, false)) return;
-  file_view = fresh_list_view(file_list.last_entry());
-  ListWindow list;
-  KeySummaryWindow summary;
-  show_key_summary(1, area);
-  if (file_view.last >= 0) draw_rows();
-  area_commands(area);
-}
 
 }  // namespace koram

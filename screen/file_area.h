@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "filelist/filelist.h"
 #include "platform/window.h"
 
@@ -31,12 +31,6 @@ constexpr int LIST_WINDOW_ROW = 4;
 constexpr std::size_t LIST_ROW_WIDTH = 78;
 constexpr std::uint8_t TAG_MARK = 251;
 constexpr std::uint8_t END_MARK = 25;
-
-// The whole visit of one area (index into the area table): loads its file
-// list, shows it, runs the command loop until the sysop leaves, and puts the
-// screen back as it was. A list that cannot be loaded has been reported and
-// nothing is opened.
-void enter_area(int area);
 
 // The list window (rows 4-18, no border, colour_list_normal) for as long as
 // the object lives. The drawing operations below draw into the innermost one

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "platform/console.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <new>
 
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "config/configuration.h"
-#include "frame/messages.h"
+#include "dialog/messages.h"
 #include "platform/console.h"
 #include "platform/help.h"
 #include "platform/window.h"

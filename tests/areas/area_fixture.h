@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "frame/globals.h"
+#include "areas/bbs_location.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 

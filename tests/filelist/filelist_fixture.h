@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "tests/support/entry_text.h"
 #include "tests/support/lock_holder.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "areas/area_record_encode.h"
-#include "frame/globals.h"
+#include "areas/bbs_location.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/entry_text.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "platform/help.h"
 #include "platform/keys.h"
 #include "tests/support/temp_dir.h"

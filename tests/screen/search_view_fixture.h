@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "areas/list_view.h"
+#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "tests/support/entry_text.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/testing/headless.h"
 #include "platform/screen.h"
 
 namespace koram::test_support {

@@ -1,0 +1,66 @@
+#include "filelist/verify.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/list_view.h"
+#include "filelist/locator.h"
+#include "config/configuration.h"
+#include "dialog/messages.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+namespace koram {
+
+namespace {
+
+constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
+
+
+bool verify_silently(int area, bool console) {
+  std::optional<Window> progress;
+  progress_notice(progress, console, "Verifying file sizes. One moment please...\n", 2,
+                  "Verify File: ");
+  FileLocator locator(area);
+  bool changed = false;
+  const int last = file_list.last_entry();
+  for (int i = std::max<int>(file_view.selected, 0); i <= last; ++i) {
+    file_view.selected = i;
+    if (progress) {
+      progress->put(1, 16, std::to_string(i));
+      flush_screen();
+    }
+    if (verify_entry(file_list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
+  }
+  file_view.selected = last;
+  return changed;
+}
+
+}  // namespace
+
+bool verify_entry(file_entry& entry, FileLocator& locator) {
+  std::string_view first = entry.lines[0];
+  if (!first.empty() && first.back() == '\n') first.remove_suffix(1);
+  if (first.size() < SIZE_COLUMN + SIZE_TEXT_WIDTH) return false;
+  const std::string_view column = first.substr(SIZE_COLUMN, SIZE_TEXT_WIDTH);
+  if (same_ignoring_case(column, OFFLINE_TEXT)) return false;
+
+  std::string full_path;
+  std::int64_t size = 0;
+  if (!locator.find(entry.lines[0], full_path, &size)) return false;
+  const std::string text =
+      format_size_text(static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)));
+  if (text.size() != SIZE_TEXT_WIDTH || same_ignoring_case(text, column)) return false;
+  return write_column(entry, SIZE_COLUMN, text);
+}
+
+bool verify_sizes(int area, bool silent, bool console) {
+  if (file_list.entries.empty()) return false;
+  if (silent) return verify_silently(area, console);
+  return false;
+}
+
+}  // namespace koram

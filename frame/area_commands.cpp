@@ -1,0 +1,248 @@
+#include "frame/area_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "areas/area_table.h"
+#include "platform/list_view.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "filelist/header.h"
+#include "filelist/save.h"
+#include "filelist/sort.h"
+#include "areas/bbs_location.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/help.h"
+#include "platform/sysinfo.h"
+#include "screen/file_area.h"
+#include "screen/text_search.h"
+#include "screen/viewer.h"
+
+namespace koram {
+
+namespace {
+
+constexpr std::uint8_t SUMMARY_ATTR = 0x07;
+constexpr std::uint8_t HOT_ATTR = 0x0F;
+constexpr std::uint8_t BANNER_ATTR = 0x0E;
+constexpr std::uint8_t DOUBLE_LINE = 205;
+constexpr int INFO_COLUMN = 50;
+constexpr std::size_t TIME_WIDTH = 30;
+
+KeySummaryWindow* current_summary_window = nullptr;
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (n < 0) return {};
+  return std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
+}
+
+// A double line across a window row with a text centred on it at column from.
+void line_with_title(Window& w, int row, std::string_view title, int from) {
+  w.put(row, 0, std::string(static_cast<std::size_t>(w.width()), static_cast<char>(DOUBLE_LINE)),
+        colour_list_normal());
+  w.put(row, std::max(from, 0), title, colour_hilite_on(colour_list_normal()));
+}
+
+struct HotText {
+  int column;
+  const char* text;
+};
+
+struct SummaryLine {
+  const char* line;
+  std::array<HotText, 4> hot;
+};
+
+// clang-format off
+constexpr std::array<SummaryLine, 4> PAGE_1 = {{
+    {" dd files          (Alt-)  ile_id.diz  re ame file          ext search",
+     {{{0, "A"}, {26, "F"}, {41, "N"}, {59, "T"}}}},
+    {"(Alt-)  opy file    eader              (Alt-)  ffline       erify",
+     {{{7, "C"}, {19, "H"}, {46, "O"}, {59, "V"}}}},
+    {"(Alt-)  elete      (Alt-) mar  date    (Alt-)  emove file          Tag/Untag all",
+     {{{7, "D"}, {29, "K"}, {46, "R"}, {59, "Alt-T/U"}}}},
+    {" dit file          (Alt-)  ove file     ort files           tra options",
+     {{{0, "E"}, {26, "M"}, {39, "S"}, {59, "X"}}}},
+}};
+constexpr std::array<SummaryLine, 4> PAGE_2 = {{
+    {"              DOS programs: Hot Keys", {{{0, "(Alt-) F1-F10"}, {-1, ""}, {-1, ""}, {-1, ""}}}},
+    {"       DOS programs: Menu                     Save KOFILES",
+     {{{0, "Ctrl-D"}, {39, "Ctrl-S"}, {-1, ""}, {-1, ""}}}},
+    {"        Tag file                             Exit area",
+     {{{0, "<SPACE>"}, {39, "<ESC>"}, {-1, ""}, {-1, ""}}}},
+    {"        View description                tra options",
+     {{{0, "<ENTER>"}, {39, "X"}, {-1, ""}, {-1, ""}}}},
+}};
+// clang-format on
+
+}  // namespace
+
+KeySummaryWindow::KeySummaryWindow()
+    : window_(KEY_SUMMARY_ROW, 0, SCREEN_COLS, KEY_SUMMARY_ROWS, SUMMARY_ATTR, SUMMARY_ATTR,
+              Border::none),
+      outer_(current_summary_window) {
+  current_summary_window = this;
+}
+
+KeySummaryWindow::~KeySummaryWindow() { current_summary_window = outer_; }
+
+void show_key_summary(int page, int area) {
+  if (current_summary_window == nullptr) return;
+  Window& w = current_summary_window->window();
+  w.clear();
+  const std::string title = "[ " + std::string(area_at(area).description) + " ]";
+  line_with_title(w, 0, title, (w.width() - static_cast<int>(title.size())) / 2);
+  w.put(0, 1, "[ Alt-H=HELP ]", colour_hilite_on(colour_list_normal()));
+  const auto& lines = page == 2 ? PAGE_2 : PAGE_1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    w.put(row, 0, lines[i].line, SUMMARY_ATTR);
+    for (const HotText& hot : lines[i].hot)
+      if (hot.column >= 0) w.put(row, hot.column, hot.text, HOT_ATTR);
+  }
+}
+
+AreaCommandLoop::AreaCommandLoop(int area)
+    : area_(area),
+      status_(0, 0, SCREEN_COLS, STATUS_ROWS, colour_stats(), colour_stats(), Border::none) {
+  const std::string path_title = "[ " + std::string(area_at(area).path) + " ]";
+  line_with_title(status_, 3, path_title, (79 - static_cast<int>(path_title.size())) / 2);
+  total_text_ = list_total_text(file_list);
+  status_.put(0, 0, format("File area # %d     ", area + 1));
+  status_.put(2, 0, format("Total bytes: %s            ", total_text_.c_str()));
+  status_.put(0, 33, " KO-RAM 2.12 ", BANNER_ATTR);
+}
+
+void AreaCommandLoop::refresh_status() {
+  if (keep_view_on_list()) draw_rows();
+  if (list_changed_ == 2) {
+    total_text_ = list_total_text(file_list);
+    status_.put(2, 13, std::string(15, ' '));
+    status_.put(2, 0, format("Total bytes: %s", total_text_.c_str()));
+    list_changed_ = 1;
+  }
+  std::string when = format_time("%a, %b %d,%Y  %I:%M %p", local_now());
+  if (when.size() > TIME_WIDTH) when.resize(TIME_WIDTH);
+  status_.put(2, INFO_COLUMN, when);
+  status_.put(0, INFO_COLUMN,
+              format("Free Memory: %llu bytes ",
+                     static_cast<unsigned long long>(std::max(free_memory_bytes(), 0LL))));
+  status_.put(1, 0, format("File: %d of %d     ", file_view.selected + 1, file_view.last + 1));
+}
+
+void AreaCommandLoop::command_answered(bool answer, int value) {
+  if (answer) list_changed_ = value;
+}
+
+bool AreaCommandLoop::act(Key k) {
+  const bool has_entries = file_view.last >= 0;
+  if (list_navigate(file_view, k, move_highlight, draw_rows)) return true;
+  switch (k) {
+    case key::ESC:
+      return !leave();
+    case key::SPACE:
+      if (has_entries) {
+        toggle_tag();
+        if (file_view.selected < file_view.last) move_highlight(0);
+      }
+      return true;
+    case key::ALT_T:
+      if (has_entries) tag_all(true);
+      return true;
+    case key::ALT_U:
+      if (has_entries) tag_all(false);
+      return true;
+    case key::ENTER:
+      view_description();
+      return true;
+    case key::CTRL_S:
+      if (save_file_list(area_, false)) list_changed_ = 0;
+      return true;
+    case key::ALT_H:
+      help_show("%area functions%");
+      return true;
+    default:
+      break;
+  }
+  // Letter commands, in either case. The keys of the commands not in this
+  // list (A, C, D, E, F, K, M, N, O, R, V, their Alt forms, F1-F10, Alt-F1 -
+  // Alt-F10, Ctrl-D) do nothing here.
+  if (k == 0x1454 || k == 0x1474) {  // T
+    if (has_entries) text_search(false, search_text_);
+  } else if (k == 0x1F53 || k == 0x1F73) {  // S
+    if (has_entries) {
+      command_answered(sort_file_list(false, 0, false), 1);
+      draw_rows();
+    }
+  } else if (k == 0x2348 || k == 0x2368) {  // H
+    header_command();
+  } else if (k == 0x2D58 || k == 0x2D78) {  // X
+    summary_page_ = summary_page_ == 1 ? 2 : 1;
+    show_key_summary(summary_page_, area_);
+  }
+  return true;
+}
+
+void AreaCommandLoop::header_command() {
+  if (!make_header(area_, file_view.last + 1, total_text_, false)) return;
+  {
+    Window w(0, 0, 78, 11, colour_status(), colour_status(), Border::single_line);
+    w.title_bottom("Press a key...", Align::right, colour_status());
+    const auto& lines = file_list.header.lines;
+    for (std::size_t i = 0; i < lines.size() && i < 10; ++i) w.print(lines[i]);
+    read_key();
+  }
+  list_changed_ = 1;
+}
+
+// True when the sysop leaves the area.
+bool AreaCommandLoop::leave() {
+  if (list_changed_ == 0) return true;
+  Key answer;
+  {
+    Window w(10, 17, 45, 3, colour_error(), colour_error(), Border::single_line, true);
+    w.put(1, 2, "Do you wish to save KOFILES.BBS? [Y/n]");
+    answer = read_key();
+  }
+  if (answer == key::ESC) return false;
+  const unsigned char c = key::ascii(answer);
+  if (c == 'N' || c == 'n') return true;
+  // A failed save has been reported; the sysop stays with the list as it is.
+  return save_file_list(area_, false);
+}
+
+Key area_commands(int area) {
+  Key k = 0;
+  {
+    AreaCommandLoop loop(area);
+    do {
+      loop.refresh_status();
+      k = read_key();
+    } while (loop.act(k));
+    free_file_list();
+  }
+  return k;
+}
+
+void enter_area(int area) {
+  if (!load_file_list(area, false)) return;
+  file_view = fresh_list_view(file_list.last_entry());
+  ListWindow list;
+  KeySummaryWindow summary;
+  show_key_summary(1, area);
+  if (file_view.last >= 0) draw_rows();
+  area_commands(area);
+}
+
+}  // namespace koram

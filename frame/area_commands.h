@@ -1,0 +1,93 @@
+// The command loop of the file area screen: the status window at the top,
+// the key summary window at the bottom, one key at a time handed to its
+// command, and the save question on leaving.
+//
+// Status window (rows 0-3, no border, colour_stats):
+//   row 0  "File area # %d", " KO-RAM 2.12 " at column 33, the free memory
+//          at column 50
+//   row 1  "File: %d of %d"
+//   row 2  "Total bytes: %s", the date and time at column 50
+//   row 3  a double line with the area's path on it
+// Key summary window (rows 19-23, no border, light grey on black): a double
+// line with the area's description, then four rows of one of two pages.
+#pragma once
+
+#include <string>
+
+#include "platform/keys.h"
+#include "platform/window.h"
+
+namespace koram {
+
+constexpr int STATUS_ROWS = 4;
+constexpr int KEY_SUMMARY_ROW = 19;
+constexpr int KEY_SUMMARY_ROWS = 5;
+
+// The key summary window for as long as the object lives; show_key_summary
+// draws into the innermost one open.
+class KeySummaryWindow {
+ public:
+  KeySummaryWindow();
+  ~KeySummaryWindow();
+  KeySummaryWindow(const KeySummaryWindow&) = delete;
+  KeySummaryWindow& operator=(const KeySummaryWindow&) = delete;
+  Window& window() { return window_; }
+
+ private:
+  Window window_;
+  KeySummaryWindow* outer_;
+};
+
+// Clears the key summary window and draws its title row and page 1 or 2.
+void show_key_summary(int page, int area);
+
+// One visit's command loop, a key at a time. Opening it opens the status
+// window and draws what stays on it; the file list must be loaded and the
+// list window drawn.
+class AreaCommandLoop {
+ public:
+  explicit AreaCommandLoop(int area);
+  AreaCommandLoop(const AreaCommandLoop&) = delete;
+  AreaCommandLoop& operator=(const AreaCommandLoop&) = delete;
+
+  // Brings the status window up to date before a key is read: the byte total
+  // when the list changed in a way that needs it counted again, then the
+  // date and time, the free memory and the entry counter.
+  void refresh_status();
+  // Acts on one key by the key table. False when the key leaves the area.
+  bool act(Key k);
+  // What a command's answer does to the loop: when the command changed the
+  // list, list_changed takes value (1, or 2 when the byte total must be
+  // counted again); otherwise nothing changes.
+  void command_answered(bool answer, int value);
+
+  // 0: the list equals its file; 1: changed; 2: changed, count the total
+  // again before the next key.
+  int list_changed() const { return list_changed_; }
+  int summary_page() const { return summary_page_; }
+  const std::string& total_text() const { return total_text_; }
+  const std::string& search_text() const { return search_text_; }
+
+ private:
+  void header_command();
+  bool leave();
+
+  int area_;
+  Window status_;
+  int list_changed_ = 0;
+  int summary_page_ = 1;
+  std::string total_text_;
+  std::string search_text_;
+};
+
+// Runs the loop until the sysop leaves the area, then releases the file list
+// and closes the status window. Answers the key that ended the loop.
+Key area_commands(int area);
+
+// The whole visit of one area (index into the area table): loads its file
+// list, shows it, runs the command loop until the sysop leaves, and puts the
+// screen back as it was. A list that cannot be loaded has been reported and
+// nothing is opened.
+void enter_area(int area);
+
+}  // namespace koram

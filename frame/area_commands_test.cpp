@@ -1,0 +1,297 @@
+#include "frame/area_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "filelist/header.h"
+#include "platform/help.h"
+#include "screen/file_area.h"
+#include "tests/screen/area_screen_fixture.h"
+
+namespace koram {
+namespace {
+
+using area_screen_test::AreaScreen;
+using area_screen_test::entry_line;
+using area_screen_test::hex;
+using area_screen_test::screen_text_of;
+using area_screen_test::text_of;
+
+Key ch(char c) { return HeadlessBackend::key_for_char(static_cast<unsigned char>(c)); }
+
+std::string lines(int n, const char* glyph) { return test_support::repeat(glyph, n); }
+
+// A kept screen without the free memory figure, which moves on its own.
+std::string steady_text(const Screen& s) {
+  std::string text = screen_text_of(s);
+  return text.substr(text.find('\n'));
+}
+
+const char* const QUESTION = "Do you wish to save KOFILES.BBS? [Y/n]";
+
+class AreaCommands : public AreaScreen {
+ protected:
+  // Three entries out of name order; sorting by name gives ALPHA, MIKE, ZULU.
+  void write_three() {
+    write_list({entry_line("ZULU.ZIP", "12345,678", "03-04-95",
+                           "Last by name\x02"
+                           "more"),
+                entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First by name"),
+                entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle")});
+    original_ = list_bytes();
+  }
+  std::string sorted_bytes() const {
+    return entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First by name") + "\r\n" +
+           entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle") + "\r\n" +
+           entry_line("ZULU.ZIP", "12345,678", "03-04-95",
+                      "Last by name\x02"
+                      "more") +
+           "\r\n\x1A";
+  }
+  static bool asks(const Screen& s) {
+    return screen_row_text(s, 12).find(QUESTION) != std::string::npos;
+  }
+  // How many of the kept screens show the save question.
+  int questions_seen() const {
+    int n = 0;
+    for (std::size_t k = 0; k < keys_read(); ++k) n += asks(at_key(k)) ? 1 : 0;
+    return n;
+  }
+
+  std::string original_;
+};
+
+TEST_F(AreaCommands, StatusAndKeySummaryWindows) {
+  write_three();
+  keys({key::DOWN, ch('x'), ch('X'), key::ESC});
+  enter_area(0);
+  ASSERT_EQ(keys_read(), 4u);
+  const Screen& s = at_key(0);
+  EXPECT_TRUE(
+      std::regex_match(text_of(s, 0), std::regex("File area # 1 {21}KO-RAM 2\\.12 {5}Free Memory: "
+                                                 "[0-9]+ bytes")))
+      << text_of(s, 0);
+  EXPECT_EQ(text_of(s, 1), "File: 1 of 3");
+  EXPECT_EQ(text_of(s, 2),
+            "Total bytes: 12,346,912" + std::string(27, ' ') + "Tue, Mar 15,1994  02:05 PM");
+  EXPECT_EQ(text_of(s, 3), lines(33, "═") + "[ C:\\FILES\\ ]" + lines(34, "═"));
+  EXPECT_EQ(screen_row_attrs(s, 1), hex(colour_stats(), 80));
+  EXPECT_EQ(screen_row_attrs(s, 0).substr(33 * 2, 13 * 2), hex(0x0E, 13));
+  EXPECT_EQ(screen_row_attrs(s, 3), hex(colour_list_normal(), 33) +
+                                        hex(colour_hilite_on(colour_list_normal()), 13) +
+                                        hex(colour_list_normal(), 34));
+  EXPECT_EQ(text_of(at_key(1), 1), "File: 2 of 3");
+
+  // Page 1, and page 2 after X; X again shows page 1.
+  const std::vector<std::string> page_1 = {
+      "═[ Alt-H=HELP ]" + lines(18, "═") + "[ Test files ]" + lines(33, "═"),
+      "Add files          (Alt-) File_id.diz  reName file         Text search",
+      "(Alt-) Copy file   Header              (Alt-) Offline      Verify",
+      "(Alt-) Delete      (Alt-) marK date    (Alt-) Remove file  Alt-T/U Tag/Untag all",
+      "Edit file          (Alt-) Move file    Sort files          Xtra options",
+  };
+  const std::vector<std::string> page_2 = {
+      page_1[0],
+      "(Alt-) F1-F10 DOS programs: Hot Keys",
+      "Ctrl-D DOS programs: Menu              Ctrl-S Save KOFILES",
+      "<SPACE> Tag file                       <ESC> Exit area",
+      "<ENTER> View description               Xtra options",
+  };
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_EQ(text_of(at_key(1), 19 + r), page_1[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(text_of(at_key(2), 19 + r), page_2[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(text_of(at_key(3), 19 + r), page_1[static_cast<std::size_t>(r)]) << r;
+  }
+  // Hot letters in bright white on the light grey lines.
+  EXPECT_EQ(screen_row_attrs(at_key(1), 20).substr(0, 6), "0F0707");
+  EXPECT_EQ(screen_row_attrs(at_key(2), 21).substr(0, 14), "0F0F0F0F0F0F07");
+  EXPECT_EQ(screen_row_attrs(at_key(1), 19).substr(0, 4),
+            hex(colour_list_normal()) + hex(colour_hilite_on(colour_list_normal())));
+}
+
+TEST_F(AreaCommands, LeavingAtOnceAsksNothingEvenWhenLoadingAddedMarks) {
+  // A first line longer than 78 characters gets line-break marks on loading
+  // and the sysop is told; the list still counts as unchanged.
+  write_list({entry_line("LONG.ZIP", "1,000", "01-02-94",
+                         std::string(40, 'a') + " " + std::string(30, 'b'))});
+  keys({key::ENTER, key::ESC});
+  enter_area(0);
+  EXPECT_NE(screen_row_text(at_key(0), 11).find("Smileys added in file list."), std::string::npos);
+  EXPECT_EQ(questions_seen(), 0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+}
+
+TEST_F(AreaCommands, SaveQuestionAfterASort) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // after S F Esc
+    bool saved;
+    int questions;
+  };
+  const std::vector<Case> cases = {
+      {"Enter saves", {key::ENTER}, true, 1},
+      {"Y saves", {ch('y')}, true, 1},
+      {"N leaves without saving", {ch('N')}, false, 1},
+      {"n leaves without saving", {ch('n')}, false, 1},
+      {"Esc stays; the next Esc asks again", {key::ESC, key::ESC, ch('n')}, false, 2},
+      {"Esc stays with the changes, which a later yes saves",
+       {key::ESC, key::ESC, ch('Y')},
+       true,
+       2},
+  };
+  for (const Case& c : cases) {
+    write_three();
+    backend_->seen.clear();
+    keys({ch('S'), ch('F'), key::ESC});
+    for (Key k : c.keys) backend_->push_key(k);
+    enter_area(0);
+    EXPECT_EQ(backend_->keys_left(), 0u) << c.what;
+    EXPECT_EQ(list_bytes(), c.saved ? sorted_bytes() : original_) << c.what;
+    EXPECT_EQ(questions_seen(), c.questions) << c.what;
+    // The sorted list is shown from its first entry.
+    EXPECT_EQ(text_of(at_key(2), 4).substr(0, 13), " ALPHA.ZIP   ") << c.what;
+  }
+  // Back in the list after Esc on the question, with the sort kept.
+  EXPECT_FALSE(asks(at_key(4)));
+  EXPECT_EQ(text_of(at_key(4), 5).substr(0, 13), " MIKE.LZH    ");
+}
+
+TEST_F(AreaCommands, AFailedSaveKeepsTheSysopInTheArea) {
+  write_three();
+  // The list file goes away while the question is up, so the save fails.
+  backend_->on_key = [this](std::size_t n) {
+    if (n == 3) std::filesystem::remove(list_path());
+  };
+  keys({ch('s'), ch('f'), key::ESC, key::ENTER, key::ENTER, key::DOWN, key::ESC, ch('n')});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  // Key 4 closes the error window naming the file; key 5 is read in the list.
+  EXPECT_NE(screen_text_of(at_key(4)).find("No such file or directory"), std::string::npos);
+  EXPECT_FALSE(asks(at_key(5)));
+  EXPECT_EQ(text_of(at_key(5), 1), "File: 1 of 3");
+  EXPECT_EQ(text_of(at_key(6), 1), "File: 2 of 3");
+  EXPECT_EQ(text_of(at_key(6), 4).substr(0, 13), " ALPHA.ZIP   ");
+  EXPECT_TRUE(asks(at_key(7)));
+  EXPECT_FALSE(std::filesystem::exists(list_path()));
+}
+
+TEST_F(AreaCommands, CtrlSSavesAndClearsTheChange) {
+  write_three();
+  keys({ch('S'), ch('F'), key::CTRL_S, key::ESC});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(list_bytes(), sorted_bytes());
+  EXPECT_EQ(questions_seen(), 0);
+
+  // Ctrl-S, then a sort, then Esc asks.
+  write_three();
+  backend_->seen.clear();
+  keys({key::CTRL_S, ch('S'), ch('D'), key::ESC, ch('n')});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(questions_seen(), 1);
+  EXPECT_EQ(list_bytes(), original_);
+}
+
+TEST_F(AreaCommands, HeaderIsMadeAndShown) {
+  write_three();
+  keys({ch('h'), key::ENTER, key::ESC, ch('y')});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  const std::vector<std::string> header =
+      standard_header("Test files", 1, false, 3, "12,346,912", local_now());
+  const Screen& shown = at_key(1);
+  for (int i = 0; i < 10; ++i) {
+    std::string want = header[static_cast<std::size_t>(i)];
+    want.pop_back();  // its newline
+    std::string got;
+    for (int c = 1; c <= 78; ++c) got += static_cast<char>(shown.at(1 + i, c).ch);
+    EXPECT_EQ(got, want) << "header line " << i;
+  }
+  EXPECT_NE(text_of(shown, 12).find("Press a key...┘"), std::string::npos) << text_of(shown, 12);
+  EXPECT_EQ(text_of(at_key(2), 1), "File: 1 of 3");  // the window has gone
+  EXPECT_EQ(questions_seen(), 1);
+  std::string want_file;
+  for (const std::string& l : header) want_file += l.substr(0, l.size() - 1) + "\r\n";
+  EXPECT_EQ(list_bytes().substr(0, want_file.size()), want_file);
+  EXPECT_EQ(list_bytes().substr(want_file.size()), original_);
+}
+
+TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
+  write_three();
+  ASSERT_TRUE(load_file_list(0, false));
+  file_view = fresh_list_view(file_list.last_entry());
+  {
+    AreaCommandLoop loop(0);
+    loop.refresh_status();
+    EXPECT_EQ(text_of(screen(), 2).substr(0, 23), "Total bytes: 12,346,912");
+
+    // A command that changed the sizes and says so with 1: no recount.
+    write_column(file_list.entries[1], SIZE_COLUMN, "    0,001");
+    loop.command_answered(true, 1);
+    loop.refresh_status();
+    EXPECT_EQ(loop.list_changed(), 1);
+    EXPECT_EQ(text_of(screen(), 2).substr(0, 23), "Total bytes: 12,346,912");
+
+    // A command that answers false leaves the state alone.
+    loop.command_answered(false, 2);
+    loop.refresh_status();
+    EXPECT_EQ(text_of(screen(), 2).substr(0, 23), "Total bytes: 12,346,912");
+
+    // With 2 the total is counted before the next key, and the state drops
+    // back to 1; a shorter total leaves no digits of the old one behind.
+    write_column(file_list.entries[0], SIZE_COLUMN, "    5,000");
+    loop.command_answered(true, 2);
+    loop.refresh_status();
+    EXPECT_EQ(loop.list_changed(), 1);
+    EXPECT_EQ(loop.total_text(), "5,001");
+    EXPECT_EQ(text_of(screen(), 2),
+              "Total bytes: 5,001" + std::string(32, ' ') + "Tue, Mar 15,1994  02:05 PM");
+  }
+  free_file_list();
+}
+
+TEST_F(AreaCommands, EmptyListShowsNothingToView) {
+  write_list({"Header only"});
+  keys({key::ENTER, ch('t'), ch('S'), key::ESC});
+  enter_area(0);
+  // Enter, T and S do nothing on an empty list: no window opened, no change.
+  for (std::size_t k = 1; k < keys_read(); ++k) {
+    EXPECT_EQ(text_of(at_key(k), 1), "File: 1 of 0");
+    EXPECT_EQ(steady_text(at_key(k)), steady_text(at_key(0))) << k;
+  }
+  EXPECT_EQ(backend_->keys_left(), 0u);
+}
+
+TEST_F(AreaCommands, AltHShowsTheHelpOfTheAreaScreen) {
+  const std::string data = std::string(KORAM_SOURCE_DIR) + "/data";
+  const std::string dirs[] = {data};
+  ASSERT_TRUE(help_open(2, 14, 50, 20, colour_help(), "KORAM", dirs));
+  write_three();
+  keys({key::ALT_H, key::ESC, key::ESC});
+  enter_area(0);
+  help_close();
+  EXPECT_NE(screen_text_of(at_key(1)).find("FILE AREA SCREEN"), std::string::npos);
+  EXPECT_EQ(steady_text(at_key(2)), steady_text(at_key(0)));
+}
+
+TEST_F(AreaCommands, EnterViewsTheDescriptionAndTKeepsItsText) {
+  write_three();
+  keys({key::ENTER, key::ESC,                            // the viewer, closed by Esc
+        ch('t'), ch('m'), ch('i'), ch('d'), key::ENTER,  // search "mid"
+        key::ESC,                                        // stop at the match
+        ch('T'), key::ESC,                               // the prompt offers "MID"
+        key::ESC});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_NE(screen_text_of(at_key(1)).find("Last by name"), std::string::npos);
+  EXPECT_NE(screen_text_of(at_key(1)).find("more"), std::string::npos);
+  EXPECT_EQ(text_of(at_key(8), 1), "File: 3 of 3");  // stopped on MIKE.LZH
+  EXPECT_NE(screen_text_of(at_key(9)).find("MID"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace koram
