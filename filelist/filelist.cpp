@@ -117,11 +117,14 @@ void FileList::clear() {
 // ------------------------------------------------------------------ text forms
 
 bool is_entry_line(std::string_view line) {
-  if (line.size() > 18 && line[17] == ',') return true;
-  if (line.size() < 21) return false;
+  // The comma of a size text, with at least one character after it.
+  if (line.size() > SIZE_COMMA_COLUMN + 1 && line[SIZE_COMMA_COLUMN] == ',') return true;
+  // "OFFLINE" in place of a size, right-justified in the size column.
   static constexpr std::string_view offline = "offline";
+  constexpr std::size_t OFFLINE_COLUMN = SIZE_COLUMN + SIZE_TEXT_WIDTH - offline.size();
+  if (line.size() < OFFLINE_COLUMN + offline.size()) return false;
   for (std::size_t i = 0; i < offline.size(); ++i) {
-    if (ascii_lower(line[14 + i]) != offline[i]) return false;
+    if (ascii_lower(line[OFFLINE_COLUMN + i]) != offline[i]) return false;
   }
   return true;
 }

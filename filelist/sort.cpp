@@ -235,15 +235,10 @@ void group_by_sorting(const std::vector<PackedKey>& keys, Grouping& out) {
 }  // namespace
 
 std::optional<SortOrder> sort_order_for_key(Key k) {
-  switch (k) {
-    case 0x2146:
-    case 0x2166: return SortOrder::file_name;
-    case 0x1E41:
-    case 0x1E61: return SortOrder::ascending_date;
-    case 0x2044:
-    case 0x2064: return SortOrder::descending_date;
-    default: return std::nullopt;
-  }
+  if (key::is_letter(k, 'F')) return SortOrder::file_name;
+  if (key::is_letter(k, 'A')) return SortOrder::ascending_date;
+  if (key::is_letter(k, 'D')) return SortOrder::descending_date;
+  return std::nullopt;
 }
 
 int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order) {
@@ -340,15 +335,15 @@ Key ask_sort_key() {
   return read_key();
 }
 
-bool sort_file_list(bool skip_question, Key key, bool batch) {
-  if (!skip_question) key = ask_sort_key();
+bool sort_file_list(std::optional<SortOrder> order, bool batch) {
+  const bool asked = !order;
+  if (asked) order = sort_order_for_key(ask_sort_key());
   std::optional<Window> progress;
   progress_notice(progress, batch, "Sorting files. One moment please...\n", 5, "Sorting Files...");
   if (progress) flush_screen();
-  std::optional<SortOrder> order = sort_order_for_key(key);
   if (!order) return false;
   // The question form starts the list over at its first entry.
-  if (!skip_question && file_view.last >= 0) file_view = fresh_list_view(file_view.last);
+  if (asked && file_view.last >= 0) file_view = fresh_list_view(file_view.last);
   try {
     sort_entries(file_list, *order);
   } catch (const std::bad_alloc&) {

@@ -34,12 +34,12 @@ int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order)
 // memory runs out.
 void sort_entries(FileList& list, SortOrder order);
 
-// Sorts file_list. skip_question false: asks for the order on screen (key is
-// ignored) and moves file_view to the first entry; true: sorts by key
-// without asking or moving the view. batch: progress on standard output,
-// reports to koram.err. False when the key was none of F, A, D or memory ran
-// out ("Memory allocation error sorting files"); the list is then unchanged.
-// The caller redraws the rows.
-bool sort_file_list(bool skip_question, Key key, bool batch);
+// Sorts file_list. Without an order it asks for one on screen and moves
+// file_view to the first entry; with one it sorts by it without asking or
+// moving the view. batch: progress on standard output, reports to koram.err.
+// False when the answer was none of F, A, D or memory ran out ("Memory
+// allocation error sorting files"); the list is then unchanged. The caller
+// redraws the rows.
+bool sort_file_list(std::optional<SortOrder> order, bool batch);
 
 }  // namespace koram

@@ -143,7 +143,7 @@ TEST_F(SortFileList, TheQuestionChoosesTheOrderAndTheViewGoesHome) {
   test_support::RecordingConsole console;
   console->keep_presented = true;
   console->push_key(Key{0x1E61});  // a
-  bool sorted = sort_file_list(false, 0, false);
+  bool sorted = sort_file_list(std::nullopt, false);
   const std::vector<Screen>& screens = console->presented;
   EXPECT_TRUE(sorted);
   // The question, then the progress window.
@@ -162,7 +162,7 @@ TEST_F(SortFileList, AnyOtherKeyChangesNothing) {
     file_view = {2, 0, 2, 1, 1};
     HeadlessConsole console;
     console->push_key(k);
-    EXPECT_FALSE(sort_file_list(false, 0, false));
+    EXPECT_FALSE(sort_file_list(std::nullopt, false));
     EXPECT_EQ(names_of(file_list), (Names{"C.ZIP", "A.ZIP", "B.ZIP"}));
     EXPECT_EQ(file_view, (list_view{2, 0, 2, 1, 1}));
     EXPECT_EQ(screen_text().find("Sort"), std::string::npos);
@@ -172,7 +172,7 @@ TEST_F(SortFileList, AnyOtherKeyChangesNothing) {
 TEST_F(SortFileList, TheProgressWindowIsShownOnScreen) {
   test_support::RecordingConsole console;
   console->keep_presented = true;
-  bool sorted = sort_file_list(true, 0x1E41, false);
+  bool sorted = sort_file_list(SortOrder::ascending_date, false);
   const std::vector<Screen>& screens = console->presented;
   EXPECT_TRUE(sorted);
   ASSERT_EQ(screens.size(), 1u);
@@ -180,22 +180,20 @@ TEST_F(SortFileList, TheProgressWindowIsShownOnScreen) {
   EXPECT_EQ(screen_text().find("Sorting"), std::string::npos);
 }
 
-TEST_F(SortFileList, WithoutTheQuestionTheKeyDecidesAndTheViewStays) {
+TEST_F(SortFileList, WithoutTheQuestionTheOrderDecidesAndTheViewStays) {
   file_view = {2, 0, 2, 1, 1};
   HeadlessConsole console;
-  EXPECT_TRUE(sort_file_list(true, 0x2044, false));  // D
+  EXPECT_TRUE(sort_file_list(SortOrder::descending_date, false));
   EXPECT_EQ(names_of(file_list), (Names{"C.ZIP", "B.ZIP", "A.ZIP"}));
   EXPECT_EQ(file_view, (list_view{2, 0, 2, 1, 1}));
-  EXPECT_TRUE(sort_file_list(true, 0x2166, false));  // f
+  EXPECT_TRUE(sort_file_list(SortOrder::file_name, false));
   EXPECT_EQ(names_of(file_list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
 }
 
 TEST_F(SortFileList, ABatchRunPrintsItsLine) {
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(sort_file_list(true, 0x1E41, true));  // A
-  EXPECT_FALSE(sort_file_list(true, key::ESC, true));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Sorting files. One moment please...\nSorting files. One moment please...\n");
+  EXPECT_TRUE(sort_file_list(SortOrder::ascending_date, true));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Sorting files. One moment please...\n");
   EXPECT_EQ(names_of(file_list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
 }
 

@@ -154,7 +154,7 @@ bool AreaCommandLoop::act(Key k) {
     case key::SPACE:
       if (has_entries) {
         toggle_tag();
-        if (file_view.selected < file_view.last) move_highlight(0);
+        if (file_view.selected < file_view.last) move_highlight(Direction::down);
       }
       return true;
     case key::ALT_T:
@@ -178,16 +178,16 @@ bool AreaCommandLoop::act(Key k) {
   // Letter commands, in either case. The keys of the commands not in this
   // list (A, C, D, E, F, K, M, N, O, R, V, their Alt forms, F1-F10, Alt-F1 -
   // Alt-F10, Ctrl-D) do nothing here.
-  if (k == 0x1454 || k == 0x1474) {  // T
-    if (has_entries) text_search(false, search_text_);
-  } else if (k == 0x1F53 || k == 0x1F73) {  // S
+  if (key::is_letter(k, 'T')) {
+    if (has_entries) text_search(SearchScope::this_area, search_text_);
+  } else if (key::is_letter(k, 'S')) {
     if (has_entries) {
-      command_answered(sort_file_list(false, 0, false), 1);
+      command_answered(sort_file_list(std::nullopt, false), 1);
       draw_rows();
     }
-  } else if (k == 0x2348 || k == 0x2368) {  // H
+  } else if (key::is_letter(k, 'H')) {
     header_command();
-  } else if (k == 0x2D58 || k == 0x2D78) {  // X
+  } else if (key::is_letter(k, 'X')) {
     summary_page_ = summary_page_ == 1 ? 2 : 1;
     show_key_summary(summary_page_, area_);
   }

@@ -20,12 +20,12 @@ namespace koram {
 
 namespace {
 
-// The key a sort run hands to the sort, as if typed at its question.
-Key sort_key(int run_mode) {
+// The order a sort run sorts by.
+SortOrder sort_order(RunMode run_mode) {
   switch (run_mode) {
-    case RUN_SORT_NAME: return 0x2166;       // f
-    case RUN_SORT_ASCENDING: return 0x1E61;  // a
-    default: return 0x2064;                  // d
+    case RUN_SORT_NAME: return SortOrder::file_name;
+    case RUN_SORT_ASCENDING: return SortOrder::ascending_date;
+    default: return SortOrder::descending_date;
   }
 }
 
@@ -36,7 +36,7 @@ void progress(const char* format, int area_number) {
 
 }  // namespace
 
-int run_on_area(int run_mode, int area_index, bool batch, std::string_view search_text) {
+int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view search_text) {
   if (area_index < 0 || area_index >= area_count()) return RUN_NEXT;
   if (area_at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
   if (!load_file_list(area_index, batch)) return RUN_NEXT;
@@ -59,7 +59,7 @@ int run_on_area(int run_mode, int area_index, bool batch, std::string_view searc
     case RUN_SORT_DESCENDING:
       if (has_entries) {
         if (batch) progress("   Sorting area %d\n", area_index + 1);
-        if (sort_file_list(true, sort_key(run_mode), batch)) save_file_list(area_index, batch);
+        if (sort_file_list(sort_order(run_mode), batch)) save_file_list(area_index, batch);
       }
       break;
     case RUN_VERIFY:
@@ -78,10 +78,8 @@ int run_on_area(int run_mode, int area_index, bool batch, std::string_view searc
     case RUN_SEARCH:
       if (has_entries) {
         std::string text(search_text);
-        if (!text_search(true, text)) result = RUN_STOPPED;
+        if (!text_search(SearchScope::all_areas, text)) result = RUN_STOPPED;
       }
-      break;
-    default:
       break;
   }
   free_file_list();

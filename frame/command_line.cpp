@@ -45,7 +45,7 @@ int to_number(std::string_view s) {
 
 struct BatchLead {
   std::string_view lead;
-  int run_mode;
+  RunMode run_mode;
 };
 constexpr BatchLead BATCH_LEADS[] = {
     {"/SF", RUN_SORT_NAME}, {"/SA", RUN_SORT_ASCENDING}, {"/SD", RUN_SORT_DESCENDING},

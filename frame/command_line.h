@@ -6,22 +6,14 @@
 #include <string_view>
 #include <vector>
 
-namespace koram {
+#include "frame/batch.h"
 
-// Run modes of a batch option.
-enum RunMode : int {
-  RUN_SORT_NAME = 1,
-  RUN_SORT_ASCENDING = 2,
-  RUN_SORT_DESCENDING = 3,
-  RUN_VERIFY = 4,
-  RUN_HEADER = 5,
-  RUN_SEARCH = 6,
-};
+namespace koram {
 
 struct CommandOption {
   enum Kind { set_dir, set_bbs, configure, batch } kind;
   std::string text;     // the rest after "/DIR=" or "/BBS="
-  int run_mode = 0;     // for batch
+  RunMode run_mode = RUN_SORT_NAME;  // for batch
   bool all_areas = false;
   int area_index = -1;  // for one area: the number given minus 1
 };

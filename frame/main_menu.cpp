@@ -87,8 +87,8 @@ void draw_command_bar(Window& w) {
 }
 
 // "Sort by <F>ilename or <A>scending, <D>escending date": the run mode of the
-// answer, or 0 for any other key.
-int ask_sort_mode() {
+// answer, or none for any other key.
+std::optional<RunMode> ask_sort_mode() {
   switch (ascii_upper(static_cast<char>(key::ascii(ask_sort_key())))) {
     case 'F':
       return RUN_SORT_NAME;
@@ -97,7 +97,7 @@ int ask_sort_mode() {
     case 'D':
       return RUN_SORT_DESCENDING;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
@@ -130,7 +130,7 @@ std::optional<int> menu_command(Key k) {
       run_over_all_areas(RUN_VERIFY, "");
       break;
     case 'S':
-      if (int mode = ask_sort_mode(); mode != 0) run_over_all_areas(mode, "");
+      if (const std::optional<RunMode> mode = ask_sort_mode()) run_over_all_areas(*mode, "");
       break;
     case 'T':
       if (std::string text = ask_global_search_text(); !text.empty()) {
@@ -145,7 +145,7 @@ std::optional<int> menu_command(Key k) {
 
 }  // namespace
 
-void run_over_all_areas(int run_mode, std::string_view search_text) {
+void run_over_all_areas(RunMode run_mode, std::string_view search_text) {
   for (int i = 0; i < area_count(); ++i) {
     const int result = run_on_area(run_mode, i, false, search_text);
     if (run_mode == RUN_SEARCH && result == RUN_STOPPED) return;

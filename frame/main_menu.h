@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "frame/batch.h"
 #include "platform/keys.h"
 
 namespace koram {
@@ -33,6 +34,6 @@ int change_bbs_dir();
 // status window. The run stops after an area when Esc is waiting (other
 // waiting keys are thrown away), and a search also when the sysop stopped it
 // with Esc.
-void run_over_all_areas(int run_mode, std::string_view search_text);
+void run_over_all_areas(RunMode run_mode, std::string_view search_text);
 
 }  // namespace koram

@@ -38,6 +38,22 @@ constexpr Key CTRL_S = 0x1F13;
 constexpr Key f(int n) { return static_cast<Key>(0x3A00 + n * 0x100); }
 constexpr Key alt_f(int n) { return static_cast<Key>(0x6700 + n * 0x100); }
 
+// The key word of a letter typed on a US keyboard, capital or small as given
+// ('T' is 0x1454, 't' 0x1474); 0 for anything but a letter.
+constexpr Key letter(char c) {
+  // Scan codes of A..Z.
+  constexpr unsigned char SCAN[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (c >= 'A' && c <= 'Z') return static_cast<Key>(SCAN[c - 'A'] << 8 | c);
+  if (c >= 'a' && c <= 'z') return static_cast<Key>(SCAN[c - 'a'] << 8 | c);
+  return 0;
+}
+// True when k is the letter typed in either case; capital names the letter.
+constexpr bool is_letter(Key k, char capital) {
+  return k == letter(capital) || k == letter(static_cast<char>(capital - 'A' + 'a'));
+}
+
 // The character half and scan half of a key word.
 constexpr unsigned char ascii(Key k) { return static_cast<unsigned char>(k & 0xFF); }
 constexpr unsigned scan(Key k) { return k >> 8; }

@@ -75,15 +75,15 @@ bool list_page_down(list_view& v) {
   return true;
 }
 
-bool list_navigate(list_view& v, Key k, const std::function<void(int direction)>& step,
+bool list_navigate(list_view& v, Key k, const std::function<void(Direction)>& step,
                    const std::function<void()>& redraw) {
   bool changed = false;
   switch (k) {
     case key::UP:
-      if (v.last >= 0 && v.selected > 0) step(1);
+      if (v.last >= 0 && v.selected > 0) step(Direction::up);
       return true;
     case key::DOWN:
-      if (v.last >= 0 && v.selected < v.last) step(0);
+      if (v.last >= 0 && v.selected < v.last) step(Direction::down);
       return true;
     case key::HOME:
       changed = list_home(v);
@@ -111,8 +111,8 @@ void list_draw_rows(Window& w, const list_view& v, const list_row_drawer& draw) 
   }
 }
 
-int list_step_view(list_view& v, int direction) {
-  const int step = direction == 0 ? 1 : -1;
+int list_step_view(list_view& v, Direction direction) {
+  const int step = direction == Direction::down ? 1 : -1;
   int scrolled = 0;
   if (step > 0 && v.row == LAST_ROW) {
     ++v.top;
@@ -129,7 +129,7 @@ int list_step_view(list_view& v, int direction) {
   return scrolled;
 }
 
-void list_step(Window& w, list_view& v, int direction, std::uint8_t normal_attr,
+void list_step(Window& w, list_view& v, Direction direction, std::uint8_t normal_attr,
                const list_row_drawer& draw) {
   w.fill_attr(normal_attr);
   const int scrolled = list_step_view(v, direction);

@@ -18,6 +18,9 @@ namespace koram {
 // Rows of a list window.
 constexpr int LIST_ROWS = 15;
 
+// Which way the highlight moves by one item.
+enum class Direction { down, up };
+
 struct list_view {
   std::int32_t last = -1;     // index of the last item, -1 when there is none
   std::int32_t top = 0;       // item on row 0 of the window
@@ -48,9 +51,9 @@ bool list_page_up(list_view& v);
 bool list_page_down(list_view& v);
 
 // The movement keys of a list window. Up and Down call step with the
-// direction (1 up, 0 down) when the highlight can move that way; Home, End,
+// direction when the highlight can move that way; Home, End,
 // PgUp and PgDn call redraw when the view changed. False for any other key.
-bool list_navigate(list_view& v, Key k, const std::function<void(int direction)>& step,
+bool list_navigate(list_view& v, Key k, const std::function<void(Direction)>& step,
                    const std::function<void()>& redraw);
 
 // Writes item `item` on window row `row`, in the highlight colour when
@@ -61,17 +64,17 @@ using list_row_drawer = std::function<void(int row, std::int32_t item, bool high
 // top..bottom, the selected one highlighted.
 void list_draw_rows(Window& w, const list_view& v, const list_row_drawer& draw);
 
-// Moves the highlight one item down (direction 0) or up (direction 1). The
+// Moves the highlight one item down or up. The
 // old highlight goes by giving the whole window `normal_attr`; at the edge the
 // window scrolls by one inserted or deleted row, so only the newly
 // highlighted row is drawn. The caller checks the bound first: down only when
 // selected < last, up only when selected > 0.
-void list_step(Window& w, list_view& v, int direction, std::uint8_t normal_attr,
+void list_step(Window& w, list_view& v, Direction direction, std::uint8_t normal_attr,
                const list_row_drawer& draw);
 
 // The change list_step makes to the view, without a window. Answers how the
 // window would scroll: 1 when its first row goes (down at the bottom row),
 // -1 when a row is inserted at the top (up at row 0), else 0.
-int list_step_view(list_view& v, int direction);
+int list_step_view(list_view& v, Direction direction);
 
 }  // namespace koram

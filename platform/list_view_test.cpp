@@ -79,7 +79,7 @@ class ListStepTest : public testing::Test {
   static constexpr std::uint8_t HILITE = 0x70;
 
   void draw_all() { list_draw_rows(win, v, drawer()); }
-  void step(int direction) { list_step(win, v, direction, NORMAL, drawer()); }
+  void step(Direction direction) { list_step(win, v, direction, NORMAL, drawer()); }
   list_row_drawer drawer() {
     return [this](int row, std::int32_t item, bool hl) {
       ++drawn;
@@ -103,7 +103,7 @@ TEST_F(ListStepTest, DownAtTheBottomScrollsOneRowAndDrawsOnlyTheNewRow) {
   v = view(39, 0, 14, 14, 14);
   draw_all();
   drawn = 0;
-  step(0);
+  step(Direction::down);
   EXPECT_EQ(drawn, 1);
   EXPECT_EQ(v, view(39, 1, 15, 14, 15));
   EXPECT_EQ(row(0), "1/17");
@@ -115,7 +115,7 @@ TEST_F(ListStepTest, UpAtTheTopScrollsOneRowAndDrawsOnlyTheNewRow) {
   v = view(39, 5, 19, 0, 5);
   draw_all();
   drawn = 0;
-  step(1);
+  step(Direction::up);
   EXPECT_EQ(drawn, 1);
   EXPECT_EQ(v, view(39, 4, 18, 0, 4));
   EXPECT_EQ(row(0), "4/70");
@@ -125,9 +125,9 @@ TEST_F(ListStepTest, UpAtTheTopScrollsOneRowAndDrawsOnlyTheNewRow) {
 
 TEST_F(ListStepTest, StepInsideThePageMovesTheHighlight) {
   draw_all();
-  step(0);
-  step(0);
-  step(1);
+  step(Direction::down);
+  step(Direction::down);
+  step(Direction::up);
   EXPECT_EQ(v, view(39, 0, 14, 1, 1));
   EXPECT_EQ(row(0), "0/17");
   EXPECT_EQ(row(1), "1/70");

@@ -35,7 +35,7 @@ void draw_area_list(Window& w) {
   });
 }
 
-void step_area_selection(Window& w, int direction) {
+void step_area_selection(Window& w, Direction direction) {
   list_step(w, area_view, direction, colour_list_normal(),
             [&w](int row, std::int32_t item, bool highlighted) {
               draw_area_row(w, row, item, highlighted);
@@ -53,7 +53,7 @@ int pick_area(bool main_menu_mode, const AreaMenuKeys& menu_keys) {
     list_view& v = area_view;
     const bool empty = v.last < 0;
     if (list_navigate(
-            v, k, [&](int direction) { step_area_selection(w, direction); },
+            v, k, [&](Direction direction) { step_area_selection(w, direction); },
             [&] { draw_area_list(w); }))
       continue;
     switch (k) {

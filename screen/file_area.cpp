@@ -87,7 +87,7 @@ void draw_rows() {
                  });
 }
 
-void move_highlight(int direction) {
+void move_highlight(Direction direction) {
   if (current_list_window == nullptr) {
     list_step_view(file_view, direction);
     return;

@@ -53,10 +53,10 @@ std::string file_row(const FileList& list, std::int32_t i);
 
 // Redraws every row of the list window, the current entry highlighted.
 void draw_rows();
-// Moves the highlight one entry down (0) or up (1), scrolling the window by
+// Moves the highlight one entry down or up, scrolling the window by
 // one row at its edge and drawing only the newly highlighted row. The caller
 // checks the bound first.
-void move_highlight(int direction);
+void move_highlight(Direction direction);
 // Puts file_view back after a pass that may have removed entries, from a copy
 // taken before it. The caller redraws the rows.
 void restore_list_view(const list_view& saved);

@@ -36,10 +36,10 @@ bool entry_matches(const file_entry& entry, std::string_view capitals) {
 // Shows that the highlighted entry matches and answers the key that goes on
 // (or stops): typed on screen, or the one that closed the viewer in the
 // global run.
-Key announce_match(bool global) {
+Key announce_match(SearchScope scope) {
   Window w(0, 0, 78, 1, colour_status(), colour_status(), Border::single_line, false);
   w.put(0, 12, "Match found! Press any key to continue, or ESC to quit");
-  return global ? view_description() : read_key();
+  return scope == SearchScope::all_areas ? view_description() : read_key();
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ bool ask_search_text(std::string& text, std::string_view help_topic) {
   return true;
 }
 
-bool text_search(bool global, std::string& text) {
-  if (!global && !ask_search_text(text, HELP_TOPIC)) return true;
+bool text_search(SearchScope scope, std::string& text) {
+  if (scope == SearchScope::this_area && !ask_search_text(text, HELP_TOPIC)) return true;
   upper_case(text);
   if (text.empty()) return true;
 
@@ -68,12 +68,12 @@ bool text_search(bool global, std::string& text) {
   if (file_view.selected < 0 || file_view.selected > last) return true;
   for (;;) {
     const file_entry& entry = file_list.entries[static_cast<std::size_t>(file_view.selected)];
-    if (entry_matches(entry, text) && announce_match(global) == key::ESC) return false;
+    if (entry_matches(entry, text) && announce_match(scope) == key::ESC) return false;
     if (file_view.selected >= last) return true;
-    if (global) {
+    if (scope == SearchScope::all_areas) {
       ++file_view.selected;
     } else {
-      move_highlight(0);
+      move_highlight(Direction::down);
     }
   }
 }

@@ -45,12 +45,12 @@ void load_fixture() {
 class SearchTest : public ::testing::Test {
  protected:
   // The keys for a screen search start with those typed at the prompt.
-  bool search(bool global, std::string& text, std::initializer_list<Key> keys,
+  bool search(SearchScope scope, std::string& text, std::initializer_list<Key> keys,
               std::string_view typed = "") {
     first_key_ = console_.keys_read();
     console_->push_text(typed);
     console_->push_keys(keys);
-    const bool answer = text_search(global, text);
+    const bool answer = text_search(scope, text);
     EXPECT_EQ(console_->keys_left(), 0u) << "keys left unread";
     return answer;
   }
@@ -94,7 +94,7 @@ class ScreenSearch : public SearchTest {
 
 TEST_F(ScreenSearch, ThePromptWindow) {
   std::string text;
-  search(false, text, {key::ESC});
+  search(SearchScope::this_area, text, {key::ESC});
   const Screen& s = screen_at(0);
   const std::string blank(33, ' ');
   const std::vector<std::string> want = {
@@ -111,7 +111,7 @@ TEST_F(ScreenSearch, ThePromptWindow) {
 
 TEST_F(ScreenSearch, ZipStopsOnceAtEachEntryHoldingItAnywhere) {
   std::string text;
-  EXPECT_TRUE(search(false, text, {key::ENTER, Key{0x2D78}, key::SPACE, key::ENTER}, "zip"));
+  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, Key{0x2D78}, key::SPACE, key::ENTER}, "zip"));
   ASSERT_EQ(keys_read(), 7u);
   // Keys 0-3 typed the text; 4-6 answered the matches.
   EXPECT_EQ(selected_at(4), 1) << "the name column matches";
@@ -129,7 +129,7 @@ TEST_F(ScreenSearch, ZipStopsOnceAtEachEntryHoldingItAnywhere) {
 TEST_F(ScreenSearch, EscAtAMatchLeavesTheHighlightThere) {
   const Screen before = screen();
   std::string text;
-  EXPECT_FALSE(search(false, text, {key::ENTER, key::ENTER, key::ESC}, "ZiP"));
+  EXPECT_FALSE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER, key::ESC}, "ZiP"));
   EXPECT_EQ(file_view.selected, 2);
   EXPECT_EQ(file_view.row, 2);
   EXPECT_EQ(highlighted_row(screen()), 2);
@@ -139,26 +139,26 @@ TEST_F(ScreenSearch, EscAtAMatchLeavesTheHighlightThere) {
 
 TEST_F(ScreenSearch, NoMatchEndsOnTheLastEntry) {
   std::string text;
-  EXPECT_TRUE(search(false, text, {key::ENTER}, "nowhere"));
+  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER}, "nowhere"));
   EXPECT_EQ(file_view.selected, 4);
   EXPECT_EQ(highlighted_row(screen()), 4);
 }
 
 TEST_F(ScreenSearch, StartingOnTheLastEntryTestsOnlyThatEntry) {
-  for (int i = 0; i < 4; ++i) move_highlight(0);
+  for (int i = 0; i < 4; ++i) move_highlight(Direction::down);
   std::string text;
-  EXPECT_TRUE(search(false, text, {key::ENTER}, "read"));
+  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER}, "read"));
   EXPECT_EQ(file_view.selected, 4);
-  EXPECT_TRUE(search(false, text, {key::ENTER, key::ENTER}, "doom"));
+  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER}, "doom"));
   EXPECT_EQ(selected_at(5), 4);
 }
 
 TEST_F(ScreenSearch, TheNextSearchOffersThePreviousTextInCapitals) {
   std::string text;
-  search(false, text, {key::ENTER, key::ESC}, "zip");
+  search(SearchScope::this_area, text, {key::ENTER, key::ESC}, "zip");
   ASSERT_EQ(file_view.selected, 1);
   // The field starts with "ZIP"; Enter searches again from the highlighted entry.
-  EXPECT_TRUE(search(false, text, {key::ENTER, key::ENTER, key::ENTER, key::ENTER}));
+  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER, key::ENTER, key::ENTER}));
   EXPECT_EQ(cells(screen_at(0), 13, 25, 29), "ZIP" + std::string(26, ' '));
   EXPECT_EQ(selected_at(1), 1);
   EXPECT_EQ(selected_at(2), 2);
@@ -168,7 +168,7 @@ TEST_F(ScreenSearch, TheNextSearchOffersThePreviousTextInCapitals) {
 
 TEST_F(ScreenSearch, BlanksAtBothEndsAreNotSearchedFor) {
   std::string text;
-  EXPECT_TRUE(search(false, text, {key::ENTER, key::ENTER}, "  doom  "));
+  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER}, "  doom  "));
   EXPECT_EQ(text, "DOOM");
   ASSERT_EQ(keys_read(), 10u);
   EXPECT_EQ(selected_at(9), 4);
@@ -188,7 +188,7 @@ TEST_F(ScreenSearch, EscOrAnEmptyTextSearchesNothing) {
   };
   for (const auto& c : cases) {
     std::string text = c.start;
-    EXPECT_TRUE(search(false, text, {c.leave}, c.typed)) << c.what;
+    EXPECT_TRUE(search(SearchScope::this_area, text, {c.leave}, c.typed)) << c.what;
     EXPECT_EQ(text, c.want_text) << c.what;
     EXPECT_EQ(file_view.selected, 0) << c.what;
     EXPECT_EQ(highlighted_row(screen()), 0) << c.what;
@@ -201,7 +201,7 @@ TEST_F(GlobalSearch, EachMatchIsShownInTheViewer) {
   load_fixture();
   std::string text = "zip";
   const Screen before = screen();
-  EXPECT_TRUE(search(true, text, {key::ENTER, Key{0x2D78}, key::ENTER}));
+  EXPECT_TRUE(search(SearchScope::all_areas, text, {key::ENTER, Key{0x2D78}, key::ENTER}));
   EXPECT_EQ(text, "ZIP");
   const struct {
     std::int32_t entry;
@@ -221,17 +221,17 @@ TEST_F(GlobalSearch, EachMatchIsShownInTheViewer) {
 TEST_F(GlobalSearch, EscInTheViewerStopsTheSearch) {
   load_fixture();
   std::string text = "zip";
-  EXPECT_FALSE(search(true, text, {key::ENTER, key::ESC}));
+  EXPECT_FALSE(search(SearchScope::all_areas, text, {key::ENTER, key::ESC}));
   EXPECT_EQ(file_view.selected, 2);
 }
 
 TEST_F(GlobalSearch, AnEmptyTextOrListSearchesNothing) {
   load_fixture();
   std::string text;
-  EXPECT_TRUE(search(true, text, {}));
+  EXPECT_TRUE(search(SearchScope::all_areas, text, {}));
   load_entries({});
   text = "zip";
-  EXPECT_TRUE(search(true, text, {}));
+  EXPECT_TRUE(search(SearchScope::all_areas, text, {}));
   EXPECT_EQ(keys_read(), 0u);
 }
 
