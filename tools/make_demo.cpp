@@ -1116,13 +1116,15 @@ struct Demo {
   std::string cdrom_list_dir = "C:\\KO\\CDLISTS\\";
 };
 
-bool plan(Demo& demo, std::string& err) {
-  Random r(SEED);
-  std::vector<Area>& areas = demo.areas;
-  const auto add = [&](Area a) {
-    a.list_file = a.record.download_path + "KOFILES.BBS";
-    areas.push_back(std::move(a));
-  };
+// Adds an area whose list is the usual KOFILES.BBS in its download directory.
+void add_area(std::vector<Area>& areas, Area a) {
+  a.list_file = a.record.download_path + "KOFILES.BBS";
+  areas.push_back(std::move(a));
+}
+
+// The areas of the BBS's own kinds of files, one after another.
+void plan_themed_areas(Random& r, std::vector<Area>& areas, std::string& err) {
+  const auto add = [&](Area a) { add_area(areas, std::move(a)); };
   add(catalogued(r, record("General Utilities", "C:\\KO\\FILES\\UTILS\\", 5), Header::standard,
                  UTILS, 1992, 1999, 8000, 600000, true, err));
 
@@ -1170,87 +1172,97 @@ bool plan(Demo& demo, std::string& err) {
                           AMIGA, 1991, 1996, 20000, 880000, true, err);
   amiga.banner = banner("AMIGA CORNER");
   add(std::move(amiga));
+}
 
-  // The big area: every file the board ever carried.
-  {
-    Area big;
-    big.record = record("Shareware Library (all years)", "C:\\KO\\FILES\\LIBRARY\\", 10);
-    big.header = Header::standard;
-    std::set<std::string> names;
-    big.entries =
-        generated(r, BIG_AREA_ENTRIES, 1990, 2004, {big.record.download_path}, 2, 1, 3, names);
-    for (int i = 0; i < 20; ++i) {
-      Loose f;
-      std::vector<Entry> one =
-          generated(r, 1, 2003, 2004, {big.record.download_path}, 0, 0, 0, names);
-      f.name = one[0].name;
-      f.dir = big.record.download_path;
-      f.size = one[0].size;
-      f.date = one[0].date;
-      big.loose.push_back(std::move(f));
-    }
-    add(std::move(big));
+// The big area: every file the board ever carried.
+Area big_area(Random& r) {
+  Area big;
+  big.record = record("Shareware Library (all years)", "C:\\KO\\FILES\\LIBRARY\\", 10);
+  big.header = Header::standard;
+  std::set<std::string> names;
+  big.entries =
+      generated(r, BIG_AREA_ENTRIES, 1990, 2004, {big.record.download_path}, 2, 1, 3, names);
+  for (int i = 0; i < 20; ++i) {
+    Loose f;
+    std::vector<Entry> one =
+        generated(r, 1, 2003, 2004, {big.record.download_path}, 0, 0, 0, names);
+    f.name = one[0].name;
+    f.dir = big.record.download_path;
+    f.size = one[0].size;
+    f.date = one[0].date;
+    big.loose.push_back(std::move(f));
   }
+  return big;
+}
 
+// The CD-ROM: its list lives in the CD-ROM list directory, its files in
+// three directories of drive D (the area's own and the two of FA<n>.TXT).
+Area cdrom_area(Random& r, const Demo& demo, std::size_t number) {
+  Area cd;
+  cd.record = record("CD-ROM: Shareware Disc Vol. 7", "D:\\DOS\\", 5);
+  cd.record.cdrom = 1;
+  cd.header = Header::standard;
+  cd.further_dirs = {"D:\\GAMES\\", "D:\\WINDOWS"};
+  std::set<std::string> names;
+  cd.entries = generated(r, CDROM_ENTRIES, 1993, 1996,
+                         {"D:\\DOS\\", "D:\\GAMES\\", "D:\\WINDOWS\\"}, 2, 1, 0, names);
+  cd.list_file = demo.cdrom_list_dir + "KOFILES." + std::to_string(number);
+  return cd;
+}
+
+// An area the sysop retired: its directory is still there, its list is not.
+Area retired_area(Random& r) {
+  Area old;
+  old.record = record("Old Nodelists (retired)", "C:\\KO\\FILES\\NODELIST\\", 100);
+  old.record.searchable = 0;
+  old.has_list = false;
+  for (const char* name : {"NODELIST.A96", "NODELIST.Z97", "NODEDIFF.A97"}) {
+    Loose f;
+    f.name = name;
+    f.dir = old.record.download_path;
+    f.size = r.size(40000, 400000);
+    f.date = random_day(r, 1996, 1997);
+    old.loose.push_back(std::move(f));
+  }
+  return old;
+}
+
+// The external areas of koram.bbs: kept by the sysop, not by the BBS.
+void plan_external_areas(Random& r, Demo& demo, std::string& err) {
+  ExternalArea stash;
+  stash.description_line = "Sysop's Private Stash (not on the BBS)   ";
+  stash.dir_line = "C:\\SYSOP\\STASH";
+  stash.list_line = "C:\\SYSOP\\STASH\\FILES.BBS";
+  stash.area = catalogued(r, record("", "C:\\SYSOP\\STASH\\", 0), Header::none, STASH, 2002, 2004,
+                          2000, 900000, true, err);
+  stash.area.list_file = stash.list_line;
+  demo.externals.push_back(std::move(stash));
+
+  ExternalArea fido;
+  fido.description_line = "FidoNet TIC Inbound - file echoes before they are hatched";
+  fido.dir_line = "c:\\fido\\inbound\\";
+  fido.list_line = "c:\\fido\\inbound\\files.bbs";
+  fido.area = catalogued(r, record("", "C:\\FIDO\\INBOUND\\", 0), Header::banner, FIDO, 2004,
+                         2004, 3000, 300000, true, err);
+  fido.area.banner = {"Files received from the file echoes, waiting for the sysop.", ""};
+  fido.area.list_file = "C:\\FIDO\\INBOUND\\FILES.BBS";
+  demo.externals.push_back(std::move(fido));
+}
+
+bool plan(Demo& demo, std::string& err) {
+  Random r(SEED);
+  std::vector<Area>& areas = demo.areas;
+  plan_themed_areas(r, areas, err);
+  add_area(areas, big_area(r));
   Area newup = catalogued(r, record("New Uploads", "C:\\KO\\FILES\\NEWUP\\", 5), Header::none,
                           NEWUP, 2003, 2004, 5000, 400000, true, err);
   newup.loose.clear();
   if (!new_upload_archives(r, newup.record.download_path, newup.loose, err)) return false;
-  add(std::move(newup));
+  add_area(areas, std::move(newup));
 
-  // The CD-ROM: its list lives in the CD-ROM list directory, its files in
-  // three directories of drive D (the area's own and the two of FA<n>.TXT).
-  {
-    Area cd;
-    cd.record = record("CD-ROM: Shareware Disc Vol. 7", "D:\\DOS\\", 5);
-    cd.record.cdrom = 1;
-    cd.header = Header::standard;
-    cd.further_dirs = {"D:\\GAMES\\", "D:\\WINDOWS"};
-    std::set<std::string> names;
-    cd.entries = generated(r, CDROM_ENTRIES, 1993, 1996,
-                           {"D:\\DOS\\", "D:\\GAMES\\", "D:\\WINDOWS\\"}, 2, 1, 0, names);
-    cd.list_file = demo.cdrom_list_dir + "KOFILES." + std::to_string(areas.size() + 1);
-    areas.push_back(std::move(cd));
-  }
-
-  // An area the sysop retired: its directory is still there, its list is not.
-  {
-    Area old;
-    old.record = record("Old Nodelists (retired)", "C:\\KO\\FILES\\NODELIST\\", 100);
-    old.record.searchable = 0;
-    old.has_list = false;
-    for (const char* name : {"NODELIST.A96", "NODELIST.Z97", "NODEDIFF.A97"}) {
-      Loose f;
-      f.name = name;
-      f.dir = old.record.download_path;
-      f.size = r.size(40000, 400000);
-      f.date = random_day(r, 1996, 1997);
-      old.loose.push_back(std::move(f));
-    }
-    add(std::move(old));
-  }
-
-  // The external areas of koram.bbs: kept by the sysop, not by the BBS.
-  {
-    ExternalArea stash;
-    stash.description_line = "Sysop's Private Stash (not on the BBS)   ";
-    stash.dir_line = "C:\\SYSOP\\STASH";
-    stash.list_line = "C:\\SYSOP\\STASH\\FILES.BBS";
-    stash.area = catalogued(r, record("", "C:\\SYSOP\\STASH\\", 0), Header::none, STASH, 2002, 2004,
-                            2000, 900000, true, err);
-    stash.area.list_file = stash.list_line;
-    demo.externals.push_back(std::move(stash));
-
-    ExternalArea fido;
-    fido.description_line = "FidoNet TIC Inbound - file echoes before they are hatched";
-    fido.dir_line = "c:\\fido\\inbound\\";
-    fido.list_line = "c:\\fido\\inbound\\files.bbs";
-    fido.area = catalogued(r, record("", "C:\\FIDO\\INBOUND\\", 0), Header::banner, FIDO, 2004,
-                           2004, 3000, 300000, true, err);
-    fido.area.banner = {"Files received from the file echoes, waiting for the sysop.", ""};
-    fido.area.list_file = "C:\\FIDO\\INBOUND\\FILES.BBS";
-    demo.externals.push_back(std::move(fido));
-  }
+  areas.push_back(cdrom_area(r, demo, areas.size() + 1));
+  add_area(areas, retired_area(r));
+  plan_external_areas(r, demo, err);
   return err.empty();
 }
 
