@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include "platform/clock.h"
+#include "platform/terminal.h"
 
 namespace koram {
 namespace {
@@ -72,6 +73,13 @@ void ring_bell() {
 void set_monochrome(bool mono) {
   g_monochrome = mono;
   if (g_backend) g_backend->set_monochrome(mono);
+}
+
+std::uint8_t highlight_attr(std::uint8_t normal, std::uint8_t hilite) {
+  if (!g_monochrome) return hilite;
+  const CellStyle normal_look = cell_style(normal, ColourDepth::mono);
+  if (cell_style(hilite, ColourDepth::mono) != normal_look) return hilite;
+  return normal_look.reverse ? 0x07 : 0x70;
 }
 
 int with_terminal_released(const std::function<int()>& fn) {

@@ -2,6 +2,7 @@
 // Drawing goes to screen(); the back end shows it when a key is read or on flush().
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,10 @@ bool wait_for_key(int timeout_ms);
 void flush_screen();
 void ring_bell();
 void set_monochrome(bool mono);
+// The attribute of a highlight over text drawn in normal: hilite, but on a
+// monochrome screen, where the two can look alike (bold white both), reverse
+// video; over text that is itself reversed, plain text.
+std::uint8_t highlight_attr(std::uint8_t normal, std::uint8_t hilite);
 // Runs fn with the terminal handed over to it, then redraws the whole screen.
 int with_terminal_released(const std::function<int()>& fn);
 

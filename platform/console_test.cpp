@@ -58,6 +58,28 @@ TEST(Console, ForwardsBellAndMonochrome) {
   EXPECT_FALSE(console->monochrome());
 }
 
+TEST(Console, MonochromeHighlightNeverLooksLikeTheNormalText) {
+  HeadlessConsole console;
+  struct Case {
+    std::uint8_t normal, hilite, colour, mono;
+  };
+  const Case cases[] = {
+      {0x1E, 0x4F, 0x4F, 0x70},  // the list colours: bold white both in mono
+      {0x17, 0x47, 0x47, 0x70},  // plain both
+      {0x07, 0x0F, 0x0F, 0x0F},  // plain and bold: told apart already
+      {0x1E, 0x70, 0x70, 0x70},  // already reverse
+      {0x70, 0x70, 0x70, 0x07},  // over reversed text: plain
+      {0x07, 0x09, 0x09, 0x09},  // plain and underlined bold
+  };
+  for (const Case& c : cases) {
+    set_monochrome(false);
+    EXPECT_EQ(highlight_attr(c.normal, c.hilite), c.colour) << std::hex << int{c.normal};
+    set_monochrome(true);
+    EXPECT_EQ(highlight_attr(c.normal, c.hilite), c.mono) << std::hex << int{c.normal};
+  }
+  set_monochrome(false);
+}
+
 TEST(Console, TerminalReleasedForTheProgramAndRedrawnAfter) {
   HeadlessConsole console;
   screen().at(0, 0).ch = 'Q';  // drawn but not yet shown
