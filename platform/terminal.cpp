@@ -354,13 +354,16 @@ bool TerminalBackend::wait_key(int timeout_ms) {
     const long long now = clock_ms();
     for (Key k : parser_.poll(now)) ready_.push_back(k);
     if (!ready_.empty()) return true;
+    // Bytes already read are settled before the answer, even past the
+    // timeout: a lone Esc typed during a long run and read only now is a key
+    // waiting, not the start of a sequence still to come.
+    const int settle = parser_.timeout_ms(now);
     long long wait = -1;
     if (timeout_ms >= 0) {
       wait = std::max(0LL, start + timeout_ms - now);
-      if (wait == 0 && polled) return false;
+      if (wait == 0 && polled && settle < 0) return false;
     }
-    const int esc = parser_.timeout_ms(now);
-    if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+    if (settle >= 0 && (wait <= 0 || settle < wait)) wait = settle;
 
     std::array<pollfd, 2> fds{};
     fds[0] = {in_fd_, POLLIN, 0};

@@ -232,6 +232,28 @@ TEST_F(TerminalBackendTest, ReadsKeysAndTellsEscFromSequences) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// The runs over all areas look for a waiting key between areas with a check
+// that does not block; what was typed during the work must be waiting there.
+TEST_F(TerminalBackendTest, KeysTypedDuringWorkWaitForTheNextCheck) {
+  Pty pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  std::string err;
+  auto t = TerminalBackend::open(&err, pty.slave(), pty.slave());
+  ASSERT_TRUE(t) << err;
+
+  struct Case {
+    const char* typed;
+    Key key;
+  };
+  for (const Case& c : {Case{"\x1b", key::ESC}, Case{"\x1b[B", key::DOWN}, Case{"x", 0x2D78}}) {
+    pty.type(c.typed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the work
+    EXPECT_TRUE(t->wait_key(0)) << c.key;
+    EXPECT_EQ(t->take_key(), c.key);
+    EXPECT_FALSE(t->wait_key(0));
+  }
+}
+
 TEST_F(TerminalBackendTest, SmallTerminalShowsNoticeUntilResized) {
   Pty pty(20, 60);
   ASSERT_TRUE(pty.ok());
