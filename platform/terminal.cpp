@@ -339,6 +339,12 @@ void TerminalBackend::read_input(long long now) {
   char buf[256];
   const ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n > 0) {
+    // Keys typed while the notice hides the screen would act on what the
+    // sysop cannot see: they are thrown away, half-read sequences with them.
+    if (notice_shown_) {
+      parser_ = KeyParser{};
+      return;
+    }
     parser_.feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     terminal_lost();
@@ -375,12 +381,13 @@ bool TerminalBackend::wait_key(int timeout_ms) {
       if (errno == EINTR) continue;
       terminal_lost();
     }
+    // Input first: what was typed before a resize was typed at the notice.
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input(clock_ms());
     if (count == 2 && (fds[1].revents & POLLIN) && drain_resize_signal()) {
       fit_to_terminal();
       notice_shown_ = false;
       present(current_);
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input(clock_ms());
   }
 }
 

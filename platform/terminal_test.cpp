@@ -254,6 +254,31 @@ TEST_F(TerminalBackendTest, KeysTypedDuringWorkWaitForTheNextCheck) {
   }
 }
 
+TEST_F(TerminalBackendTest, KeysTypedAtTheNoticeAreThrownAway) {
+  Pty pty(24, 80);
+  ASSERT_TRUE(pty.ok());
+  std::string err;
+  auto t = TerminalBackend::open(&err, pty.slave(), pty.slave());
+  ASSERT_TRUE(t) << err;
+  Screen s;
+  s.clear(0x07);
+  s.at(0, 0) = Cell{0x02, 0x07};
+  t->present(s);
+  ASSERT_TRUE(pty.wait_for(TERMINAL_TOO_SMALL));
+
+  // Esc then Enter would answer the hidden quit question.
+  pty.type("\x1b\r");
+  EXPECT_FALSE(t->wait_key(200));
+
+  pty.resize(25, 80);
+  std::raise(SIGWINCH);
+  EXPECT_FALSE(t->wait_key(100));
+  EXPECT_TRUE(pty.wait_for("☻"));
+  pty.type("a");
+  EXPECT_TRUE(t->wait_key(2000));
+  EXPECT_EQ(t->take_key(), 0x1E61);
+}
+
 TEST_F(TerminalBackendTest, SmallTerminalShowsNoticeUntilResized) {
   Pty pty(20, 60);
   ASSERT_TRUE(pty.ok());
