@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Keys typed when the program cannot act on them at once, through a real
+# terminal: at the "needs an 80 x 25 terminal" notice they are thrown away
+# (Esc then Enter must not answer the hidden quit question); during a header
+# run over all areas an Esc waits until the area being worked on is done and
+# then stops the run, and does not reach the main menu as a quit question.
+#
+#   typed_keys.sh <koram binary> <source dir>
+set -euo pipefail
+export LC_ALL=C
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+e2e_program "$1"
+make_biglist=$(dirname "$bin")/make_biglist
+[[ -x "$make_biglist" ]] || { echo "FAIL: no make_biglist beside the program" >&2; exit 1; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-keys.XXXXXX")
+e2e_tmux "koram-e2e-keys-$$" "$tmp"
+
+# Three areas sharing one big list: loading it takes long enough to type
+# during, and its header names the last area that was worked on.
+"$make_biglist" 100000 "$tmp" > /dev/null || { echo "FAIL: make_biglist failed" >&2; exit 1; }
+kofarea=$tmp/c/KO/KOFAREA.DAT
+cat "$kofarea" "$kofarea" "$kofarea" > "$kofarea.3"
+mv "$kofarea.3" "$kofarea"
+list=$tmp/c/KO/BIG/KOFILES.BBS
+work=$tmp/work
+
+header_area() { tr -d '\r' < "$list" | grep -ao "File Area # [0-9]*" | head -1 || true; }
+
+# --- a terminal one row short -------------------------------------------------
+tmux -L "$sock" new-session -d -s koram -x 80 -y 24 -e LANG=C.UTF-8 \
+  -e "KORAM_DRIVES=C=$tmp/c" -c "$work" \
+  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+wait_for "KORAM needs an 80 x 25 terminal"
+keys Escape
+sleep 0.3
+keys Enter
+sleep 0.5
+tmux -L "$sock" resize-window -t koram -x 80 -y 25
+wait_for "Configure KO-RAM"
+wait_for "│  3. Big area"
+[[ -f "$work/exit-code" ]] && fail "keys typed at the notice ended the program"
+screen_text | grep -qF "Quit! Are you sure?" && fail "keys typed at the notice reached the menu"
+
+# --- Esc during a header run over all areas -------------------------------------
+[[ -z $(header_area) ]] || fail "the list has a header before the run"
+keys h
+wait_for "Loading file area"
+keys Escape
+# The run is over when the screen has been quiet for a second.
+quiet=0
+for _ in $(seq 600); do
+  if screen_text | grep -qE "Working on Area|Loading file area|One moment"; then
+    quiet=0
+  else
+    quiet=$((quiet + 1))
+    (( quiet >= 10 )) && break
+  fi
+  sleep 0.1
+done
+(( quiet >= 10 )) || fail "the header run did not end"
+[[ $(header_area) == "File Area # 1" ]] ||
+  fail "the run went on after area 1: the header says \"$(header_area)\""
+screen_text | grep -qF "Quit! Are you sure?" && fail "the Esc reached the main menu"
+wait_for "Configure KO-RAM"
+
+# --- the way out ---------------------------------------------------------------
+keys Escape
+wait_for "Quit! Are you sure? [Y/n]"
+keys Enter
+wait_exit_ok "$work/exit-code"
+echo "PASS"
