@@ -7,8 +7,9 @@
 //   console_start(std::move(term));
 //
 // The screen sits at the terminal's top left; a terminal smaller than 80 x 25
-// shows a short notice until it is made larger. The terminal is put back by
-// shutdown(), by the destructor, and by the fatal signals (see signals.h).
+// shows a short notice until it is made larger, and keys typed at the notice
+// are thrown away. The terminal is put back by shutdown(), by the destructor,
+// and by the fatal signals (see signals.h).
 #pragma once
 
 #include <cstdint>
