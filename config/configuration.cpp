@@ -136,7 +136,9 @@ std::string program_entry(int n) { return field_text(config.programs[static_cast
 std::uint8_t colour_input() { return slot(INPUT_BG, INPUT_FG); }
 std::uint8_t colour_stats() { return slot(STATS_BG, STATS_FG); }
 std::uint8_t colour_list_normal() { return slot(LIST_NORMAL_BG, LIST_NORMAL_FG); }
-std::uint8_t colour_list_hilite() { return slot(LIST_HILITE_BG, LIST_HILITE_FG); }
+std::uint8_t colour_list_hilite() {
+  return highlight_attr(colour_list_normal(), slot(LIST_HILITE_BG, LIST_HILITE_FG));
+}
 std::uint8_t colour_error() { return slot(ERROR_BG, ERROR_FG); }
 std::uint8_t colour_status() { return slot(STATUS_BG, STATUS_FG); }
 std::uint8_t colour_help() { return slot(HELP_BG, HELP_FG); }

@@ -80,6 +80,8 @@ std::string program_entry(int n);  // 0 for F1 .. 9 for F10
 std::uint8_t colour_input();
 std::uint8_t colour_stats();
 std::uint8_t colour_list_normal();
+// The highlighted row of the lists; in reverse video on a monochrome screen
+// when the slot would look just like colour_list_normal there.
 std::uint8_t colour_list_hilite();
 std::uint8_t colour_error();
 std::uint8_t colour_status();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/headless.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -179,6 +180,22 @@ TEST(ConfigurationFile, ColourSlotsAreBackgroundOrForeground) {
 
 namespace koram {
 namespace {
+
+TEST(ConfigurationFile, MonitorTypeSevenDrawsInMonochrome) {
+  HeadlessConsole console;
+  default_configuration(config);
+  for (int pass = 0; pass < 2; ++pass) {
+    config.monitor_type = 7;
+    apply_configuration();
+    EXPECT_TRUE(console->monochrome());
+    // Bold white on both would hide which row is chosen.
+    EXPECT_EQ(colour_list_hilite(), 0x70);
+    config.monitor_type = 3;
+    apply_configuration();
+    EXPECT_FALSE(console->monochrome());
+    EXPECT_EQ(colour_list_hilite(), 0x4F);
+  }
+}
 
 TEST(ConfigurationFile, TextWithoutItsNulStaysInsideItsField) {
   TempCwd dir;

@@ -39,6 +39,7 @@ class AreaPicker : public ::testing::Test {
     bbs_dir = "C:\\BBS\\";
   }
   void TearDown() override {
+    set_monochrome(false);
     free_areas();
     bbs_dir = old_bbs_dir_;
   }
@@ -97,6 +98,16 @@ TEST_F(AreaPicker, LinesShowNumberDescriptionAndKindTag) {
   EXPECT_EQ(attrs(s, 4, 1, 78), repeat(hex(colour_list_hilite()), 78));
   EXPECT_EQ(attrs(s, 5, 1, 78), repeat(hex(colour_list_normal()), 78));
   EXPECT_NE(colour_list_hilite(), colour_list_normal());
+}
+
+TEST_F(AreaPicker, MonochromeShowsTheChosenRowInReverseVideo) {
+  set_area_count(3);
+  set_monochrome(true);
+  run({key::DOWN, key::ESC});
+  const Screen& s = console_.at_key(1);
+  EXPECT_EQ(attrs(s, FIRST_ROW, LEFT, WIDTH), repeat("1E", WIDTH));
+  EXPECT_EQ(attrs(s, FIRST_ROW + 1, LEFT, WIDTH), repeat("70", WIDTH));
+  EXPECT_EQ(attrs(s, FIRST_ROW + 2, LEFT, WIDTH), repeat("1E", WIDTH));
 }
 
 TEST_F(AreaPicker, WindowHasBorderAndTheBbsDirectoryAsTitle) {
