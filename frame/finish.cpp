@@ -12,7 +12,7 @@ int finish(int code) {
   free_areas();
   help_close();
   console_stop();
-  if (code != 0) std::printf("\n\nError: Exit Code = %d", code);
+  if (code != 0) std::printf("\n\nError: Exit Code = %d\n", code);
   std::fflush(stdout);
   return code;
 }

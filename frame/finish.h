@@ -4,8 +4,8 @@
 namespace koram {
 
 // Releases the area table, closes the help files and the screen, prints
-// "\n\nError: Exit Code = %d" for a code other than 0, and answers the code,
-// which the program then ends with (main returns it).
+// "\n\nError: Exit Code = %d" and a line end for a code other than 0, and
+// answers the code, which the program then ends with (main returns it).
 int finish(int code);
 
 }  // namespace koram

@@ -47,7 +47,8 @@ TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
   ProgramRun r = run_program("");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("need a terminal"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Error: Exit Code = 2"), std::string::npos) << r.out;
+  // The last line ends, so the shell's prompt starts on a line of its own.
+  EXPECT_TRUE(r.out.ends_with("\n\nError: Exit Code = 2\n")) << r.out;
 }
 
 }  // namespace
