@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/help.h"
 #include "platform/sysinfo.h"
+#include "program_info.h"
 #include "screen/file_area.h"
 #include "screen/text_search.h"
 #include "screen/viewer.h"
@@ -121,7 +122,7 @@ AreaCommandLoop::AreaCommandLoop(int area)
   total_text_ = list_total_text(file_list);
   status_.put(0, 0, format("File area # %d     ", area + 1));
   status_.put(2, 0, format("Total bytes: %s            ", total_text_.c_str()));
-  status_.put(0, 33, " KO-RAM 2.12 ", BANNER_ATTR);
+  status_.put(0, 33, " KO-RAM " KORAM_VERSION " ", BANNER_ATTR);
 }
 
 void AreaCommandLoop::refresh_status() {

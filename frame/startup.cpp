@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/sysinfo.h"
 #include "platform/terminal.h"
+#include "program_info.h"
 #include "screen/config_menu.h"
 
 namespace koram {
@@ -75,11 +76,11 @@ int run_batch_option(const CommandOption& o) {
 
 std::vector<std::string> help_directories() {
   std::vector<std::string> dirs{"."};
-  std::string here = program_directory();
-  if (!here.empty()) dirs.push_back(here);
-#ifdef KORAM_DATA_DIR
-  dirs.push_back(KORAM_DATA_DIR);
-#endif
+  const std::string here = program_directory();
+  if (!here.empty()) {
+    dirs.push_back(here);
+    dirs.push_back(here + "/" KORAM_DATA_FROM_PROGRAM);
+  }
   return dirs;
 }
 

@@ -24,7 +24,8 @@ int load_settings();
 int run_configuration_menu();
 
 // Where the help files are looked for: the current directory, then beside
-// the installed program.
+// the program (where the build puts them), then the data directory of an
+// installed program (PREFIX/share/koram for PREFIX/bin/koram).
 std::vector<std::string> help_directories();
 
 }  // namespace koram

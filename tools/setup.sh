@@ -8,6 +8,8 @@ packages=(
   libncurses-dev libarchive-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   tmux 7zip zip
+  # the Debian package (cpack runs dpkg-shlibdeps and file), the manual page check
+  dpkg-dev file groff-base
 )
 
 missing=()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix puts down the program, its help
+# pair and its manual page, and the installed program runs from there.
+#
+#   install_prefix.sh <build dir> <source dir>
+set -euo pipefail
+export LC_ALL=C
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+build=$(readlink -f "$1")
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+cmake --install "$build" --prefix "$prefix" > "$tmp/install.txt" 2>&1 ||
+  fail "cmake --install failed: $(cat "$tmp/install.txt")"
+expected="./bin/koram
+./share/koram/KORAM.HLP
+./share/koram/KORAM.NDX
+./share/man/man1/koram.1"
+[[ $(installed_files "$prefix") == "$expected" ]] ||
+  fail "installed other files than expected: $(installed_files "$prefix")"
+[[ -x "$prefix/bin/koram" ]] || fail "the installed program cannot be run"
+
+check_usage "$prefix/bin/koram"
+check_help_found "$prefix/bin/koram"
+check_manual "$prefix/share/man/man1/koram.1" "$prefix/bin/koram"
+echo "PASS"

@@ -1,0 +1,74 @@
+# shellcheck shell=bash
+# Checks shared by the install tests, sourced by them: an installed program
+# put down somewhere under a temporary directory is started from there.
+#
+# The script sets build (the build directory) and tmp (its scratch directory)
+# before it calls these.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# installed_files <root>: every file under root, as ./path, sorted.
+installed_files() { (cd "$1" && find . -type f | LC_ALL=C sort); }
+
+# check_usage <program>: its usage text is that of the program in the build
+# tree, byte for byte, and the run ends with 0.
+check_usage() {
+  local program=$1 code=0
+  "$build/koram" '/?' < /dev/null > "$tmp/usage.expected" 2>&1
+  grep -q "KORAM Kornath File Area Manager" "$tmp/usage.expected" ||
+    fail "the build tree's program printed no usage text"
+  (cd "$tmp" && "$program" '?' < /dev/null > "$tmp/usage.txt" 2>&1) || code=$?
+  [[ $code == 0 ]] || fail "$program ? ended with $code"
+  cmp -s "$tmp/usage.expected" "$tmp/usage.txt" ||
+    fail "$program ? printed other than the usage text: $(cat "$tmp/usage.txt")"
+}
+
+# batch_run <program> <output file>: verifies the sizes of the demo BBS's area
+# 1 with the program, started in the demo's work directory, which holds no
+# help files; answers the exit code.
+batch_run() {
+  local program=$1 out=$2
+  (cd "$tmp/demo/work" &&
+     KORAM_DRIVES="C=$tmp/demo/bbs/c;D=$tmp/demo/bbs/cdrom" "$program" /V1 < /dev/null > "$out" 2>&1)
+}
+
+# check_help_found <program>: the program finds its help pair where it is
+# installed; the same program alone in a directory does not.
+check_help_found() {
+  local program=$1 code=0
+  "$build/make_demo" "$tmp/demo/bbs" "$tmp/demo/work" > /dev/null || fail "make_demo failed"
+  [[ -z $(find "$tmp/demo/work" -iname 'koram.[hn][ld][px]') ]] ||
+    fail "the demo's work directory holds help files"
+
+  batch_run "$program" "$tmp/batch.txt" || code=$?
+  [[ $code == 0 ]] || fail "the installed program's batch run ended with $code: $(cat "$tmp/batch.txt")"
+  grep -q "Verifying sizes in area 1" "$tmp/batch.txt" ||
+    fail "the batch run did not verify area 1: $(cat "$tmp/batch.txt")"
+  ! grep -q "Can't find index file" "$tmp/batch.txt" ||
+    fail "the installed program did not find its help files"
+
+  mkdir "$tmp/alone"
+  cp "$program" "$tmp/alone/koram"
+  batch_run "$tmp/alone/koram" "$tmp/alone.txt" || true
+  grep -q "Can't find index file" "$tmp/alone.txt" ||
+    fail "a program without its help files found some: $(cat "$tmp/alone.txt")"
+}
+
+# check_manual <page> <program>: the page renders without a warning and names
+# every option of the program's usage text.
+check_manual() {
+  local page=$1 program=$2 option
+  groff -man -ww -z "$page" 2> "$tmp/groff.txt" || fail "groff failed on $page"
+  [[ ! -s "$tmp/groff.txt" ]] || fail "groff warns about $page: $(cat "$tmp/groff.txt")"
+  groff -man -Tascii -P-cbou "$page" > "$tmp/manual.txt" 2> /dev/null
+  "$program" '?' < /dev/null > "$tmp/usage-options.txt"
+  local options
+  options=$(grep -oE '(^|, )/[A-Z]+[A-Z#]*=?' "$tmp/usage-options.txt" | sed 's/^, //' | sort -u)
+  [[ $(wc -w <<< "$options") -ge 13 ]] || fail "found only these options in the usage text: $options"
+  for option in $options; do
+    grep -qF -- "$option" "$tmp/manual.txt" || fail "the manual page does not name $option"
+  done
+  for section in "EXIT STATUS" "ENVIRONMENT" "KORAM_DRIVES" "FILES" "crontab"; do
+    grep -qF -- "$section" "$tmp/manual.txt" || fail "the manual page has no $section"
+  done
+}
