@@ -7,14 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-tools/setup.sh
+# Standard output is the program's alone: what the set-up, the build and the
+# demo generator say goes to standard error.
+tools/setup.sh >&2
 cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORAM_TESTS=OFF >/dev/null
-cmake --build build/run -j"$(nproc)" --target koram make_demo
+cmake --build build/run -j"$(nproc)" --target koram make_demo >&2
 bbs=$root/demo/bbs
 work=$root/demo/work
 if [[ ! -d "$bbs/c" ]]; then
   # Only the drives, KORAM.DAT and koram.bbs are (re)written.
-  "$root/build/run/make_demo" --force "$bbs" "$work"
+  "$root/build/run/make_demo" --force "$bbs" "$work" >&2
 fi
 export KORAM_DRIVES="C=$bbs/c;D=$bbs/cdrom"
 cd "$work"
