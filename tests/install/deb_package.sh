@@ -25,9 +25,16 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   fail "package version $(dpkg-deb -f "$deb" Version), project version $version"
 [[ $(basename "$deb") == "koram_${version}_$(dpkg --print-architecture).deb" ]] ||
   fail "the package file is named $(basename "$deb")"
+# Each library the program needs comes with a dependency on its package.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libncursesw libarchive libc6; do
-  grep -q "$lib" <<< "$depends" || fail "the package does not depend on $lib: $depends"
+arch=$(dpkg --print-architecture)
+sonames=$(objdump -p "$build/koram" | awk '$1 == "NEEDED" { print $2 }')
+grep -q '^libncursesw' <<< "$sonames" || fail "the program does not link ncursesw: $sonames"
+for soname in $sonames; do
+  owner=$(dpkg -S "*/$soname" 2>/dev/null | sed -n "s/^\([^:]*\):$arch: .*/\1/p" | head -1)
+  [[ -n "$owner" ]] || fail "no package of this machine holds $soname"
+  sed 's/ *([^)]*)//g; s/, */\n/g' <<< "$depends" | grep -qxF "$owner" ||
+    fail "the package does not depend on $owner (for $soname): $depends"
 done
 
 dpkg-deb -x "$deb" "$tmp/root"
