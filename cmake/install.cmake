@@ -56,6 +56,7 @@ include(CPack)
 if(KORAM_TESTS)
   # The installed tree and the package, each put down in a temporary
   # directory and its program started from there.
+  # The tests check that the manual page renders without a warning.
   find_program(KORAM_GROFF groff REQUIRED)
   add_test(NAME install_prefix
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install_prefix.sh
