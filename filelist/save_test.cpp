@@ -75,6 +75,8 @@ TEST_F(SaveFileList, LoadingAndSavingGivesExactlyTheseBytesAndTheSameAgain) {
       {"offline.bbs", fixture("offline.bbs")},
       // Cut, broken, marks dropped, the text after the Ctrl-Z gone.
       {"awkward.bbs", awkward_saved()},
+      // A last line of 256 characters without a line end keeps every one.
+      {"last_line_256.bbs", fixture("last_line_256.bbs") + "\x1a"},
   };
   for (const Case& c : cases) {
     TempCwd dir;
