@@ -239,12 +239,10 @@ void drop_end_marks(std::string& line) {
 }
 
 // A line longer than 256 characters with its newline is cut to 255 and a
-// newline. The file's last line may end without one; it is measured as if it
-// had it, as it has once the list is written back, so that the cut happens
-// now and not at the next load.
+// newline. The file's last line may end without one: it is measured as it
+// stands, so a last line of 256 characters keeps all of them.
 void cut_long_line(std::string& line) {
-  std::size_t length = line.size() + (line.empty() || line.back() != '\n' ? 1 : 0);
-  if (length > LINE_KEEP) {
+  if (line.size() > LINE_KEEP) {
     line.resize(LINE_KEEP - 1);
     line += '\n';
   }

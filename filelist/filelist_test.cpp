@@ -324,12 +324,12 @@ TEST(ReadFileList, MarksBeforeTheNewlineGoBeforeALongLineIsLookedAt) {
   expect_list(list, r, {{}, {broken + "\n" + M + "x\n"}, "1", true});
 }
 
-TEST(ReadFileList, ALastLineWithoutNewlineIsCutAsIfItHadOne) {
+TEST(ReadFileList, ALastLineWithoutNewlineIsMeasuredAsItStands) {
   FileList list;
   list_read_result r = read_file_list("Header\r\n" + std::string(256, 'h'), list);
+  expect_list(list, r, {{"Header\n", std::string(256, 'h')}, {}, "0", false});
+  r = read_file_list("Header\r\n" + std::string(257, 'h'), list);
   expect_list(list, r, {{"Header\n", std::string(255, 'h') + "\n"}, {}, "0", false});
-  r = read_file_list("Header\r\n" + std::string(255, 'h'), list);
-  expect_list(list, r, {{"Header\n", std::string(255, 'h')}, {}, "0", false});
 }
 
 TEST(ReadFileList, MarkBeforeTheEndOfAFileWithoutNewlineKeepsTheLastCharacter) {

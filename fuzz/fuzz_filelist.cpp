@@ -87,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string saved = file_list_bytes(list);
   FileList again;
   check(read_file_list(saved, again).ok);
-  // The same list again, but for one case: a header that ends without a
-  // newline gets one when written, and a last line of 18 characters with a
-  // comma in column 17 is then an entry line.
+  // The same list again, but for two cases of a header that ends without a
+  // newline, which gets one when written: a last line of 18 characters with
+  // a comma in column 17 is then an entry line, and a last line of 256
+  // characters is then too long and is cut.
   std::string header;
   for (const std::string& l : list.header.lines) header += l;
   bool open_header = !list.header.lines.empty() && !header.ends_with('\n');
@@ -97,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(again.entries.size() == list.entries.size());
     check(again.total_bytes_text == list.total_bytes_text);
   }
-  check(file_list_bytes(again) == saved);
+  if (!open_header || list.header.lines.back().size() < LINE_KEEP)
+    check(file_list_bytes(again) == saved);
 
   for (SortOrder order :
        {SortOrder::file_name, SortOrder::ascending_date, SortOrder::descending_date}) {
