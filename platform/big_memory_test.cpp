@@ -1,0 +1,39 @@
+#include "platform/big_memory.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include <gtest/gtest.h>
+
+namespace koram {
+namespace {
+
+TEST(BigMemory, SmallAndBigRequestsHoldWhatIsWrittenToThem) {
+  for (std::size_t bytes : {std::size_t{1}, std::size_t{4096}, BIG_MEMORY_MIN - 1, BIG_MEMORY_MIN,
+                            3 * BIG_MEMORY_MIN + 5}) {
+    auto* p = static_cast<unsigned char*>(big_allocate(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    std::memset(p, 0xA5, bytes);
+    EXPECT_EQ(p[0], 0xA5);
+    EXPECT_EQ(p[bytes - 1], 0xA5);
+    // Big memory starts on a 2 MB page.
+    if (bytes >= BIG_MEMORY_MIN) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % BIG_MEMORY_MIN, 0u);
+    big_free(p, bytes);
+  }
+}
+
+TEST(BigMemory, ABigVectorGrowsThroughBothKindsOfMemory) {
+  BigVector<std::uint64_t> v;
+  for (std::uint64_t i = 0; i < 1'000'000; ++i) v.push_back(i * 3);
+  ASSERT_EQ(v.size(), 1'000'000u);
+  for (std::uint64_t i = 0; i < v.size(); i += 4999) EXPECT_EQ(v[i], i * 3);
+  EXPECT_EQ(v.back(), 2'999'997u);
+}
+
+TEST(BigMemory, AnImpossibleRequestThrows) {
+  EXPECT_THROW(big_allocate(SIZE_MAX / 2), std::bad_alloc);
+}
+
+}  // namespace
+}  // namespace koram
