@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
@@ -25,76 +26,198 @@ list_view file_view;
 
 // ---------------------------------------------------------------- entry lines
 
-std::size_t EntryLines::size() const {
-  if (text_.empty()) return 0;
-  std::size_t n = 0;
-  const char* p = text_.data();
-  const char* end = p + text_.size();
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
-    ++n;
-    ++p;
+namespace {
+
+// A record: text length and number of lines (4 bytes each), the end of each
+// line (4 bytes each), the text. Records start on 4-byte boundaries.
+constexpr std::size_t RECORD_HEAD = 8;
+constexpr std::size_t RECORD_ALIGN = 4;
+
+std::uint32_t load_u32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store_u32(char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+std::uint32_t record_size(const char* r) { return load_u32(r); }
+std::uint32_t record_lines(const char* r) { return load_u32(r + 4); }
+std::uint32_t record_end(const char* r, std::size_t i) { return load_u32(r + RECORD_HEAD + 4 * i); }
+const char* record_text(const char* r) { return r + RECORD_HEAD + 4 * std::size_t{record_lines(r)}; }
+
+// Bytes a record of text with that many lines takes.
+std::size_t record_bytes(std::size_t text_size, std::size_t lines) {
+  // The lengths are kept in 32 bits; a longer entry cannot be held.
+  if (text_size > UINT32_MAX) throw std::bad_alloc();
+  return RECORD_HEAD + 4 * lines + text_size;
+}
+
+void write_record(char* r, std::string_view text, std::span<const std::uint32_t> ends) {
+  store_u32(r, static_cast<std::uint32_t>(text.size()));
+  store_u32(r + 4, static_cast<std::uint32_t>(ends.size()));
+  if (!ends.empty()) std::memcpy(r + RECORD_HEAD, ends.data(), 4 * ends.size());
+  if (!text.empty()) std::memcpy(r + RECORD_HEAD + 4 * ends.size(), text.data(), text.size());
+}
+
+// The end of each line of text: after each newline, and at the end of the
+// text when its last line has none.
+std::vector<std::uint32_t> line_ends(std::string_view text) {
+  std::vector<std::uint32_t> ends;
+  const char* begin = text.data();
+  const char* p = begin;
+  const char* end = begin + text.size();
+  while (p < end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    p = nl == nullptr ? end : nl + 1;
+    ends.push_back(static_cast<std::uint32_t>(p - begin));
   }
-  return text_.back() == '\n' ? n : n + 1;
+  return ends;
 }
 
-std::size_t EntryLines::line_start(std::size_t i) const {
-  std::size_t pos = 0;
-  for (; i > 0; --i) {
-    pos = text_.find('\n', pos);
-    if (pos == std::string::npos) return text_.size();
-    ++pos;
-  }
-  return pos;
-}
+}  // namespace
 
-std::size_t EntryLines::line_end(std::size_t start) const {
-  std::size_t nl = text_.find('\n', start);
-  return nl == std::string::npos ? text_.size() : nl + 1;
-}
-
-std::string_view EntryLines::operator[](std::size_t i) const {
-  std::size_t start = line_start(i);
-  return std::string_view(text_).substr(start, line_end(start) - start);
-}
-
-void EntryLines::set(std::size_t i, std::string_view line) {
-  std::size_t start = line_start(i);
-  std::size_t end = line_end(start);
-  std::string stored(line.empty() ? std::string_view("\n") : line);
-  // Another line follows: this one must end in its newline.
-  if (end < text_.size() && stored.back() != '\n') stored += '\n';
-  text_.replace(start, end - start, stored);
-}
-
-void EntryLines::push_back(std::string_view line) {
-  if (!text_.empty() && text_.back() != '\n') text_ += '\n';
-  if (line.empty())
-    text_ += '\n';
-  else
-    text_.append(line);
-}
-
-void EntryLines::truncate(std::size_t n) {
-  if (n == 0) {
-    text_.clear();
+void EntryLines::assign_owned(std::string_view text) {
+  if (text.empty()) {
+    clear();
     return;
   }
-  std::size_t start = line_start(n - 1);
-  if (start < text_.size()) text_.resize(line_end(start));
-}
-
-bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
-  std::size_t end = text_.find('\n');
-  if (end == std::string::npos) end = text_.size();
-  if (column > end || field.size() > end - column) return false;
-  text_.replace(column, field.size(), field);
-  return true;
+  const std::vector<std::uint32_t> ends = line_ends(text);
+  auto owned = std::make_unique_for_overwrite<char[]>(record_bytes(text.size(), ends.size()));
+  write_record(owned.get(), text, ends);
+  owned_ = std::move(owned);
+  record_ = owned_.get();
 }
 
 EntryLines EntryLines::from_text(std::string_view text) {
   EntryLines lines;
-  lines.text_.assign(text);
+  lines.assign_owned(text);
   return lines;
+}
+
+EntryLines::EntryLines(const EntryLines& other) {
+  if (other.record_ == nullptr) return;
+  const std::size_t bytes =
+      record_bytes(record_size(other.record_), record_lines(other.record_));
+  owned_ = std::make_unique_for_overwrite<char[]>(bytes);
+  std::memcpy(owned_.get(), other.record_, bytes);
+  record_ = owned_.get();
+}
+
+EntryLines& EntryLines::operator=(const EntryLines& other) {
+  if (this != &other) *this = EntryLines(other);
+  return *this;
+}
+
+EntryLines::EntryLines(EntryLines&& other) noexcept
+    : record_(std::exchange(other.record_, nullptr)), owned_(std::move(other.owned_)) {}
+
+EntryLines& EntryLines::operator=(EntryLines&& other) noexcept {
+  if (this != &other) {
+    record_ = std::exchange(other.record_, nullptr);
+    owned_ = std::move(other.owned_);
+  }
+  return *this;
+}
+
+void EntryLines::clear() {
+  record_ = nullptr;
+  owned_.reset();
+}
+
+std::size_t EntryLines::size() const { return record_ == nullptr ? 0 : record_lines(record_); }
+
+std::string_view EntryLines::text() const {
+  if (record_ == nullptr) return {};
+  return std::string_view(record_text(record_), record_size(record_));
+}
+
+std::string_view EntryLines::operator[](std::size_t i) const {
+  const std::uint32_t start = i == 0 ? 0 : record_end(record_, i - 1);
+  return std::string_view(record_text(record_) + start, record_end(record_, i) - start);
+}
+
+// The changes below are rare (a sysop's edit): each makes the new text and
+// takes it into a record of the entry's own.
+void EntryLines::set(std::size_t i, std::string_view line) {
+  const std::string_view all = text();
+  const std::size_t lines = size();
+  const std::size_t start = i == 0 ? 0 : i <= lines ? record_end(record_, i - 1) : all.size();
+  const std::size_t end = i < lines ? record_end(record_, i) : all.size();
+  std::string stored(line.empty() ? std::string_view("\n") : line);
+  // Another line follows: this one must end in its newline.
+  if (end < all.size() && stored.back() != '\n') stored += '\n';
+  std::string changed(all);
+  changed.replace(start, end - start, stored);
+  assign_owned(changed);
+}
+
+void EntryLines::push_back(std::string_view line) {
+  std::string changed(text());
+  if (!changed.empty() && changed.back() != '\n') changed += '\n';
+  if (line.empty())
+    changed += '\n';
+  else
+    changed.append(line);
+  assign_owned(changed);
+}
+
+void EntryLines::truncate(std::size_t n) {
+  if (n == 0) {
+    clear();
+    return;
+  }
+  if (n >= size()) return;
+  assign_owned(text().substr(0, record_end(record_, n - 1)));
+}
+
+bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
+  if (record_ == nullptr) return column == 0 && field.empty();
+  const std::string_view first = (*this)[0];
+  const std::size_t end = first.back() == '\n' ? first.size() - 1 : first.size();
+  if (column > end || field.size() > end - column) return false;
+  if (field.find('\n') != std::string_view::npos) {
+    // A newline in the field makes a new line: the line ends change.
+    std::string changed(text());
+    changed.replace(column, field.size(), field);
+    assign_owned(changed);
+  } else if (!field.empty()) {
+    std::memcpy(record_ + RECORD_HEAD + 4 * std::size_t{record_lines(record_)} + column,
+                field.data(), field.size());
+  }
+  return true;
+}
+
+EntryLines EntryBlocks::add(std::string_view text, std::span<const std::uint32_t> line_ends) {
+  EntryLines lines;
+  if (text.empty()) return lines;
+  const std::size_t bytes = record_bytes(text.size(), line_ends.size());
+  const std::size_t taken = (bytes + RECORD_ALIGN - 1) / RECORD_ALIGN * RECORD_ALIGN;
+  if (taken > room_) {
+    // Blocks grow with the list, from 64 KB to 32 MB; a record bigger than
+    // that has a block to itself.
+    constexpr std::size_t FIRST = std::size_t{64} << 10, LARGEST = std::size_t{32} << 20;
+    std::size_t size = blocks_.empty() ? FIRST : std::min(LARGEST, 2 * last_block_);
+    size = std::max(size, taken);
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.emplace_back(static_cast<char*>(big_allocate(size)), BlockFree{size});
+    free_ = blocks_.back().get();
+    room_ = size;
+    last_block_ = size;
+  }
+  write_record(free_, text, line_ends);
+  lines.record_ = free_;
+  free_ += taken;
+  room_ -= taken;
+  return lines;
+}
+
+void EntryBlocks::clear() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  free_ = nullptr;
+  room_ = 0;
+  last_block_ = 0;
 }
 
 std::string_view column_text(std::string_view line, std::size_t column, std::size_t width) {
@@ -112,6 +235,7 @@ void FileList::clear() {
   entries = {};
   header = {};
   total_bytes_text.clear();
+  blocks.clear();
 }
 
 // ------------------------------------------------------------------ text forms
@@ -249,9 +373,18 @@ void cut_long_line(std::string& line) {
 }
 
 list_read_result read_lines(TextReader& source, FileList& list,
-                            const std::function<void(int)>& on_entry) {
+                            const std::function<void(int)>& on_entry,
+                            std::uint64_t file_bytes = 0) {
   list_read_result result;
   list.clear();
+  // Room for the entries of a list of typical lines, taken before any is
+  // written; only what is used is ever paid for. A list of shorter entries
+  // grows beyond it as it must.
+  constexpr std::uint64_t BYTES_PER_ENTRY = 64;
+  try {
+    list.entries.reserve(static_cast<std::size_t>(file_bytes / BYTES_PER_ENTRY));
+  } catch (const std::bad_alloc&) {
+  }
   const char* memory_message = "Not enough memory for HEADER";
   try {
     std::string line;
@@ -293,15 +426,21 @@ list_read_result read_lines(TextReader& source, FileList& list,
       return result;
     }
 
-    // The current entry's lines are gathered here and stored with one exact
-    // allocation when the entry is complete.
+    // The current entry's lines are gathered here, with the end of each,
+    // and stored in the list's blocks when the entry is complete.
     std::string pending;
+    std::vector<std::uint32_t> pending_ends;
     std::uint64_t total = 0;
     auto store_pending = [&] {
       if (pending.empty()) return;
       memory_message = "Not enough memory for FILE DESCRIPTIONS";
-      list.entries.back().lines = EntryLines::from_text(pending);
+      list.entries.back().lines = list.blocks.add(pending, pending_ends);
       pending.clear();
+      pending_ends.clear();
+    };
+    auto add_pending = [&](const std::string& text) {
+      pending += text;
+      pending_ends.push_back(static_cast<std::uint32_t>(pending.size()));
     };
     if (entry_line) {
       do {
@@ -319,13 +458,13 @@ list_read_result read_lines(TextReader& source, FileList& list,
         // A mark on the very first entry line has no entry to continue: it
         // starts the first one.
         if (line[0] == LINE_BREAK_MARK && !list.entries.empty()) {
-          pending += line;
+          add_pending(line);
           continue;
         }
         store_pending();
         memory_message = "Not enough memory for FILE ARRAY";
         list.entries.emplace_back();
-        pending = line;
+        add_pending(line);
         total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
         if (on_entry) on_entry(list.last_entry() + 1);
       } while (source.gets(line, LINE_READ));
@@ -347,13 +486,14 @@ list_read_result read_lines(TextReader& source, FileList& list,
 list_read_result read_file_list(std::string_view bytes, FileList& list,
                                 const std::function<void(int)>& on_entry) {
   TextReader source(bytes);
-  return read_lines(source, list, on_entry);
+  return read_lines(source, list, on_entry, bytes.size());
 }
 
 list_read_result read_file_list(const BlockReader& read, FileList& list,
-                                const std::function<void(int)>& on_entry, bool& read_failed) {
+                                const std::function<void(int)>& on_entry, bool& read_failed,
+                                std::uint64_t file_bytes) {
   TextReader source(read);
-  list_read_result r = read_lines(source, list, on_entry);
+  list_read_result r = read_lines(source, list, on_entry, file_bytes);
   read_failed = source.failed();
   return r;
 }
@@ -395,15 +535,15 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
   std::function<void(int)> on_entry;
   if (progress) {
     on_entry = [&](int count) {
+      // The count reaches the terminal a few times a second, not per entry,
+      // and is written into the window only then.
+      long long now = now_ms();
+      if (now - shown_at < 100) return;
+      shown_at = now;
       char num[16];
       std::snprintf(num, sizeof num, "%d", count);
       progress->put(1, 20, num);
-      // The count reaches the terminal a few times a second, not per entry.
-      long long now = now_ms();
-      if (now - shown_at >= 100) {
-        shown_at = now;
-        flush_screen();
-      }
+      flush_screen();
     };
   }
   // The file is read in blocks as the entries are taken from it.
@@ -414,7 +554,9 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     return got;
   };
   bool read_failed = false;
-  list_read_result r = read_file_list(read, file_list, on_entry, read_failed);
+  const std::int64_t file_bytes = f.size();
+  list_read_result r = read_file_list(read, file_list, on_entry, read_failed,
+                                      file_bytes > 0 ? static_cast<std::uint64_t>(file_bytes) : 0);
   f.close();
   progress.reset();
   if (read_failed) {

@@ -29,10 +29,13 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/big_memory.h"
 #include "platform/dosfile.h"
 #include "platform/list_view.h"
 
@@ -69,11 +72,17 @@ constexpr std::size_t HEADER_LINES_MAX = 79;
 // countdown between them.
 constexpr int LIST_ATTEMPTS = 4;
 
-// The lines of one entry, kept back to back in a single string so that a list
-// of many short lines costs little more than its bytes. Every line but the
-// last ends in its newline; the last one may lack it (a file that ends
-// without one). A line handed in without a newline gets one when another
-// line follows it; a line holds no newline other than its last character.
+// The lines of one entry, kept back to back in one record together with
+// where each line ends, so that neither a line nor the writer ever has to
+// look for a newline. Every line but the last ends in its newline; the last
+// one may lack it (a file that ends without one). A line handed in without a
+// newline gets one when another line follows it; a line holds no newline
+// other than its last character.
+//
+// The record of an entry read from a list file lies in that list's blocks
+// (see EntryBlocks below); any other record, and every copy, is the entry's
+// own. An entry moved out of its list therefore must not outlive the list
+// unless it is copied or changed first.
 class EntryLines {
  public:
   EntryLines() = default;
@@ -81,9 +90,15 @@ class EntryLines {
   // Lines already back to back, as text() gives them.
   static EntryLines from_text(std::string_view text);
 
+  EntryLines(const EntryLines& other);
+  EntryLines& operator=(const EntryLines& other);
+  EntryLines(EntryLines&& other) noexcept;
+  EntryLines& operator=(EntryLines&& other) noexcept;
+  ~EntryLines() = default;
+
   // Number of lines.
   std::size_t size() const;
-  bool empty() const { return text_.empty(); }
+  bool empty() const { return record_ == nullptr; }
   // Line i, newline included; i < size().
   std::string_view operator[](std::size_t i) const;
 
@@ -93,10 +108,17 @@ class EntryLines {
   void push_back(std::string_view line);
   // Keeps the first n lines.
   void truncate(std::size_t n);
-  void clear() { text_.clear(); }
+  void clear();
 
   // All lines back to back, as they are written to the file.
-  const std::string& text() const { return text_; }
+  std::string_view text() const;
+  // Starts bringing the first lines into the cache, for a walk over entries
+  // whose records lie scattered (a sorted list) that will read them shortly.
+  void prefetch() const {
+    const auto at = reinterpret_cast<std::uintptr_t>(record_);
+    for (std::uintptr_t offset : {0, 64, 128})
+      if (at != 0) __builtin_prefetch(reinterpret_cast<const void*>(at + offset));
+  }
 
   // Writes field into the first line from column on when all of it lies
   // before the line's newline (or its end); otherwise nothing is written and
@@ -104,10 +126,44 @@ class EntryLines {
   bool overwrite_first(std::size_t column, std::string_view field);
 
  private:
-  std::size_t line_start(std::size_t i) const;
-  std::size_t line_end(std::size_t start) const;
+  friend class EntryBlocks;
+  // Takes the lines of text into a record of its own.
+  void assign_owned(std::string_view text);
 
-  std::string text_;
+  // The record: text length, number of lines, the end of each line (one
+  // past its last character), then the text. Null when there are no lines.
+  char* record_ = nullptr;
+  // Set when the record is this entry's own allocation.
+  std::unique_ptr<char[]> owned_;
+};
+
+// The records of a list's entries as read, in a few large blocks. Releasing
+// them costs a handful of frees however many entries the list holds.
+class EntryBlocks {
+ public:
+  EntryBlocks() = default;
+  // Copied entries own their records: a copy starts empty, and blocks
+  // assigned to keep their own records (their entries may still use them).
+  EntryBlocks(const EntryBlocks&) {}
+  EntryBlocks& operator=(const EntryBlocks&) { return *this; }
+  EntryBlocks(EntryBlocks&&) noexcept = default;
+  EntryBlocks& operator=(EntryBlocks&&) noexcept = default;
+
+  // Lines whose text is given with the end of each line. Throws
+  // std::bad_alloc when there is no room.
+  EntryLines add(std::string_view text, std::span<const std::uint32_t> line_ends);
+  // Every record is released: the entries that used them must be gone.
+  void clear();
+
+ private:
+  struct BlockFree {
+    std::size_t bytes;
+    void operator()(char* p) const noexcept { big_free(p, bytes); }
+  };
+  std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
+  char* free_ = nullptr;
+  std::size_t room_ = 0;        // bytes left in the last block
+  std::size_t last_block_ = 0;  // size of the last block
 };
 
 class file_entry {
@@ -146,10 +202,12 @@ struct header_block {
 
 // One area's list in memory. The number of entries has no fixed limit.
 struct FileList {
-  std::vector<file_entry> entries;
+  BigVector<file_entry> entries;
   header_block header;
   // Decimal digits, not grouped, of the sum of all entries' sizes as loaded.
   std::string total_bytes_text;
+  // The records of the entries as read.
+  EntryBlocks blocks;
 
   // Index of the last entry, -1 when the list is empty.
   int last_entry() const { return static_cast<int>(entries.size()) - 1; }
@@ -194,9 +252,11 @@ list_read_result read_file_list(std::string_view bytes, FileList& list,
 
 // The same from a file read in blocks, so the list's bytes are never all in
 // memory beside the list. A read that fails sets read_failed; the list then
-// holds what came before the error (the caller throws it away).
+// holds what came before the error (the caller throws it away). file_bytes,
+// the file's size when known, lets room for its entries be taken at once.
 list_read_result read_file_list(const BlockReader& read, FileList& list,
-                                const std::function<void(int)>& on_entry, bool& read_failed);
+                                const std::function<void(int)>& on_entry, bool& read_failed,
+                                std::uint64_t file_bytes = 0);
 
 // The entry-line tests.
 bool is_entry_line(std::string_view line);

@@ -188,7 +188,7 @@ TEST(EntryLines, FieldsAreNeverWrittenPastTheFirstLinesEnd) {
   // A first line that ends inside the size column, or before the date column.
   file_entry short_line("SHORT.ZIP      1\n");
   short_line.lines.push_back(M + "more\n");
-  const std::string before = short_line.lines.text();
+  const std::string before(short_line.lines.text());
   EXPECT_EQ(entry_size(short_line), 1);
   EXPECT_FALSE(write_column(short_line, SIZE_COLUMN, "    1,234"));
   EXPECT_FALSE(write_column(short_line, DATE_COLUMN, "12-31-99"));
@@ -197,6 +197,24 @@ TEST(EntryLines, FieldsAreNeverWrittenPastTheFirstLinesEnd) {
   EXPECT_TRUE(write_column(short_line, SIZE_COLUMN, "   2"));
   EXPECT_EQ(short_line.lines[0], "SHORT.ZIP      2\n");
   EXPECT_EQ(column_text(short_line.lines[0], DATE_COLUMN, DATE_TEXT_WIDTH), "");
+}
+
+TEST(EntryLines, CopiesOwnTheirLinesAndOutliveTheListTheyCameFrom) {
+  FileList list;
+  ASSERT_TRUE(read_file_list(fixture("no_header.bbs"), list).ok);
+  ASSERT_EQ(list.last_entry(), 1);
+  const std::string first(list.entries[0].lines.text());
+  const std::string second(list.entries[1].lines.text());
+  const file_entry one = list.entries[0];
+  FileList copy = list;
+  // A change to a copy is the copy's alone.
+  ASSERT_TRUE(write_column(copy.entries[1], DATE_COLUMN, "01-01-01"));
+  EXPECT_EQ(list.entries[1].lines.text(), second);
+  list.clear();
+  EXPECT_EQ(one.lines.text(), first);
+  EXPECT_EQ(copy.entries[0].lines.text(), first);
+  EXPECT_EQ(copy.entries[1].lines[1], second.substr(second.find('\n') + 1));
+  EXPECT_EQ(column_text(copy.entries[1].lines[0], DATE_COLUMN, DATE_TEXT_WIDTH), "01-01-01");
 }
 
 // --------------------------------------------------------------- list bytes
@@ -212,7 +230,7 @@ void expect_list(const FileList& list, const list_read_result& r, const Expected
   ASSERT_TRUE(r.ok) << r.first;
   EXPECT_EQ(list.header.lines, want.header);
   std::vector<std::string> got;
-  for (const file_entry& e : list.entries) got.push_back(e.lines.text());
+  for (const file_entry& e : list.entries) got.emplace_back(e.lines.text());
   EXPECT_EQ(got, want.entries);
   EXPECT_EQ(list.last_entry(), static_cast<int>(want.entries.size()) - 1);
   EXPECT_EQ(list.total_bytes_text, want.total);

@@ -37,16 +37,38 @@ bool write_file_list(const FileList& list, const ContentWriter& write) {
   // one, so the first entry starts on a line of its own.
   if (header_open && !write("\r\n")) return false;
 
+  // The entries go out in pieces of a few hundred kilobytes, put together
+  // line by line: each line's end is known, so no byte is looked at twice.
+  constexpr std::size_t PIECE = std::size_t{256} << 10;
+  std::string piece;
+  piece.reserve(PIECE + 4096);
   bool open_line = false;
-  for (const file_entry& e : list.entries) {
-    const std::string& text = e.lines.text();
-    if (text.empty()) continue;
+  const std::size_t count = list.entries.size();
+  constexpr std::size_t AHEAD = 48;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + AHEAD < count) list.entries[k + AHEAD].lines.prefetch();
+    const file_entry& e = list.entries[k];
+    const std::size_t lines = e.lines.size();
+    if (lines == 0) continue;
     // Only a file's very last line is read without a newline; once sorting or
     // an edit has put lines after it, it needs one.
-    if (open_line && !write("\r\n")) return false;
-    if (!write_dos(write, text)) return false;
-    open_line = text.back() != '\n';
+    if (open_line) piece += "\r\n";
+    for (std::size_t i = 0; i < lines; ++i) {
+      const std::string_view line = e.lines[i];
+      if (line.back() == '\n') {
+        piece.append(line.data(), line.size() - 1);
+        piece += "\r\n";
+      } else {
+        piece.append(line);
+      }
+    }
+    open_line = e.lines[lines - 1].back() != '\n';
+    if (piece.size() >= PIECE) {
+      if (!write(piece)) return false;
+      piece.clear();
+    }
   }
+  if (!piece.empty() && !write(piece)) return false;
   return write(std::string_view(&CTRL_Z, 1));
 }
 

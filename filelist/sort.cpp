@@ -322,7 +322,7 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
 
 void sort_entries(FileList& list, SortOrder order) {
   std::vector<std::size_t> perm = sort_permutation(list.entries, order);
-  std::vector<file_entry> sorted;
+  BigVector<file_entry> sorted;
   sorted.reserve(list.entries.size());
   // Nothing below allocates: the list is changed only once all memory is had.
   for (std::size_t p : perm) sorted.push_back(std::move(list.entries[p]));

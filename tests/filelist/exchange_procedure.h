@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace koram::test_support {
 
 // For each j, every k before it is exchanged with it when k belongs after j.
 // Answers the resulting order as positions in entries.
-inline std::vector<std::size_t> exchange_procedure(const std::vector<file_entry>& entries,
+inline std::vector<std::size_t> exchange_procedure(std::span<const file_entry> entries,
                                                    SortOrder order) {
   std::vector<std::size_t> at(entries.size());
   for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
