@@ -14,14 +14,15 @@
 //
 // 1. Gather the entries into groups of equal keys, the groups in key order
 //    and each group's members in list order: by a hash table and a counting
-//    sort when keys repeat a lot, else by one sort of keys and positions.
+//    sort when keys repeat a lot (dates), else by one sort of keys and
+//    positions (names, or dates that turn out to differ).
 // 2. A group changes only when a member is added at its end (when the
 //    procedure reaches that member) or when it turns by one (each time the
 //    procedure reaches an entry whose key sorts before the group's). So the
 //    group's history is: add m1, turn c1 times, add m2, turn c2 times, ...,
 //    where ci counts the entries of earlier groups lying in the list between
 //    mi and m(i+1) (after the last member: up to the end). One pass over the
-//    list with a Fenwick tree over the groups gives the ci.
+//    list with prefix counts over the groups of two or more gives the ci.
 // 3. The group's final order follows from that history by running it
 //    backwards on a ring of its final places: the cursor (the group's first
 //    place) steps back ci places, and the member added last sits just before
@@ -37,10 +38,12 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/list_view.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
+#include "platform/big_memory.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -132,8 +135,41 @@ class Fenwick {
   }
 
  private:
-  std::vector<int> tree_;
+  BigVector<int> tree_;
   std::size_t top_ = 1;
+};
+
+// Counts over places 0 .. n-1 with prefix sums, for many additions: each
+// level counts 64 places of the level below in one place, so an addition
+// touches one count a level and a prefix sum adds at most 63 neighbouring
+// counts a level.
+class PrefixCounts {
+ public:
+  explicit PrefixCounts(std::size_t n) {
+    do {
+      levels_.emplace_back((n + 63) / 64 * 64, 0);
+      n = (n + 63) / 64;
+    } while (n > 1);
+  }
+  void add(std::size_t pos) {
+    for (BigVector<int>& level : levels_) {
+      ++level[pos];
+      pos /= 64;
+    }
+  }
+  // Sum over places below pos.
+  int prefix(std::size_t pos) const {
+    int s = 0;
+    for (const BigVector<int>& level : levels_) {
+      const int* counts = level.data();
+      for (std::size_t i = pos / 64 * 64; i < pos; ++i) s += counts[i];
+      pos /= 64;
+    }
+    return s;
+  }
+
+ private:
+  std::vector<BigVector<int>> levels_;
 };
 
 // A sort key packed into two words that compare as the keys do: the twelve
@@ -158,23 +194,22 @@ PackedKey pack(const SortKey& k, bool descending) {
 
 // Entries gathered into groups of equal keys: by_key lists the entries group
 // by group, the groups in key order and each group's members in list order;
-// group g takes by_key[group_start[g] .. group_start[g + 1]); group_of gives
-// each entry's group.
+// group g takes by_key[group_start[g] .. group_start[g + 1]).
 struct Grouping {
-  std::vector<std::uint32_t> by_key, group_of, group_start;
+  BigVector<std::uint32_t> by_key, group_start;
 };
 
 // When most keys repeat (most lists share few dates): the distinct keys are
 // found with a hash table and sorted, and a counting sort over the groups
 // places the entries. False, having done nothing, when there are more than
 // max_groups distinct keys.
-bool group_by_hashing(const std::vector<PackedKey>& keys, std::size_t max_groups, Grouping& out) {
+bool group_by_hashing(const BigVector<PackedKey>& keys, std::size_t max_groups, Grouping& out) {
   const std::size_t n = keys.size();
   std::size_t slots = 16;
   while (slots < 2 * n) slots *= 2;
-  std::vector<std::uint32_t> table(slots, UINT32_MAX);
-  std::vector<PackedKey> group_key;
-  std::vector<std::uint32_t> group_of(n);
+  BigVector<std::uint32_t> table(slots, UINT32_MAX);
+  BigVector<PackedKey> group_key;
+  BigVector<std::uint32_t> group_of(n);
   for (std::size_t i = 0; i < n; ++i) {
     const PackedKey& p = keys[i];
     std::uint64_t h = (p.hi ^ (p.lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
@@ -193,11 +228,11 @@ bool group_by_hashing(const std::vector<PackedKey>& keys, std::size_t max_groups
     PackedKey key;
     std::uint32_t group;
   };
-  std::vector<Distinct> distinct(groups);
+  BigVector<Distinct> distinct(groups);
   for (std::size_t g = 0; g < groups; ++g) distinct[g] = {group_key[g], static_cast<std::uint32_t>(g)};
   std::sort(distinct.begin(), distinct.end(),
             [](const Distinct& a, const Distinct& b) { return a.key < b.key; });
-  std::vector<std::uint32_t> rank(groups);
+  BigVector<std::uint32_t> rank(groups);
   for (std::size_t r = 0; r < groups; ++r) rank[distinct[r].group] = static_cast<std::uint32_t>(r);
   for (std::uint32_t& g : group_of) g = rank[g];
 
@@ -205,29 +240,73 @@ bool group_by_hashing(const std::vector<PackedKey>& keys, std::size_t max_groups
   for (std::uint32_t g : group_of) ++out.group_start[g + 1];
   for (std::size_t g = 0; g < groups; ++g) out.group_start[g + 1] += out.group_start[g];
   out.by_key.resize(n);
-  std::vector<std::uint32_t> next(out.group_start.begin(), out.group_start.end() - 1);
+  BigVector<std::uint32_t> next(out.group_start.begin(), out.group_start.end() - 1);
   for (std::size_t i = 0; i < n; ++i) out.by_key[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
-  out.group_of = std::move(group_of);
   return true;
 }
 
-// When most keys differ (names): one plain sort of the keys with the list
-// position in their low bits. Only for fewer than 2^28 entries.
-void group_by_sorting(const std::vector<PackedKey>& keys, Grouping& out) {
+// Puts keys in key order, equal keys in the order they come: a radix sort
+// from the least significant digit of the 100 key bits (lo above the
+// position bits, then hi), 11 bits a pass. A digit whose bits are the same
+// in every key needs no pass, and names share most of theirs (".ZIP", the
+// length): varying_hi and varying_lo have a bit set where some keys differ.
+void radix_sort(BigVector<PackedKey>& keys, std::uint64_t varying_hi, std::uint64_t varying_lo) {
+  constexpr int DIGIT_BITS = 11;
+  constexpr std::uint64_t DIGIT_MASK = (std::uint64_t{1} << DIGIT_BITS) - 1;
+  constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
+  struct Digit {
+    bool high_word;
+    int shift;
+  };
+  std::array<Digit, 10> digits{};
+  std::size_t count = 0;
+  for (int shift = INDEX_BITS; shift < 64; shift += DIGIT_BITS)
+    if ((varying_lo >> shift & DIGIT_MASK) != 0) digits[count++] = {false, shift};
+  for (int shift = 0; shift < 64; shift += DIGIT_BITS)
+    if ((varying_hi >> shift & DIGIT_MASK) != 0) digits[count++] = {true, shift};
+  if (count == 0) return;
+  auto digit_of = [](const PackedKey& k, Digit d) {
+    return static_cast<std::size_t>(((d.high_word ? k.hi : k.lo) >> d.shift) & DIGIT_MASK);
+  };
+
+  BigVector<std::uint32_t> counts(count * BUCKETS, 0);
+  for (const PackedKey& k : keys)
+    for (std::size_t d = 0; d < count; ++d) ++counts[d * BUCKETS + digit_of(k, digits[d])];
+  BigVector<PackedKey> other(keys.size());
+  for (std::size_t d = 0; d < count; ++d) {
+    std::uint32_t* c = counts.data() + d * BUCKETS;
+    std::uint32_t start = 0;
+    for (std::size_t b = 0; b < BUCKETS; ++b) start += std::exchange(c[b], start);
+    for (const PackedKey& k : keys) other[c[digit_of(k, digits[d])]++] = k;
+    keys.swap(other);
+  }
+}
+
+// When most keys differ (names): one sort of the keys with the list position
+// in their low bits, done in place, so keys is used up. Only for fewer than
+// 2^28 entries.
+void group_by_sorting(BigVector<PackedKey>& keys, Grouping& out) {
   const std::size_t n = keys.size();
-  std::vector<PackedKey> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = {keys[i].hi, keys[i].lo << INDEX_BITS | i};
-  std::sort(sorted.begin(), sorted.end());
+  std::uint64_t all_hi = ~std::uint64_t{0}, any_hi = 0, all_lo = ~std::uint64_t{0}, any_lo = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    PackedKey& k = keys[i];
+    k.lo = k.lo << INDEX_BITS | i;
+    all_hi &= k.hi;
+    any_hi |= k.hi;
+    all_lo &= k.lo;
+    any_lo |= k.lo;
+  }
+  radix_sort(keys, all_hi ^ any_hi, all_lo ^ any_lo);
+  const BigVector<PackedKey>& sorted = keys;
   const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
   out.by_key.resize(n);
-  out.group_of.resize(n);
   out.group_start.clear();
+  out.group_start.reserve(n + 1);
   for (std::size_t i = 0; i < n; ++i) {
     if (i == 0 || sorted[i].hi != sorted[i - 1].hi ||
         sorted[i].lo >> INDEX_BITS != sorted[i - 1].lo >> INDEX_BITS)
       out.group_start.push_back(static_cast<std::uint32_t>(i));
     out.by_key[i] = static_cast<std::uint32_t>(sorted[i].lo & index_mask);
-    out.group_of[out.by_key[i]] = static_cast<std::uint32_t>(out.group_start.size() - 1);
   }
   out.group_start.push_back(static_cast<std::uint32_t>(n));
 }
@@ -245,63 +324,80 @@ int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order)
   return compare(make_key(first_line(a), order), make_key(first_line(b), order));
 }
 
-std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, SortOrder order) {
+namespace {
+
+// The order the list takes, in big memory (see sort_permutation).
+BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOrder order) {
   const std::size_t n = entries.size();
   const bool descending = order == SortOrder::descending_date;
 
   // 1. Groups of equal keys in their final order, members in list order.
-  std::vector<PackedKey> keys(n);
+  BigVector<PackedKey> keys(n);
   for (std::size_t i = 0; i < n; ++i)
     keys[i] = pack(make_key(first_line(entries[i]), order), descending);
   Grouping grouping;
   if (n >= (std::size_t{1} << INDEX_BITS))
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
-  else if (!group_by_hashing(keys, n / 4, grouping))
+  // Names mostly differ, dates mostly repeat: names go straight to the
+  // sort, dates to the hash table first.
+  else if (order == SortOrder::file_name || !group_by_hashing(keys, n / 4, grouping))
     group_by_sorting(keys, grouping);
-  keys = std::vector<PackedKey>();
-  const std::vector<std::uint32_t>& by_key = grouping.by_key;
-  const std::vector<std::uint32_t>& group_of = grouping.group_of;
-  const std::vector<std::uint32_t>& group_start = grouping.group_start;
+  keys = BigVector<PackedKey>();
+  const BigVector<std::uint32_t>& by_key = grouping.by_key;  // until taken over below
+  const BigVector<std::uint32_t>& group_start = grouping.group_start;
   const std::size_t groups = group_start.size() - 1;
   auto group_size = [&](std::uint32_t g) { return group_start[g + 1] - group_start[g]; };
 
   // 2. For each entry of a group of two or more: the entries of earlier
   // groups that lie before it in the list, counted in one pass over the list
-  // with a Fenwick tree over the groups.
-  std::vector<int> earlier_before(n, 0);
+  // with prefix counts. Only the groups of two or more ask, so the counts
+  // have a place for each of them alone: an entry of group g counts in place
+  // bucket(g), the number of such groups up to g, which makes it earlier
+  // for exactly the groups of two or more after g.
+  BigVector<int> earlier_before(n, 0);
   if (groups < n) {
-    Fenwick earlier;
-    earlier.reset(groups, 0);
+    // Each entry's bucket times two, plus one when its group has two or
+    // more members, put in place group by group.
+    BigVector<std::uint32_t> code(n);
+    std::uint32_t shared = 0;
+    for (std::uint32_t g = 0; g < groups; ++g) {
+      const bool asks = group_size(g) > 1;
+      shared += asks ? 1 : 0;
+      const std::uint32_t c = shared << 1 | (asks ? 1 : 0);
+      for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) code[by_key[k]] = c;
+    }
+    PrefixCounts earlier(shared + 1);
     for (std::size_t t = 0; t < n; ++t) {
-      std::uint32_t g = group_of[t];
-      if (group_size(g) > 1) earlier_before[t] = earlier.prefix(g);
-      earlier.add(g, 1);
+      const std::uint32_t c = code[t];
+      if ((c & 1) != 0) earlier_before[t] = earlier.prefix(c >> 1);
+      earlier.add(c >> 1);
     }
   }
 
-  std::vector<std::size_t> result(n);
+  // The order is by_key but in the groups that turn: taken over, and those
+  // groups' places filled again.
+  BigVector<std::uint32_t> result = std::move(grouping.by_key);
   Fenwick ring;
-  std::vector<int> turns;
+  BigVector<int> turns;
+  BigVector<std::uint32_t> members;
   for (std::uint32_t g = 0; g < groups; ++g) {
     const std::size_t g0 = group_start[g];
     const std::size_t s = group_size(g);
-    if (s == 1) {
-      result[g0] = by_key[g0];
-      continue;
-    }
+    if (s == 1) continue;
+    members.assign(result.begin() + static_cast<std::ptrdiff_t>(g0),
+                   result.begin() + static_cast<std::ptrdiff_t>(g0 + s));
     // Turns after each member: entries of earlier groups between it and the
     // next member, or after the last member up to the end of the list.
     turns.assign(s, 0);
+    bool turned = false;
     for (std::size_t i = 0; i < s; ++i) {
-      int here = earlier_before[by_key[g0 + i]];
-      int next = i + 1 < s ? earlier_before[by_key[g0 + i + 1]] : static_cast<int>(g0);
+      int here = earlier_before[members[i]];
+      int next = i + 1 < s ? earlier_before[members[i + 1]] : static_cast<int>(g0);
       turns[i] = next - here;
+      turned = turned || turns[i] != 0;
     }
     // No turns at all (a list already in order): the members keep their order.
-    if (std::all_of(turns.begin(), turns.end(), [](int t) { return t == 0; })) {
-      for (std::size_t i = 0; i < s; ++i) result[g0 + i] = by_key[g0 + i];
-      continue;
-    }
+    if (!turned) continue;
     // 3. The history run backwards on the ring of the group's places.
     ring.reset(s, 1);
     int size = static_cast<int>(s);
@@ -311,7 +407,7 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
       cursor = cursor >= back ? cursor - back : cursor - back + size;
       int last = cursor == 0 ? size - 1 : cursor - 1;
       std::size_t place = ring.find(last);
-      result[g0 + place] = by_key[g0 + i];
+      result[g0 + place] = members[i];
       ring.add(place, -1);
       if (last < cursor) --cursor;
       --size;
@@ -320,12 +416,25 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
   return result;
 }
 
+}  // namespace
+
+std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, SortOrder order) {
+  const BigVector<std::uint32_t> perm = permutation(entries, order);
+  return std::vector<std::size_t>(perm.begin(), perm.end());
+}
+
 void sort_entries(FileList& list, SortOrder order) {
-  std::vector<std::size_t> perm = sort_permutation(list.entries, order);
+  const BigVector<std::uint32_t> perm = permutation(list.entries, order);
   BigVector<file_entry> sorted;
   sorted.reserve(list.entries.size());
   // Nothing below allocates: the list is changed only once all memory is had.
-  for (std::size_t p : perm) sorted.push_back(std::move(list.entries[p]));
+  // The entries are taken in an order that jumps about the list, so each is
+  // asked of the memory a few entries ahead.
+  constexpr std::size_t AHEAD = 16;
+  for (std::size_t i = 0; i < perm.size(); ++i) {
+    if (i + AHEAD < perm.size()) __builtin_prefetch(&list.entries[perm[i + AHEAD]]);
+    sorted.push_back(std::move(list.entries[perm[i]]));
+  }
   list.entries.swap(sorted);
 }
 

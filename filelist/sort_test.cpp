@@ -1,5 +1,6 @@
 #include "filelist/sort.h"
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +123,27 @@ TEST(SortPermutation, SameAsTheExchangeProcedureOnListsWithManyEqualKeys) {
     }
   }
   EXPECT_EQ(lists, 9000);
+}
+
+TEST(SortPermutation, SameAsTheExchangeProcedureOnALongListOfMostlyDifferentKeys) {
+  // Hundreds of names and dates, most of them repeated a few times: the
+  // groups of equal keys are many, scattered over the list, and each turns
+  // as entries of the groups before it pass.
+  std::mt19937 rng(7);
+  std::vector<file_entry> entries;
+  for (int i = 0; i < 1000; ++i) {
+    const unsigned name = std::uniform_int_distribution<unsigned>(0, 299)(rng);
+    const unsigned day = std::uniform_int_distribution<unsigned>(0, 499)(rng);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02u-%02u-%02u", day % 12 + 1, day / 12 % 28 + 1, day % 100);
+    entries.emplace_back(first_line("N" + std::to_string(name * 7919 % 100000) + ".ZIP", "0,001", date,
+                                    "entry " + std::to_string(i)) +
+                         "\n");
+  }
+  for (SortOrder order :
+       {SortOrder::file_name, SortOrder::ascending_date, SortOrder::descending_date})
+    EXPECT_EQ(sort_permutation(entries, order), exchange_procedure(entries, order))
+        << "order " << static_cast<int>(order);
 }
 
 // Screen row r, columns from..to-1, as CP437 bytes.
