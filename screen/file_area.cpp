@@ -98,6 +98,29 @@ void move_highlight(Direction direction) {
             });
 }
 
+void move_highlight_to(std::int32_t target) {
+  list_view& v = file_view;
+  const std::int32_t distance = target - v.selected;
+  if (distance <= 0) return;
+  // The highlight moves down the window to its last row, then the page
+  // scrolls by one row a step.
+  const std::int32_t row = std::min(v.row + distance, LAST_ROW);
+  const std::int32_t scrolled = v.row + distance - row;
+  v.top += scrolled;
+  v.bottom += scrolled;
+  v.row = row;
+  v.selected = target;
+  if (current_list_window == nullptr) return;
+
+  Window& w = current_list_window->window();
+  w.fill_attr(colour_list_normal());
+  for (std::int32_t i = 0; i < std::min(scrolled, LIST_ROWS); ++i) w.delete_row(0);
+  // Each step drew the row it highlighted, and the next step took the
+  // highlight off again: the rows passed are drawn plain, the target's lit.
+  for (std::int32_t r = std::max(0, row - distance + 1); r <= row; ++r)
+    draw_one(w, r, v.top + r, r == row);
+}
+
 bool keep_view_on_list() {
   const list_view before = file_view;
   list_view& v = file_view;

@@ -57,6 +57,11 @@ void draw_rows();
 // one row at its edge and drawing only the newly highlighted row. The caller
 // checks the bound first.
 void move_highlight(Direction direction);
+// Moves the highlight down to entry target, leaving the view and the list
+// window exactly as that many calls of move_highlight(Direction::down)
+// would, but drawing at most one page. target lies on the list, at or after
+// the highlight.
+void move_highlight_to(std::int32_t target);
 // Puts file_view back after a pass that may have removed entries, from a copy
 // taken before it. The caller redraws the rows.
 void restore_list_view(const list_view& saved);

@@ -1,6 +1,8 @@
 #include "screen/text_search.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/list_view.h"
@@ -20,17 +22,54 @@ namespace {
 constexpr std::string_view HELP_TOPIC = "%ltext search%";
 constexpr std::uint8_t FIELD_ATTR = 15;
 
-// Whether capitals (already in capitals, not empty) occurs in line, with the
-// line's letters compared in capitals.
-bool line_matches(std::string_view line, std::string_view capitals) {
-  return std::search(line.begin(), line.end(), capitals.begin(), capitals.end(),
-                     [](char a, char b) { return ascii_upper(a) == b; }) != line.end();
+// Whether capitals (already in capitals, not empty) occurs in text, with the
+// text's letters compared in capitals. Candidates for the first character
+// are found with memchr, in both of its cases.
+bool contains_in_capitals(std::string_view text, std::string_view capitals) {
+  if (text.size() < capitals.size()) return false;
+  const char first = capitals[0];
+  const char other = ascii_lower(first);
+  const char* p = text.data();
+  // The last place a match can start.
+  const char* const last = text.data() + (text.size() - capitals.size());
+  const std::string_view rest = capitals.substr(1);
+  auto find = [&last](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
+  };
+  const char* next_first = find(p, first);
+  const char* next_other = other == first ? nullptr : find(p, other);
+  for (;;) {
+    const char* at;
+    if (next_first == nullptr && next_other == nullptr) return false;
+    if (next_other == nullptr || (next_first != nullptr && next_first < next_other)) {
+      at = next_first;
+      next_first = at < last ? find(at + 1, first) : nullptr;
+    } else {
+      at = next_other;
+      next_other = at < last ? find(at + 1, other) : nullptr;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < rest.size() && same; ++i) same = ascii_upper(at[1 + i]) == rest[i];
+    if (same) return true;
+  }
 }
 
+// A line matches when the text occurs in it. The search text holds no
+// newline (the prompt takes printable characters only), so no match can run
+// from one line into the next and the entry is searched whole.
 bool entry_matches(const file_entry& entry, std::string_view capitals) {
+  if (capitals.find('\n') == std::string_view::npos)
+    return contains_in_capitals(entry.lines.text(), capitals);
   for (std::size_t i = 0; i < entry.lines.size(); ++i)
-    if (line_matches(entry.lines[i], capitals)) return true;
+    if (contains_in_capitals(entry.lines[i], capitals)) return true;
   return false;
+}
+
+// The first entry from `from` to `last` that matches, or -1.
+std::int32_t next_match(std::int32_t from, std::int32_t last, std::string_view capitals) {
+  for (std::int32_t i = from; i <= last; ++i)
+    if (entry_matches(file_list.entries[static_cast<std::size_t>(i)], capitals)) return i;
+  return -1;
 }
 
 // Shows that the highlighted entry matches and answers the key that goes on
@@ -66,15 +105,20 @@ bool text_search(SearchScope scope, std::string& text) {
 
   const int last = file_list.last_entry();
   if (file_view.selected < 0 || file_view.selected > last) return true;
-  for (;;) {
-    const file_entry& entry = file_list.entries[static_cast<std::size_t>(file_view.selected)];
-    if (entry_matches(entry, text) && announce_match(scope) == key::ESC) return false;
-    if (file_view.selected >= last) return true;
-    if (scope == SearchScope::all_areas) {
-      ++file_view.selected;
-    } else {
-      move_highlight(Direction::down);
-    }
+  // The highlight goes from entry to entry down the list and stops at each
+  // match; it is moved once to where it stops, which leaves the screen as the
+  // steps one at a time would.
+  for (std::int32_t from = file_view.selected;;) {
+    const std::int32_t found = next_match(from, last, text);
+    const std::int32_t stop = found < 0 ? last : found;
+    if (scope == SearchScope::all_areas)
+      file_view.selected = stop;
+    else
+      move_highlight_to(stop);
+    if (found < 0) return true;
+    if (announce_match(scope) == key::ESC) return false;
+    if (stop >= last) return true;
+    from = stop + 1;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,66 @@ TEST_F(ScreenSearch, EscOrAnEmptyTextSearchesNothing) {
     EXPECT_EQ(text, c.want_text) << c.what;
     EXPECT_EQ(file_view.selected, 0) << c.what;
     EXPECT_EQ(highlighted_row(screen()), 0) << c.what;
+  }
+}
+
+// The search moves the highlight once to where it stops. The screen and the
+// view at each stop, and at the end, must be those that moving it down one
+// entry at a time gives: here worked out by such steps and compared.
+TEST_F(SearchTest, EachStopLooksAsSteppingThereDoes) {
+  // Matches a row apart, a page apart and more, and none after the last
+  // one, so the search also runs on to the last entry.
+  const std::vector<int> hits = {2, 5, 13, 16, 17, 40, 41, 90, 150};
+  const int n = 200;
+  std::vector<std::string> texts;
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FILE%04d.ZIP", i);
+    const bool hit = std::find(hits.begin(), hits.end(), i) != hits.end();
+    texts.push_back(first_line(name, "1,000", "01-02-94", "File " + std::to_string(i)) +
+                    (hit ? "\x02with a Hit\n" : ""));
+  }
+  // Starting on the first entry, low on the first page, and on a later page.
+  for (int start : {0, 10, 37}) {
+    load_entries(texts);
+    ListWindow window;
+    draw_rows();
+    for (int i = 0; i < start; ++i) move_highlight(Direction::down);
+    const list_view start_view = file_view;
+    const Screen start_screen = screen();
+
+    std::vector<Screen> stops;
+    for (int i = start;; ++i) {
+      if (std::find(hits.begin(), hits.end(), i) != hits.end()) stops.push_back(screen());
+      if (i == n - 1) break;
+      move_highlight(Direction::down);
+    }
+    const Screen end_screen = screen();
+    const list_view end_view = file_view;
+
+    file_view = start_view;
+    screen() = start_screen;
+    const std::size_t first = console_.keys_read();
+    console_->push_text("hit");
+    console_->push_key(key::ENTER);
+    for (std::size_t k = 0; k < stops.size(); ++k) console_->push_key(key::SPACE);
+    std::string text;
+    EXPECT_TRUE(text_search(SearchScope::this_area, text)) << start;
+    EXPECT_EQ(console_->keys_left(), 0u) << start;
+    // Keys 0-3 typed the text and left the prompt; one key went on from each
+    // stop, where the match window covers rows 0-2.
+    ASSERT_EQ(console_.keys_read() - first, 4 + stops.size()) << start;
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+      const Screen& shown = console_.at_key(first + 4 + k);
+      for (int r = 3; r < SCREEN_ROWS; ++r) {
+        EXPECT_EQ(cells(shown, r, 0, SCREEN_COLS), cells(stops[k], r, 0, SCREEN_COLS))
+            << "start " << start << ", stop " << k << ", row " << r;
+        EXPECT_EQ(attrs(shown, r, 0, SCREEN_COLS), attrs(stops[k], r, 0, SCREEN_COLS))
+            << "start " << start << ", stop " << k << ", row " << r;
+      }
+    }
+    EXPECT_EQ(screen_difference(screen(), end_screen), "") << start;
+    EXPECT_TRUE(file_view == end_view) << start;
   }
 }
 
