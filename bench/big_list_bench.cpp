@@ -1,0 +1,235 @@
+// The program on big lists of 100,000, 1,000,000 and 5,000,000 entries (the
+// lists of tools/big_list.h, about 100 bytes an entry), in-process, each
+// measure beside the plain work it is held against:
+//
+//   BM_Cat/n            reading the list file to nowhere, as cat does
+//   BM_CopyFsync/n      copying the list file to a new file and flushing
+//                       that, as cp and then fsync do
+//   BM_RunHeader/n      the /H1 run (load, standard header, save)
+//   BM_RunSortName/n    the /SF1 run (load, sort by name, save); counters:
+//                       the peak resident memory above what the process held
+//                       before, per byte of the list file
+//   BM_EnterArea/n      entering the area on the file area screen (headless)
+//                       up to the first screen, and leaving it
+//   BM_SearchNearEnd/n  T on that screen for the text of the tenth entry
+//                       from the end, from the first entry to the match
+//
+// The goals: BM_SearchNearEnd no slower than BM_EnterArea; BM_RunSortName at
+// most 1.5 times BM_RunHeader; BM_RunHeader at most 3 times BM_CopyFsync;
+// BM_EnterArea stated beside BM_Cat. Every batch run starts from a fresh
+// copy of the unsorted list (made outside the timing).
+//
+// The 5,000,000-entry lists take about 500 MB each on disk and a minute or
+// so to set up; pick sizes with --benchmark_filter (e.g. '/1000000$').
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "areas/area_table.h"
+#include "areas/list_view.h"
+#include "config/configuration.h"
+#include "filelist/filelist.h"
+#include "frame/batch.h"
+#include "frame/command_line.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "screen/area_commands.h"
+#include "screen/file_area.h"
+#include "screen/text_search.h"
+#include "tests/support/temp_dir.h"
+#include "tools/big_list.h"
+
+namespace koram {
+namespace {
+
+const std::string& bench_dir() {
+  static const test_support::TempDir dir("koram-big-bench");
+  return dir.path();
+}
+
+// The unsorted list of n entries, written once; the area's list file is a
+// copy of it.
+const std::string& original_path(long n) {
+  static std::map<long, std::string> paths;
+  auto it = paths.find(n);
+  if (it != paths.end()) return it->second;
+  std::string path = bench_dir() + "/original." + std::to_string(n);
+  test_support::write_file(path, big_list_text(n));
+  return paths[n] = path;
+}
+
+std::string list_path(long n) { return bench_dir() + "/KOFILES." + std::to_string(n); }
+
+void fresh_copy(long n) {
+  std::filesystem::copy_file(original_path(n), list_path(n),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// A one-area table whose list is the copy for n entries.
+void one_area(long n) {
+  static std::string list_file;
+  list_file = list_path(n);
+  default_configuration(config);
+  const area_entry areas[] = {{"Big area", "C:\\BIG\\", list_file, AREA_NORMAL}};
+  set_areas_for_testing(areas);
+}
+
+// Batch runs print progress lines on standard output; the benchmark's own
+// output must not be mixed with them.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+constexpr std::size_t IO_BLOCK = 128 * 1024;
+
+void BM_Cat(benchmark::State& state) {
+  const std::string& path = original_path(state.range(0));
+  std::string block(IO_BLOCK, '\0');
+  for (auto _ : state) {
+    int in = open(path.c_str(), O_RDONLY);
+    while (read(in, block.data(), block.size()) > 0) {
+    }
+    close(in);
+  }
+}
+
+void BM_CopyFsync(benchmark::State& state) {
+  const std::string& path = original_path(state.range(0));
+  const std::string copy = bench_dir() + "/copy";
+  std::string block(IO_BLOCK, '\0');
+  for (auto _ : state) {
+    int in = open(path.c_str(), O_RDONLY);
+    int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t got;
+    while ((got = read(in, block.data(), block.size())) > 0)
+      if (write(out, block.data(), static_cast<std::size_t>(got)) != got) state.SkipWithError("write");
+    fsync(out);
+    close(out);
+    close(in);
+    state.PauseTiming();
+    std::filesystem::remove(copy);
+    state.ResumeTiming();
+  }
+}
+
+long status_kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  std::size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+  return -1;
+}
+
+std::string first_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(4096, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+void batch_run(benchmark::State& state, int run_mode) {
+  const long n = state.range(0);
+  one_area(n);
+  QuietStdout quiet;
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh_copy(n);
+    // Resets the peak resident size to the present one.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = status_kb("VmRSS:");
+    state.ResumeTiming();
+    run_on_area(run_mode, 0, true, "");
+    state.PauseTiming();
+    peak = std::max(peak, static_cast<double>(status_kb("VmHWM:") - before) * 1024.0);
+    // Both runs change the list's first bytes (header, first entries).
+    if (first_bytes(list_path(n)) == first_bytes(original_path(n)))
+      state.SkipWithError("the run left the list as it was");
+    state.ResumeTiming();
+  }
+  const double file_bytes = static_cast<double>(std::filesystem::file_size(original_path(n)));
+  state.counters["peak_per_file_byte"] = peak / file_bytes;
+}
+
+void BM_RunHeader(benchmark::State& state) { batch_run(state, RUN_HEADER); }
+void BM_RunSortName(benchmark::State& state) { batch_run(state, RUN_SORT_NAME); }
+
+void BM_EnterArea(benchmark::State& state) {
+  const long n = state.range(0);
+  one_area(n);
+  fresh_copy(n);
+  HeadlessConsole console;
+  for (auto _ : state) {
+    // The first screen is shown when the first key is read; Esc leaves.
+    console->push_key(key::ESC);
+    enter_area(0);
+    if (file_view.last != n - 1) state.SkipWithError("list not loaded");
+  }
+}
+
+void BM_SearchNearEnd(benchmark::State& state) {
+  const long n = state.range(0);
+  one_area(n);
+  fresh_copy(n);
+  HeadlessConsole console;
+  if (!load_file_list(0, false)) state.SkipWithError("list not loaded");
+  {
+    ListWindow list;
+    KeySummaryWindow summary;
+    show_key_summary(1, 0);
+    const std::string text = "Program " + std::to_string(n - 10) + ",";
+    for (auto _ : state) {
+      state.PauseTiming();
+      file_view = fresh_list_view(file_list.last_entry());
+      draw_rows();
+      std::string search_text;
+      console->push_text(text);
+      console->push_keys({key::ENTER, key::ESC});
+      state.ResumeTiming();
+      // Stops at the match, where Esc ends the search.
+      if (text_search(false, search_text) || file_view.selected != n - 10)
+        state.SkipWithError("no match where it should be");
+    }
+  }
+  free_file_list();
+}
+
+void big_sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Cat)->Apply(big_sizes);
+BENCHMARK(BM_CopyFsync)->Apply(big_sizes);
+BENCHMARK(BM_RunHeader)->Apply(big_sizes);
+BENCHMARK(BM_RunSortName)->Apply(big_sizes);
+BENCHMARK(BM_EnterArea)->Apply(big_sizes);
+BENCHMARK(BM_SearchNearEnd)->Apply(big_sizes);
+
+}  // namespace
+}  // namespace koram
