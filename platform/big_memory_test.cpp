@@ -18,7 +18,9 @@ TEST(BigMemory, SmallAndBigRequestsHoldWhatIsWrittenToThem) {
     EXPECT_EQ(p[0], 0xA5);
     EXPECT_EQ(p[bytes - 1], 0xA5);
     // Big memory starts on a 2 MB page.
-    if (bytes >= BIG_MEMORY_MIN) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % BIG_MEMORY_MIN, 0u);
+    if (bytes >= BIG_MEMORY_MIN) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % BIG_MEMORY_MIN, 0u);
+    }
     big_free(p, bytes);
   }
 }
