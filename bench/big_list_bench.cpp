@@ -34,15 +34,15 @@
 #include <benchmark/benchmark.h>
 
 #include "areas/area_table.h"
-#include "areas/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "frame/area_commands.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "platform/keys.h"
-#include "screen/area_commands.h"
+#include "platform/list_view.h"
+#include "platform/testing/headless.h"
 #include "screen/file_area.h"
 #include "screen/text_search.h"
 #include "tests/support/temp_dir.h"
@@ -153,7 +153,7 @@ std::string first_bytes(const std::string& path) {
   return bytes;
 }
 
-void batch_run(benchmark::State& state, int run_mode) {
+void batch_run(benchmark::State& state, RunMode run_mode) {
   const long n = state.range(0);
   one_area(n);
   QuietStdout quiet;
@@ -213,7 +213,7 @@ void BM_SearchNearEnd(benchmark::State& state) {
       console->push_keys({key::ENTER, key::ESC});
       state.ResumeTiming();
       // Stops at the match, where Esc ends the search.
-      if (text_search(false, search_text) || file_view.selected != n - 10)
+      if (text_search(SearchScope::this_area, search_text) || file_view.selected != n - 10)
         state.SkipWithError("no match where it should be");
     }
   }
