@@ -28,37 +28,9 @@ list_view file_view;
 
 namespace {
 
-// A record: text length and number of lines (4 bytes each), the end of each
-// line (4 bytes each), the text. Records start on 4-byte boundaries.
-constexpr std::size_t RECORD_HEAD = 8;
 constexpr std::size_t RECORD_ALIGN = 4;
 
-std::uint32_t load_u32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 void store_u32(char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
-
-std::uint32_t record_size(const char* r) { return load_u32(r); }
-std::uint32_t record_lines(const char* r) { return load_u32(r + 4); }
-std::uint32_t record_end(const char* r, std::size_t i) { return load_u32(r + RECORD_HEAD + 4 * i); }
-const char* record_text(const char* r) { return r + RECORD_HEAD + 4 * std::size_t{record_lines(r)}; }
-
-// Bytes a record of text with that many lines takes.
-std::size_t record_bytes(std::size_t text_size, std::size_t lines) {
-  // The lengths are kept in 32 bits; a longer entry cannot be held.
-  if (text_size > UINT32_MAX) throw std::bad_alloc();
-  return RECORD_HEAD + 4 * lines + text_size;
-}
-
-void write_record(char* r, std::string_view text, std::span<const std::uint32_t> ends) {
-  store_u32(r, static_cast<std::uint32_t>(text.size()));
-  store_u32(r + 4, static_cast<std::uint32_t>(ends.size()));
-  if (!ends.empty()) std::memcpy(r + RECORD_HEAD, ends.data(), 4 * ends.size());
-  if (!text.empty()) std::memcpy(r + RECORD_HEAD + 4 * ends.size(), text.data(), text.size());
-}
 
 // The end of each line of text: after each newline, and at the end of the
 // text when its last line has none.
@@ -76,6 +48,19 @@ std::vector<std::uint32_t> line_ends(std::string_view text) {
 }
 
 }  // namespace
+
+std::size_t EntryLines::record_bytes(std::size_t text_size, std::size_t lines) {
+  // The lengths are kept in 32 bits; a longer entry cannot be held.
+  if (text_size > UINT32_MAX) throw std::bad_alloc();
+  return RECORD_HEAD + 4 * lines + text_size;
+}
+
+void EntryLines::write_record(char* r, std::string_view text, std::span<const std::uint32_t> ends) {
+  store_u32(r, static_cast<std::uint32_t>(text.size()));
+  store_u32(r + 4, static_cast<std::uint32_t>(ends.size()));
+  if (!ends.empty()) std::memcpy(r + RECORD_HEAD, ends.data(), 4 * ends.size());
+  if (!text.empty()) std::memcpy(r + RECORD_HEAD + 4 * ends.size(), text.data(), text.size());
+}
 
 void EntryLines::assign_owned(std::string_view text) {
   if (text.empty()) {
@@ -97,8 +82,7 @@ EntryLines EntryLines::from_text(std::string_view text) {
 
 EntryLines::EntryLines(const EntryLines& other) {
   if (other.record_ == nullptr) return;
-  const std::size_t bytes =
-      record_bytes(record_size(other.record_), record_lines(other.record_));
+  const std::size_t bytes = record_bytes(other.text_size(), other.line_count());
   owned_ = std::make_unique_for_overwrite<char[]>(bytes);
   std::memcpy(owned_.get(), other.record_, bytes);
   record_ = owned_.get();
@@ -125,25 +109,13 @@ void EntryLines::clear() {
   owned_.reset();
 }
 
-std::size_t EntryLines::size() const { return record_ == nullptr ? 0 : record_lines(record_); }
-
-std::string_view EntryLines::text() const {
-  if (record_ == nullptr) return {};
-  return std::string_view(record_text(record_), record_size(record_));
-}
-
-std::string_view EntryLines::operator[](std::size_t i) const {
-  const std::uint32_t start = i == 0 ? 0 : record_end(record_, i - 1);
-  return std::string_view(record_text(record_) + start, record_end(record_, i) - start);
-}
-
 // The changes below are rare (a sysop's edit): each makes the new text and
 // takes it into a record of the entry's own.
 void EntryLines::set(std::size_t i, std::string_view line) {
   const std::string_view all = text();
   const std::size_t lines = size();
-  const std::size_t start = i == 0 ? 0 : i <= lines ? record_end(record_, i - 1) : all.size();
-  const std::size_t end = i < lines ? record_end(record_, i) : all.size();
+  const std::size_t start = i == 0 ? 0 : i <= lines ? line_end(i - 1) : all.size();
+  const std::size_t end = i < lines ? line_end(i) : all.size();
   std::string stored(line.empty() ? std::string_view("\n") : line);
   // Another line follows: this one must end in its newline.
   if (end < all.size() && stored.back() != '\n') stored += '\n';
@@ -168,7 +140,7 @@ void EntryLines::truncate(std::size_t n) {
     return;
   }
   if (n >= size()) return;
-  assign_owned(text().substr(0, record_end(record_, n - 1)));
+  assign_owned(text().substr(0, line_end(n - 1)));
 }
 
 bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
@@ -182,8 +154,7 @@ bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
     changed.replace(column, field.size(), field);
     assign_owned(changed);
   } else if (!field.empty()) {
-    std::memcpy(record_ + RECORD_HEAD + 4 * std::size_t{record_lines(record_)} + column,
-                field.data(), field.size());
+    std::memcpy(text_start() + column, field.data(), field.size());
   }
   return true;
 }
@@ -191,7 +162,7 @@ bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
 EntryLines EntryBlocks::add(std::string_view text, std::span<const std::uint32_t> line_ends) {
   EntryLines lines;
   if (text.empty()) return lines;
-  const std::size_t bytes = record_bytes(text.size(), line_ends.size());
+  const std::size_t bytes = EntryLines::record_bytes(text.size(), line_ends.size());
   const std::size_t taken = (bytes + RECORD_ALIGN - 1) / RECORD_ALIGN * RECORD_ALIGN;
   if (taken > room_) {
     // Blocks grow with the list, from 64 KB to 32 MB; a record bigger than
@@ -205,7 +176,7 @@ EntryLines EntryBlocks::add(std::string_view text, std::span<const std::uint32_t
     room_ = size;
     last_block_ = size;
   }
-  write_record(free_, text, line_ends);
+  EntryLines::write_record(free_, text, line_ends);
   lines.record_ = free_;
   free_ += taken;
   room_ -= taken;

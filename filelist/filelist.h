@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -97,10 +98,13 @@ class EntryLines {
   ~EntryLines() = default;
 
   // Number of lines.
-  std::size_t size() const;
+  std::size_t size() const { return record_ == nullptr ? 0 : line_count(); }
   bool empty() const { return record_ == nullptr; }
   // Line i, newline included; i < size().
-  std::string_view operator[](std::size_t i) const;
+  std::string_view operator[](std::size_t i) const {
+    const std::uint32_t start = i == 0 ? 0 : line_end(i - 1);
+    return std::string_view(text_start() + start, line_end(i) - start);
+  }
 
   // Replaces line i, or adds a line at the end; an empty line is stored as a
   // newline alone.
@@ -111,12 +115,14 @@ class EntryLines {
   void clear();
 
   // All lines back to back, as they are written to the file.
-  std::string_view text() const;
+  std::string_view text() const {
+    return record_ == nullptr ? std::string_view() : std::string_view(text_start(), text_size());
+  }
   // Starts bringing the first lines into the cache, for a walk over entries
   // whose records lie scattered (a sorted list) that will read them shortly.
   void prefetch() const {
     const auto at = reinterpret_cast<std::uintptr_t>(record_);
-    for (std::uintptr_t offset : {0, 64, 128})
+    for (std::uintptr_t offset : {0, 64})
       if (at != 0) __builtin_prefetch(reinterpret_cast<const void*>(at + offset));
   }
 
@@ -129,9 +135,25 @@ class EntryLines {
   friend class EntryBlocks;
   // Takes the lines of text into a record of its own.
   void assign_owned(std::string_view text);
+  // Bytes a record of text with that many lines takes, and the writing of
+  // one; throws std::bad_alloc for a text too long to hold.
+  static std::size_t record_bytes(std::size_t text_size, std::size_t lines);
+  static void write_record(char* r, std::string_view text, std::span<const std::uint32_t> ends);
 
   // The record: text length, number of lines, the end of each line (one
-  // past its last character), then the text. Null when there are no lines.
+  // past its last character), each in 4 bytes, then the text. Records start
+  // on 4-byte boundaries. Null when there are no lines.
+  static constexpr std::size_t RECORD_HEAD = 8;
+  static std::uint32_t field(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  std::uint32_t text_size() const { return field(record_); }
+  std::uint32_t line_count() const { return field(record_ + 4); }
+  std::uint32_t line_end(std::size_t i) const { return field(record_ + RECORD_HEAD + 4 * i); }
+  char* text_start() const { return record_ + RECORD_HEAD + 4 * std::size_t{line_count()}; }
+
   char* record_ = nullptr;
   // Set when the record is this entry's own allocation.
   std::unique_ptr<char[]> owned_;
