@@ -274,6 +274,20 @@ void DosFile::close() {
 
 // ------------------------------------------------------------- TextReader
 
+namespace {
+
+// Where the first line feed, carriage return or Ctrl-Z lies in p[from, to),
+// or to: each is looked for with memchr, only up to the nearest found yet.
+std::size_t first_line_stop(const char* p, std::size_t from, std::size_t to) {
+  for (char c : {'\n', '\r', CTRL_Z}) {
+    const void* hit = std::memchr(p + from, c, to - from);
+    if (hit != nullptr) to = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+  }
+  return to;
+}
+
+}  // namespace
+
 bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
                     std::string& line, bool* ended) {
   line.clear();
@@ -281,8 +295,7 @@ bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_ch
   const std::size_t n = bytes.size();
   while (line.size() < max_chars && pos < n) {
     std::size_t stop = std::min(n, pos + (max_chars - line.size()));
-    std::size_t j = pos;
-    while (j < stop && p[j] != '\n' && p[j] != '\r' && p[j] != CTRL_Z) ++j;
+    std::size_t j = first_line_stop(p, pos, stop);
     line.append(p + pos, j - pos);
     pos = j;
     if (j == stop) continue;
