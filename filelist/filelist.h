@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "filelist/list_snapshot.h"
 #include "platform/dosfile.h"
 #include "platform/list_view.h"
 
@@ -150,6 +151,9 @@ struct FileList {
   header_block header;
   // Decimal digits, not grouped, of the sum of all entries' sizes as loaded.
   std::string total_bytes_text;
+  // The list file as it was loaded or last written; unknown for a list that
+  // came from no file.
+  ListSnapshot on_disk;
 
   // Index of the last entry, -1 when the list is empty.
   int last_entry() const { return static_cast<int>(entries.size()) - 1; }

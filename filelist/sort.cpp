@@ -320,6 +320,14 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
   return result;
 }
 
+SortOrder default_sort_order() {
+  switch (config.default_sort) {
+    case 0: return SortOrder::descending_date;
+    case 2: return SortOrder::ascending_date;
+    default: return SortOrder::file_name;
+  }
+}
+
 void sort_entries(FileList& list, SortOrder order) {
   std::vector<std::size_t> perm = sort_permutation(list.entries, order);
   std::vector<file_entry> sorted;
