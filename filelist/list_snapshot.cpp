@@ -22,44 +22,61 @@ std::uint64_t load_word(const char* p) {
   return w;
 }
 
-}  // namespace
-
-// ----------------------------------------------------------------- fingerprint
-
-// Each word goes through a step that is one to one in the word and in the
-// state, so two texts of the same length that differ in a single word never
-// meet; the length is mixed in at the end.
-void Fingerprint::mix(std::uint64_t word) { state_ = std::rotl(state_ ^ (word * K1), 31) * K2; }
-
-void Fingerprint::add(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  unsigned have = static_cast<unsigned>(count_ & 7);
-  count_ += n;
-  if (have != 0) {
-    while (n > 0 && have < 8) {
-      tail_ |= std::uint64_t{static_cast<unsigned char>(*p++)} << (8 * have++);
-      --n;
-    }
-    if (have < 8) return;
-    mix(tail_);
-    tail_ = 0;
-  }
-  for (; n >= 8; p += 8, n -= 8) mix(load_word(p));
-  for (unsigned i = 0; i < n; ++i)
-    tail_ |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+// Each word goes through a step of its lane that is one to one in the word
+// and in the lane's state, so two texts of the same length that differ in a
+// single word never meet; the length is mixed in at the end.
+std::uint64_t step(std::uint64_t lane, std::uint64_t word) {
+  return std::rotl(lane ^ (word * K1), 31) * K2;
 }
 
-std::uint64_t Fingerprint::value() const {
-  std::uint64_t h = state_;
-  if ((count_ & 7) != 0) h = std::rotl(h ^ (tail_ * K1), 31) * K2;
-  h ^= count_;
+std::uint64_t finish_mix(std::uint64_t h) {
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
   return h;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- fingerprint
+
+void Fingerprint::mix_stripe(const char* p) {
+  for (std::size_t i = 0; i < LANES; ++i) lanes_[i] = step(lanes_[i], load_word(p + 8 * i));
+}
+
+void Fingerprint::add(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  const std::size_t have = static_cast<std::size_t>(count_ % STRIPE);
+  count_ += n;
+  if (have != 0) {
+    const std::size_t take = std::min(n, STRIPE - have);
+    std::memcpy(pending_.data() + have, p, take);
+    if (have + take < STRIPE) return;
+    mix_stripe(pending_.data());
+    p += take;
+    n -= take;
+  }
+  for (; n >= STRIPE; p += STRIPE, n -= STRIPE) mix_stripe(p);
+  std::memcpy(pending_.data(), p, n);
+}
+
+std::uint64_t Fingerprint::value() const {
+  std::array<std::uint64_t, LANES> lanes = lanes_;
+  const std::size_t have = static_cast<std::size_t>(count_ % STRIPE);
+  if (have != 0) {
+    // The bytes of the unfinished stripe, the last word padded with zeros.
+    std::array<char, STRIPE> rest{};
+    std::memcpy(rest.data(), pending_.data(), have);
+    for (std::size_t i = 0; i * 8 < have; ++i)
+      lanes[i] = step(lanes[i], load_word(rest.data() + 8 * i));
+  }
+  std::uint64_t h = count_;
+  for (std::uint64_t lane : lanes) h = step(h, finish_mix(lane));
+  return finish_mix(h);
 }
 
 // -------------------------------------------------------------------- snapshot

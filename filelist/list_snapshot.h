@@ -29,6 +29,7 @@
 // take_in_entries_behind_end after the list is loaded again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,12 +53,16 @@ class Fingerprint {
   std::uint64_t count() const { return count_; }
 
  private:
-  void mix(std::uint64_t word);
+  static constexpr std::size_t LANES = 4;
+  static constexpr std::size_t STRIPE = 8 * LANES;
+  void mix_stripe(const char* p);
 
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+  // Words go to the lanes in turn, so the lanes' steps can run side by side.
+  std::array<std::uint64_t, LANES> lanes_ = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                             0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
   std::uint64_t count_ = 0;
-  // The bytes of a word not yet complete, the first in the low byte.
-  std::uint64_t tail_ = 0;
+  // The bytes of a stripe not yet complete.
+  std::array<char, STRIPE> pending_{};
 };
 
 struct ListSnapshot {

@@ -129,6 +129,29 @@ bool merge_appended(const DiskCheck& disk, SaveAnswer& answer) {
   return true;
 }
 
+// Writes file_list, the snapshot of the new file taken from the same bytes.
+// They go on in blocks, which the fingerprint takes much faster than the
+// short pieces of single lines.
+bool write_taking_snapshot(const ContentWriter& write, SnapshotBuilder& snapshot) {
+  constexpr std::size_t BLOCK = 64 * 1024;
+  std::string block;
+  block.reserve(BLOCK);
+  auto pass_on = [&](std::string_view bytes) {
+    snapshot.add(bytes);
+    return write(bytes);
+  };
+  const bool written = write_file_list(file_list, [&](std::string_view piece) {
+    if (block.size() + piece.size() > BLOCK) {
+      if (!pass_on(block)) return false;
+      block.clear();
+      if (piece.size() >= BLOCK) return pass_on(piece);
+    }
+    block.append(piece);
+    return true;
+  });
+  return written && pass_on(block);
+}
+
 }  // namespace
 
 SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk changed) {
@@ -188,10 +211,7 @@ SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk 
       written = replace_file_streamed(
           path,
           [&snapshot](const ContentWriter& write) {
-            return write_file_list(file_list, [&](std::string_view piece) {
-              snapshot.add(piece);
-              return write(piece);
-            });
+            return write_taking_snapshot(write, snapshot);
           },
           err, &held);
     } catch (const std::bad_alloc&) {
