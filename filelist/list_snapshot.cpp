@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "dialog/messages.h"
@@ -231,7 +232,8 @@ bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first
   if (!first_load.known || !first_load.text_ended || !list.on_disk.known) return true;
   DosFile f;
   if (!open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS)) {
-    why = error_text(f.error());
+    // A wait for the file that ran out or was broken off has been shown.
+    why = f.error() == EACCES ? "" : error_text(f.error());
     return false;
   }
   const std::uint64_t old_size = static_cast<std::uint64_t>(first_load.file.size);

@@ -136,7 +136,8 @@ bool appended_entries(const ListSnapshot& before, std::string_view appended, boo
 // of the list. Nothing is added when the file changed in another way, or
 // changed again since the list was loaded (the save then sees that). False,
 // with the reason in why, when the file cannot be read or the bytes behind
-// the Ctrl-Z are not whole entries: the list must then be left alone.
+// the Ctrl-Z are not whole entries: the list must then be left alone. why is
+// empty when the file was held by another program (the wait has been shown).
 bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first_load,
                                 FileList& list, std::string& why);
 

@@ -137,6 +137,29 @@ TEST_F(ChangedDuringARun, TheHeaderCountsTheEntriesTakenInFromBehindTheEndMark) 
       << saved;
 }
 
+TEST_F(ChangedDuringARun, LinesBehindTheEndMarkThatAreNoEntriesLeaveTheListAlone) {
+  test_support::BasicRecordingConsole<RecordingBackend> console;
+  test_support::LockHolder bbs(list_.string(), test_support::LockHolder::Checks::checked,
+                               {F_OFD_SETLK, F_RDLCK, 0, 0});
+  bool written = false;
+  console->on_poll = [&](RecordingBackend&) {
+    if (written) return;
+    append_to(list_, "Uploads of today:\r\n" + entry_line("ALPHA.ZIP"));
+    bbs.release();
+    written = true;
+  };
+  const std::string changed = list_bytes_ + "Uploads of today:\r\n" + entry_line("ALPHA.ZIP");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run_on_area(RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file(list_), changed);
+  const std::string log = read_file("koram.err");
+  EXPECT_NE(log.find("\r\nC:\\FILES\\KOFILES.BBS\r\nLines added after its end-of-file mark are "
+                     "not entries; not saved\r\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(ChangedDuringARun, AListThatKeepsChangingIsReportedAndLeftAsItIs) {
   test_support::BasicRecordingConsole<UploadingBackend> console;
   console->list = &list_;
