@@ -207,6 +207,7 @@ void FileList::clear() {
   header = {};
   total_bytes_text.clear();
   blocks.clear();
+  on_disk = {};
 }
 
 // ------------------------------------------------------------------ text forms
@@ -517,17 +518,24 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
       flush_screen();
     };
   }
-  // The file is read in blocks as the entries are taken from it.
+  // The file is read in blocks as the entries are taken from it, and the
+  // snapshot of the file is taken from the same blocks.
   int err = 0;
-  BlockReader read = [&f, &err](char* buffer, std::size_t size) {
+  SnapshotBuilder snapshot;
+  BlockReader read = [&f, &err, &snapshot](char* buffer, std::size_t size) {
     long got = f.read(buffer, size);
-    if (got < 0) err = f.error();
+    if (got < 0)
+      err = f.error();
+    else
+      snapshot.add(std::string_view(buffer, static_cast<std::size_t>(got)));
     return got;
   };
   bool read_failed = false;
   const std::int64_t file_bytes = f.size();
   list_read_result r = read_file_list(read, file_list, on_entry, read_failed,
                                       file_bytes > 0 ? static_cast<std::uint64_t>(file_bytes) : 0);
+  ListSnapshot on_disk;
+  if (!read_failed && r.ok) read_failed = !finish_snapshot(f, snapshot, on_disk, err);
   f.close();
   progress.reset();
   if (read_failed) {
@@ -540,6 +548,7 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     report_error(r.first, r.second, batch);
     return false;
   }
+  file_list.on_disk = on_disk;
   if (r.marks_added && !batch)
     report_error("Smileys added in file list.", "Ctrl-S while in area will save this.", false);
   return true;

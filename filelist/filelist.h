@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/big_memory.h"
+#include "filelist/list_snapshot.h"
 #include "platform/dosfile.h"
 #include "platform/list_view.h"
 
@@ -230,6 +231,9 @@ struct FileList {
   std::string total_bytes_text;
   // The records of the entries as read.
   EntryBlocks blocks;
+  // The list file as it was loaded or last written; unknown for a list that
+  // came from no file.
+  ListSnapshot on_disk;
 
   // Index of the last entry, -1 when the list is empty.
   int last_entry() const { return static_cast<int>(entries.size()) - 1; }

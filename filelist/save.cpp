@@ -1,12 +1,22 @@
 #include "filelist/save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "areas/area_table.h"
+#include "config/configuration.h"
 #include "dialog/messages.h"
+#include "filelist/list_snapshot.h"
+#include "filelist/sort.h"
+#include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/file_identity.h"
+#include "platform/list_view.h"
+#include "platform/window.h"
 
 namespace koram {
 
@@ -81,33 +91,170 @@ std::string file_list_bytes(const FileList& list) {
   return out;
 }
 
-bool save_file_list(int area, bool batch) {
-  return save_file_list_path(area_at(area).list_file, batch);
+ChangeChoice ask_changed_on_disk() {
+  Key k;
+  {
+    Window w(7, 9, 60, 9, colour_error(), colour_error(), Border::single_line, true);
+    const std::uint8_t hot = colour_hilite_on(colour_error());
+    w.put(1, 2, "KOFILES.BBS has been changed on disk by another program.");
+    w.put(3, 2, "L  Load it from disk: the changes made here are lost.");
+    w.put(4, 2, "W  Write over it: the changes on disk are lost.");
+    w.put(5, 2, "C  Cancel: stay in the area, nothing is written.");
+    for (int row = 3; row <= 5; ++row) w.put(row, 2, std::string(1, "LWC"[row - 3]), hot);
+    w.put(7, 2, "Load, write over it or cancel? [l/w/C]");
+    k = read_key();
+  }
+  switch (key::ascii(k)) {
+    case 'L':
+    case 'l': return ChangeChoice::load;
+    case 'W':
+    case 'w': return ChangeChoice::write;
+    default: return ChangeChoice::cancel;
+  }
 }
 
-bool save_file_list_path(std::string_view path, bool batch) {
-  // The old list is held with no sharing until the new one has replaced it.
-  DosFile held;
-  if (!open_waiting(held, path, Access::read_write, Share::deny_all, "save", LIST_ATTEMPTS)) {
-    if (held.error() != EACCES) report_error(path, error_text(held.error()), batch);
+SaveAnswer save_file_list(int area, bool batch, ChangedOnDisk changed) {
+  return save_file_list_path(area_at(area).list_file, batch, changed);
+}
+
+namespace {
+
+// The view once entries were merged: the highlighted entry keeps its row
+// where it can.
+list_view view_after_merge(const list_view& v, std::int32_t last, std::int32_t selected) {
+  if (v.last < 0 || selected > last) return fresh_list_view(last);
+  list_view out = v;
+  out.last = last;
+  out.selected = selected;
+  out.row = std::min(v.row, selected);
+  out.top = selected - out.row;
+  out.bottom = std::min(out.top + LIST_ROWS - 1, last);
+  return out;
+}
+
+// Takes the entries another program appended into file_list. False when the
+// bytes appended are not whole entries.
+bool merge_appended(const DiskCheck& disk, SaveAnswer& answer) {
+  std::vector<file_entry> added;
+  if (!appended_entries(file_list.on_disk, disk.appended, disk.behind_end_mark, added))
     return false;
+  const std::size_t count = added.size();
+  std::int32_t follow = file_view.selected;
+  if (count > 0) {
+    merge_entries(file_list, std::move(added), default_sort_order(), follow);
+    file_view = view_after_merge(file_view, file_list.last_entry(), follow);
   }
-  int err = 0;
-  bool written;
-  try {
-    written = replace_file_streamed(
-        path, [](const ContentWriter& write) { return write_file_list(file_list, write); }, err,
-        &held);
-  } catch (const std::bad_alloc&) {
-    written = false;
-    err = ENOMEM;
-  }
-  held.close();
-  if (!written) {
-    report_error(path, error_text(err), batch);
-    return false;
-  }
+  // The list now holds what the file holds; should the write fail, the next
+  // save must not take the same entries in again.
+  file_list.on_disk = disk.now;
+  answer.merged = count;
   return true;
+}
+
+// Writes file_list, the snapshot of the new file taken from the same bytes.
+// They go on in blocks, which the fingerprint takes much faster than the
+// short pieces of single lines.
+bool write_taking_snapshot(const ContentWriter& write, SnapshotBuilder& snapshot) {
+  constexpr std::size_t BLOCK = 64 * 1024;
+  std::string block;
+  block.reserve(BLOCK);
+  auto pass_on = [&](std::string_view bytes) {
+    snapshot.add(bytes);
+    return write(bytes);
+  };
+  const bool written = write_file_list(file_list, [&](std::string_view piece) {
+    if (block.size() + piece.size() > BLOCK) {
+      if (!pass_on(block)) return false;
+      block.clear();
+      if (piece.size() >= BLOCK) return pass_on(piece);
+    }
+    block.append(piece);
+    return true;
+  });
+  return written && pass_on(block);
+}
+
+}  // namespace
+
+SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk changed) {
+  SaveAnswer answer;
+  // The state of the file that the sysop chose to write over.
+  std::optional<ListSnapshot> write_over;
+  for (;;) {
+    // The old list is held with no sharing until the new one has replaced it.
+    DosFile held;
+    if (!open_waiting(held, path, Access::read_write, Share::deny_all, "save", LIST_ATTEMPTS)) {
+      if (held.error() != EACCES) report_error(path, error_text(held.error()), batch);
+      return answer;
+    }
+    if (file_list.on_disk.known) {
+      DiskCheck disk;
+      int err = 0;
+      bool ask = false;
+      try {
+        if (!check_list_file(held, file_list.on_disk, disk, err)) {
+          report_error(path, error_text(err), batch);
+          return answer;
+        }
+        // Nothing to do when the file is as the list knows it, or as it was
+        // when the sysop chose to write over it.
+        const bool as_known =
+            disk.change == DiskChange::none || (write_over && *write_over == disk.now);
+        if (!as_known && changed == ChangedOnDisk::give_back) {
+          answer.kind = SaveAnswer::changed_on_disk;
+          return answer;
+        }
+        ask = !as_known && (disk.change != DiskChange::appended || !merge_appended(disk, answer));
+      } catch (const std::bad_alloc&) {
+        report_error(path, error_text(ENOMEM), batch);
+        return answer;
+      }
+      if (ask) {
+        // The sysop is asked with the file let go, so the BBS is not kept
+        // from its list while the question waits.
+        held.close();
+        switch (ask_changed_on_disk()) {
+          case ChangeChoice::write:
+            write_over = disk.now;
+            continue;
+          case ChangeChoice::load:
+            answer.kind = SaveAnswer::load_from_disk;
+            return answer;
+          case ChangeChoice::cancel:
+            return answer;
+        }
+      }
+    }
+
+    int err = 0;
+    bool written;
+    SnapshotBuilder snapshot;
+    try {
+      written = replace_file_streamed(
+          path,
+          [&snapshot](const ContentWriter& write) {
+            return write_taking_snapshot(write, snapshot);
+          },
+          err, &held);
+    } catch (const std::bad_alloc&) {
+      written = false;
+      err = ENOMEM;
+    }
+    held.close();
+    if (!written) {
+      report_error(path, error_text(err), batch);
+      return answer;
+    }
+    // The new file is let go with the old one; a program that appends to it
+    // before it is looked at here only makes it longer than the bytes
+    // written, which the next save sees.
+    FileIdentity id;
+    int stat_err = 0;
+    if (!file_identity(path, id, stat_err)) id = FileIdentity{};
+    file_list.on_disk = snapshot.finish(id);
+    answer.kind = SaveAnswer::written;
+    return answer;
+  }
 }
 
 }  // namespace koram

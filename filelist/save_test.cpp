@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/dosfile.h"
 #include "platform/testing/headless.h"
 #include "tests/filelist/filelist_fixture.h"
+#include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 #include "platform/testing/test_clock.h"
 
@@ -156,7 +158,7 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   bool saved;
   {
     FileSizeLimit limit(old.size() + 100);
-    saved = save_file_list_path("KOFILES.BBS", false);
+    saved = static_cast<bool>(save_file_list_path("KOFILES.BBS", false));
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(read_file("KOFILES.BBS"), old);
@@ -187,6 +189,174 @@ TEST_F(SaveFileList, ALockedListIsTriedFourTimesAndLeftAlone) {
   // Once the other program lets go, the save goes through.
   EXPECT_TRUE(save_file_list_path("KOFILES.BBS", false));
   EXPECT_EQ(read_file("KOFILES.BBS"), "A.ZIP\r\n\x1a");
+}
+
+// ------------------------------------------------- a list changed on disk
+
+// What another program writes to the end of a list file, the file staying
+// the same file.
+void append_to(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+std::string named(const std::string& name) {
+  return first_line(name, "0,100", "01-01-95", "About " + name);
+}
+
+class ListChangedOnDisk : public SaveFileList {
+ protected:
+  // Loads KOFILES.BBS as a batch run does (no windows) and makes the sysop's
+  // change: an entry added at the end.
+  static void load_and_add(const std::string& name) {
+    ::testing::internal::CaptureStdout();
+    const bool loaded = load_file_list_path("KOFILES.BBS", true);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    file_list.entries.emplace_back(named(name) + "\n");
+  }
+  static SaveAnswer save_on_screen(bool batch = false) {
+    return save_file_list_path("KOFILES.BBS", batch, ChangedOnDisk::merge_or_ask);
+  }
+};
+
+TEST_F(ListChangedOnDisk, EntriesAppendedAreMergedOnScreenAndGivenBackInABatchRun) {
+  TempCwd dir;
+  write_file("KOFILES.BBS",
+             "Our files\r\n" + named("B.ZIP") + "\r\n" + named("D.ZIP") + "\r\n\x1a");
+  load_and_add("C.ZIP");
+  // An upload recorded behind the Ctrl-Z.
+  append_to("KOFILES.BBS", named("A.ZIP") + "\r\n");
+  const std::string appended = read_file("KOFILES.BBS");
+
+  SaveAnswer saved = save_file_list_path("KOFILES.BBS", true);
+  EXPECT_EQ(saved.kind, SaveAnswer::changed_on_disk);
+  EXPECT_EQ(read_file("KOFILES.BBS"), appended);
+  EXPECT_FALSE(file_exists("koram.err"));
+
+  saved = save_on_screen();
+  EXPECT_EQ(saved.kind, SaveAnswer::written);
+  EXPECT_EQ(saved.merged, 1u);
+  std::string list = "Our files\r\n";
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) list += named(name) + "\r\n";
+  EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
+  EXPECT_EQ(file_list.last_entry(), 3);
+
+  // The next upload is written in DOS text mode, over the Ctrl-Z of the file
+  // just saved.
+  write_file("KOFILES.BBS", list + named("E.ZIP") + "\r\n");
+  saved = save_on_screen();
+  EXPECT_EQ(saved.merged, 1u);
+  list += named("E.ZIP") + "\r\n";
+  EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
+  // Nothing more came: nothing is merged twice.
+  saved = save_on_screen();
+  EXPECT_EQ(saved.kind, SaveAnswer::written);
+  EXPECT_EQ(saved.merged, 0u);
+  EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
+}
+
+TEST_F(ListChangedOnDisk, AnUploadAfterALastLineWithoutNewlineIsAnEntryOfItsOwn) {
+  const std::string a = named("A.ZIP"), b = named("B.ZIP");
+  struct Case {
+    const char* what;
+    std::string old_bytes, appended;
+  } cases[] = {
+      {"a newline that ends the old line first", b, b + "\r\n" + a + "\r\n"},
+      {"the same over the Ctrl-Z", b + "\x1a", b + "\r\n" + a + "\r\n"},
+      {"behind the Ctrl-Z", b + "\x1a", b + "\x1a" + a + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempCwd dir;
+    write_file("KOFILES.BBS", c.old_bytes);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+    ::testing::internal::GetCapturedStdout();
+    write_file("KOFILES.BBS", c.appended);
+    const SaveAnswer saved = save_on_screen();
+    EXPECT_EQ(saved.merged, 1u) << c.what;
+    // B.ZIP is still the last entry and keeps its line as it was read.
+    EXPECT_EQ(read_file("KOFILES.BBS"), a + "\r\n" + b + "\x1a") << c.what;
+  }
+}
+
+TEST_F(ListChangedOnDisk, AnyOtherChangeIsAskedAboutAndEnterWritesNothing) {
+  const std::string rewritten = named("B.ZIP") + "\r\n\x1a";
+  struct Case {
+    Key key;
+    SaveAnswer::Kind kind;
+    bool list_written;
+  } cases[] = {
+      {key::ENTER, SaveAnswer::not_written, false},
+      {key::ESC, SaveAnswer::not_written, false},
+      {HeadlessBackend::key_for_char('c'), SaveAnswer::not_written, false},
+      {HeadlessBackend::key_for_char('l'), SaveAnswer::load_from_disk, false},
+      {HeadlessBackend::key_for_char('W'), SaveAnswer::written, true},
+  };
+  for (const Case& c : cases) {
+    TempCwd dir;
+    write_file("KOFILES.BBS", named("B.ZIP") + "\r\n" + named("D.ZIP") + "\r\n\x1a");
+    load_and_add("C.ZIP");
+    // The other program took D.ZIP away.
+    write_file("KOFILES.BBS", rewritten);
+    const std::string mine = file_list_bytes(file_list);
+    HeadlessConsole console;
+    console->push_keys({c.key});
+    const SaveAnswer saved = save_on_screen();
+    EXPECT_EQ(saved.kind, c.kind) << c.key;
+    EXPECT_EQ(saved.merged, 0u);
+    EXPECT_EQ(read_file("KOFILES.BBS"), c.list_written ? mine : rewritten) << c.key;
+    EXPECT_EQ(file_list_bytes(file_list), mine);
+    const std::string shown = test::shown_text(console.backend());
+    EXPECT_NE(shown.find("KOFILES.BBS has been changed on disk by another program."),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Load, write over it or cancel? [l/w/C]"), std::string::npos);
+    free_file_list();
+  }
+}
+
+TEST_F(ListChangedOnDisk, TheQuestionWaitsWithTheFileFreeAndComesAgainWhenItChangesMeanwhile) {
+  TempCwd dir;
+  write_file("KOFILES.BBS", named("B.ZIP") + "\r\n" + named("D.ZIP") + "\r\n\x1a");
+  load_and_add("C.ZIP");
+  write_file("KOFILES.BBS", named("D.ZIP") + "\r\n\x1a");
+  test_support::BasicRecordingConsole<test_support::RecordingBackend> console;
+  console->on_key = [](std::size_t n) {
+    // The BBS can read and write the list while the sysop thinks.
+    DosFile other;
+    EXPECT_TRUE(other.open("KOFILES.BBS", Access::read_write, Share::deny_all)) << n;
+    other.close();
+    if (n == 0) append_to("KOFILES.BBS", named("E.ZIP") + "\r\n");
+  };
+  const Key w = HeadlessBackend::key_for_char('w');
+  console->push_keys({w, w});
+  const SaveAnswer saved = save_on_screen();
+  EXPECT_EQ(saved.kind, SaveAnswer::written);
+  // Asked once more, about the file with E.ZIP, before it was written over.
+  EXPECT_EQ(console.keys_read(), 2u);
+  EXPECT_EQ(read_file("KOFILES.BBS"), file_list_bytes(file_list));
+}
+
+TEST_F(ListChangedOnDisk, AMergeWhoseWriteFailedIsNotMergedAgain) {
+  TempCwd dir;
+  const std::string old = named("B.ZIP") + "\r\n\x1a";
+  write_file("KOFILES.BBS", old);
+  load_and_add("C.ZIP");
+  append_to("KOFILES.BBS", named("A.ZIP") + "\r\n");
+  SaveAnswer saved;
+  {
+    FileSizeLimit limit(old.size() + 80);
+    saved = save_on_screen(true);
+  }
+  EXPECT_EQ(saved.kind, SaveAnswer::not_written);
+  EXPECT_EQ(saved.merged, 1u);
+  EXPECT_EQ(read_file("KOFILES.BBS"), old + named("A.ZIP") + "\r\n");
+  saved = save_on_screen(true);
+  EXPECT_EQ(saved.kind, SaveAnswer::written);
+  EXPECT_EQ(saved.merged, 0u);
+  EXPECT_EQ(read_file("KOFILES.BBS"),
+            named("A.ZIP") + "\r\n" + named("B.ZIP") + "\r\n" + named("C.ZIP") + "\r\n\x1a");
 }
 
 }  // namespace

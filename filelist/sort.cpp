@@ -423,6 +423,14 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
   return std::vector<std::size_t>(perm.begin(), perm.end());
 }
 
+SortOrder default_sort_order() {
+  switch (config.default_sort) {
+    case 0: return SortOrder::descending_date;
+    case 2: return SortOrder::ascending_date;
+    default: return SortOrder::file_name;
+  }
+}
+
 void sort_entries(FileList& list, SortOrder order) {
   const BigVector<std::uint32_t> perm = permutation(list.entries, order);
   BigVector<file_entry> sorted;

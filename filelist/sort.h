@@ -30,6 +30,10 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
 // before, with or after b in ascending order (file name or date).
 int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order);
 
+// The order the configuration's default_sort names: 0 descending date,
+// 1 file name, 2 ascending date (another value is taken as file name).
+SortOrder default_sort_order();
+
 // Reorders list by order. Throws std::bad_alloc and leaves list unchanged when
 // memory runs out.
 void sort_entries(FileList& list, SortOrder order);

@@ -128,9 +128,7 @@ AreaCommandLoop::AreaCommandLoop(int area)
 void AreaCommandLoop::refresh_status() {
   if (keep_view_on_list()) draw_rows();
   if (list_changed_ == 2) {
-    total_text_ = list_total_text(file_list);
-    status_.put(2, 13, std::string(15, ' '));
-    status_.put(2, 0, format("Total bytes: %s", total_text_.c_str()));
+    show_total();
     list_changed_ = 1;
   }
   std::string when = format_time("%a, %b %d,%Y  %I:%M %p", local_now());
@@ -168,8 +166,8 @@ bool AreaCommandLoop::act(Key k) {
       view_description();
       return true;
     case key::CTRL_S:
-      if (save_file_list(area_, false)) list_changed_ = 0;
-      return true;
+      save_list();
+      return !list_gone_;
     case key::ALT_H:
       help_show("%area functions%");
       return true;
@@ -220,7 +218,39 @@ bool AreaCommandLoop::leave() {
   const unsigned char c = key::ascii(answer);
   if (c == 'N' || c == 'n') return true;
   // A failed save has been reported; the sysop stays with the list as it is.
-  return save_file_list(area_, false);
+  return save_list() || list_gone_;
+}
+
+bool AreaCommandLoop::save_list() {
+  const SaveAnswer saved = save_file_list(area_, false, ChangedOnDisk::merge_or_ask);
+  status_.put(1, INFO_COLUMN, std::string(SCREEN_COLS - INFO_COLUMN, ' '));
+  if (saved.merged > 0) {
+    status_.put(1, INFO_COLUMN,
+                saved.merged == 1 ? std::string("1 entry merged from disk")
+                                  : format("%zu entries merged from disk", saved.merged));
+    show_total();
+    draw_rows();
+  }
+  if (saved.kind == SaveAnswer::load_from_disk) reload();
+  if (saved) list_changed_ = 0;
+  return static_cast<bool>(saved);
+}
+
+void AreaCommandLoop::reload() {
+  if (!load_file_list(area_, false)) {
+    list_gone_ = true;
+    return;
+  }
+  file_view = fresh_list_view(file_list.last_entry());
+  draw_rows();
+  show_total();
+  list_changed_ = 0;
+}
+
+void AreaCommandLoop::show_total() {
+  total_text_ = list_total_text(file_list);
+  status_.put(2, 13, std::string(15, ' '));
+  status_.put(2, 0, format("Total bytes: %s", total_text_.c_str()));
 }
 
 Key area_commands(int area) {

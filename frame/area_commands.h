@@ -5,7 +5,8 @@
 // Status window (rows 0-3, no border, colour_stats):
 //   row 0  "File area # %d", " KO-RAM 2.12 " at column 33, the free memory
 //          at column 50
-//   row 1  "File: %d of %d"
+//   row 1  "File: %d of %d"; at column 50, after a save that took in
+//          entries another program had added to the list file, how many
 //   row 2  "Total bytes: %s", the date and time at column 50
 //   row 3  a double line with the area's path on it
 // Key summary window (rows 19-23, no border, light grey on black): a double
@@ -71,10 +72,20 @@ class AreaCommandLoop {
  private:
   void header_command();
   bool leave();
+  // Saves the list (Ctrl-S, or the save question on leaving) and shows what
+  // the save took in from the disk. True when the list was written.
+  bool save_list();
+  // Loads the list again from its file, dropping the changes made here;
+  // when it cannot be loaded the area is left.
+  void reload();
+  // Counts the byte total again and shows it.
+  void show_total();
 
   int area_;
   Window status_;
   int list_changed_ = 0;
+  // The list was let go (a load from disk failed): the loop ends.
+  bool list_gone_ = false;
   int summary_page_ = 1;
   std::string total_text_;
   std::string search_text_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -194,6 +196,72 @@ TEST_F(AreaCommands, CtrlSSavesAndClearsTheChange) {
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(questions_seen(), 1);
   EXPECT_EQ(list_bytes(), original_);
+}
+
+// Another program's additions to the list file, the file staying the same
+// file.
+void append_to(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+bool asks_about_change(const Screen& s) {
+  return screen_text_of(s).find("KOFILES.BBS has been changed on disk by another program.") !=
+         std::string::npos;
+}
+
+TEST_F(AreaCommands, AnUploadRecordedMeanwhileIsMergedAtTheSaveAndShown) {
+  write_three();
+  const std::string upload = entry_line("BRAVO.ZIP", "1,000", "06-07-95", "An upload");
+  // The BBS records an upload behind the list's Ctrl-Z just before Ctrl-S.
+  backend_->on_key = [&](std::size_t n) {
+    if (n == 4) append_to(list_path(), upload + "\r\n");
+  };
+  keys({ch('S'), ch('F'), key::DOWN, key::DOWN, key::CTRL_S, key::ESC});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(questions_seen(), 0);
+  const std::string sorted = sorted_bytes();
+  const std::string mike = entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle");
+  EXPECT_EQ(list_bytes(), sorted.substr(0, sorted.find(mike)) + upload + "\r\n" +
+                              sorted.substr(sorted.find(mike)));
+  // The list shows the upload in its place, the highlight still on ZULU.ZIP,
+  // the total counted again and a line telling what was merged.
+  const Screen& s = at_key(5);
+  EXPECT_EQ(text_of(s, 1), "File: 4 of 4" + std::string(38, ' ') + "1 entry merged from disk");
+  EXPECT_EQ(text_of(s, 2).substr(0, 23), "Total bytes: 12,347,912");
+  const char* const rows[] = {" ALPHA.ZIP   ", " BRAVO.ZIP   ", " MIKE.LZH    ", " ZULU.ZIP    "};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(text_of(s, 4 + r).substr(0, 13), rows[r]) << r;
+  EXPECT_EQ(screen_row_attrs(s, 7).substr(2, 2), hex(colour_list_hilite()));
+}
+
+TEST_F(AreaCommands, AListRewrittenMeanwhileIsAskedAboutAndCanBeLoadedFromDisk) {
+  write_three();
+  // Another program takes MIKE.LZH out of the list while the sysop sorts.
+  const std::string rewritten =
+      entry_line("ZULU.ZIP", "12345,678", "03-04-95",
+                 "Last by name\x02"
+                 "more") +
+      "\r\n" + entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First by name") + "\r\n\x1A";
+  backend_->on_key = [&](std::size_t n) {
+    if (n == 2) test::AreaDir::write(list_path(), rewritten);
+  };
+  // Esc, yes to saving, Enter at the question: nothing is written and the
+  // sysop stays. Esc, yes, L: the list is loaded from disk; Esc leaves.
+  keys({ch('S'), ch('F'), key::ESC, key::ENTER, key::ENTER, key::ESC, ch('y'), ch('l'), key::ESC});
+  enter_area(0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(questions_seen(), 2);
+  EXPECT_TRUE(asks_about_change(at_key(4)));
+  EXPECT_TRUE(asks_about_change(at_key(7)));
+  EXPECT_FALSE(asks_about_change(at_key(5)));
+  EXPECT_EQ(text_of(at_key(5), 1), "File: 1 of 3");
+  EXPECT_EQ(text_of(at_key(5), 6).substr(0, 13), " ZULU.ZIP    ");
+  EXPECT_EQ(text_of(at_key(8), 1), "File: 1 of 2");
+  EXPECT_EQ(text_of(at_key(8), 4).substr(0, 13), " ZULU.ZIP    ");
+  EXPECT_EQ(text_of(at_key(8), 5).substr(0, 13), " ALPHA.ZIP   ");
+  EXPECT_EQ(text_of(at_key(8), 6), "");
+  EXPECT_EQ(list_bytes(), rewritten);
 }
 
 TEST_F(AreaCommands, HeaderIsMadeAndShown) {

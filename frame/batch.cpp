@@ -8,8 +8,10 @@
 #include "areas/area_table.h"
 #include "filelist/verify.h"
 #include "config/configuration.h"
+#include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
+#include "filelist/list_snapshot.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
 #include "frame/command_line.h"
@@ -34,46 +36,32 @@ void progress(const char* format, int area_number) {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view search_text) {
-  if (area_index < 0 || area_index >= area_count()) return RUN_NEXT;
-  if (area_at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
-  if (!load_file_list(area_index, batch)) return RUN_NEXT;
-
-  std::optional<Window> status;
-  if (!batch) {
-    status.emplace(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
-    status->put(0, 32, "Working on Area");
-    char number[16];
-    std::snprintf(number, sizeof number, "%d   ", area_index + 1);
-    status->put(1, 38, number);
-  }
-
-  int result = RUN_NEXT;
+// Runs the job on the loaded list and saves it when the job changed it. The
+// answer is the save's, not_written when there was nothing to save.
+SaveAnswer run_job(RunMode run_mode, int area_index, bool batch, std::string_view search_text,
+                   int& result) {
   file_view = fresh_list_view(file_list.last_entry());
-  bool has_entries = file_list.last_entry() >= 0;
+  const bool has_entries = file_list.last_entry() >= 0;
   switch (run_mode) {
     case RUN_SORT_NAME:
     case RUN_SORT_ASCENDING:
     case RUN_SORT_DESCENDING:
       if (has_entries) {
         if (batch) progress("   Sorting area %d\n", area_index + 1);
-        if (sort_file_list(sort_order(run_mode), batch)) save_file_list(area_index, batch);
+        if (sort_file_list(sort_order(run_mode), batch)) return save_file_list(area_index, batch);
       }
       break;
     case RUN_VERIFY:
       if (has_entries) {
         if (batch) progress("   Verifying sizes in area %d\n", area_index + 1);
-        if (verify_sizes(area_index, true, batch)) save_file_list(area_index, batch);
+        if (verify_sizes(area_index, true, batch)) return save_file_list(area_index, batch);
       }
       break;
     case RUN_HEADER: {
       if (batch) progress("   Processing area %d. One moment please...\n", area_index + 1);
       group_number(file_list.total_bytes_text);
       make_header(area_index, file_list.last_entry() + 1, file_list.total_bytes_text, batch);
-      save_file_list(area_index, batch);
-      break;
+      return save_file_list(area_index, batch);
     }
     case RUN_SEARCH:
       if (has_entries) {
@@ -82,8 +70,49 @@ int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view s
       }
       break;
   }
-  free_file_list();
-  return result;
+  return {};
+}
+
+}  // namespace
+
+int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view search_text) {
+  if (area_index < 0 || area_index >= area_count()) return RUN_NEXT;
+  if (area_at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
+
+  std::optional<Window> status;
+  int result = RUN_NEXT;
+  const std::string path(area_at(area_index).list_file);
+  // A list that another program changed between the load and the save is
+  // loaded again and the job done over on what the file now holds.
+  ListSnapshot first_load;
+  for (int run = 1;; ++run) {
+    if (!load_file_list(area_index, batch)) return RUN_NEXT;
+    std::string why;
+    if (run == 1) {
+      first_load = file_list.on_disk;
+    } else if (!take_in_entries_behind_end(path, first_load, file_list, why)) {
+      free_file_list();
+      if (!why.empty()) report_error(path, why, batch);
+      return RUN_NEXT;
+    }
+    if (!batch && !status) {
+      status.emplace(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
+      status->put(0, 32, "Working on Area");
+      char number[16];
+      std::snprintf(number, sizeof number, "%d   ", area_index + 1);
+      status->put(1, 38, number);
+    }
+    const SaveAnswer saved = run_job(run_mode, area_index, batch, search_text, result);
+    free_file_list();
+    if (saved.kind != SaveAnswer::changed_on_disk) return result;
+    if (run == JOB_RUNS) {
+      report_error(path,
+                   "Changed by another program in each of " + std::to_string(JOB_RUNS) +
+                       " tries; not saved",
+                   batch);
+      return RUN_NEXT;
+    }
+  }
 }
 
 }  // namespace koram

@@ -19,9 +19,16 @@ enum RunMode : int {
 constexpr int RUN_NEXT = 1;
 constexpr int RUN_STOPPED = 6;
 
+// Times a job is run on one list that another program keeps changing on disk
+// between the load and the save, before the list is left as it is.
+constexpr int JOB_RUNS = 4;
+
 // Loads the area's list, runs the job, saves the list when the job changed
-// it and releases it. With batch set no window opens: progress lines go to
-// standard output and errors to koram.err. Answers RUN_NEXT or RUN_STOPPED.
+// it and releases it. When the list file changed on disk in between, nothing
+// is written over it: the list is loaded again and the job done over, at
+// most JOB_RUNS times in all; then the list is reported and left alone. With
+// batch set no window opens: progress lines go to standard output and errors
+// to koram.err. Answers RUN_NEXT or RUN_STOPPED.
 int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view search_text);
 
 }  // namespace koram
