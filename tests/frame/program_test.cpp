@@ -118,6 +118,55 @@ TEST(Program, HeaderAndSortOfOneAreaFromTheCommandLine) {
   EXPECT_EQ(list, list == written_after ? written_after : header_before_date + before + rest);
 }
 
+// Three entries whose name order, ascending and descending date order all
+// differ.
+std::string three_entries(const std::string& tag) {
+  return "Area " + tag + "\r\n" + test::entry_line("A" + tag + ".ZIP", "0,001", "03-01-95", "A") +
+         test::entry_line("B" + tag + ".ZIP", "0,001", "01-01-95", "B") +
+         test::entry_line("C" + tag + ".ZIP", "0,001", "02-01-95", "C");
+}
+std::string ascending(const std::string& tag) {
+  return "Area " + tag + "\r\n" + test::entry_line("B" + tag + ".ZIP", "0,001", "01-01-95", "B") +
+         test::entry_line("C" + tag + ".ZIP", "0,001", "02-01-95", "C") +
+         test::entry_line("A" + tag + ".ZIP", "0,001", "03-01-95", "A") + "\x1A";
+}
+
+// A BBS of two areas with unsorted lists, and KORAM.DAT.
+class ProgramOnTwoAreas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    int err = 0;
+    ASSERT_TRUE(save_configuration(err)) << err;
+    bbs_.add_area("One", three_entries("1"));
+    bbs_.add_area("Two", three_entries("2"));
+  }
+  std::string list(int n) const { return test::BbsFixture::read(bbs_.list_path(n)); }
+
+  test::BbsFixture bbs_;
+};
+
+TEST_F(ProgramOnTwoAreas, AnAllAreasOptionWorksOnEveryAreaInTurn) {
+  ProgramRun r = run_program("'/DIR=C:\\BBS' /SAA");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "Loading files. One moment please...\n"
+            "   Sorting area 1\n"
+            "Sorting files. One moment please...\n"
+            "Loading files. One moment please...\n"
+            "   Sorting area 2\n"
+            "Sorting files. One moment please...\n");
+  EXPECT_EQ(list(1), ascending("1"));
+  EXPECT_EQ(list(2), ascending("2"));
+}
+
+TEST_F(ProgramOnTwoAreas, TheConfigurationMenuWithoutATerminalEndsTheRunBeforeAnyJob) {
+  ProgramRun r = run_program("'/DIR=C:\\BBS' /SAA /C");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("need a terminal"), std::string::npos) << r.out;
+  EXPECT_EQ(list(1), three_entries("1"));
+}
+
 TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
   test_support::TempCwd dir;
   ProgramRun r = run_program("");
