@@ -191,9 +191,10 @@ TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
   dir.write_node("D:\\CDLISTS\\");
   std::vector<std::uint8_t> records;
   for (int i = 1; i <= 20; ++i) {
-    const bool cd = i == 12;
+    // Area 12 is a CD-ROM area; so is 13, whose flag is neither 0 nor 1.
+    const std::uint8_t cdrom = i == 12 ? 1 : i == 13 ? 0xFF : 0;
     const auto r = area_record("Area " + std::to_string(i),
-                               cd ? "C:\\FILES" : "C:\\A" + std::to_string(i), cd ? 1 : 0);
+                               i == 12 ? "C:\\FILES" : "C:\\A" + std::to_string(i), cdrom);
     records.insert(records.end(), r.begin(), r.end());
   }
   dir.write_areas(records);
@@ -210,6 +211,8 @@ TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
   EXPECT_EQ(area_at(11).path, "C:\\FILES\\");
   EXPECT_EQ(area_at(11).list_file, "D:\\CDLISTS\\kofiles.12");
   EXPECT_EQ(area_at(11).kind, AREA_CDROM);
+  EXPECT_EQ(area_at(12).list_file, "D:\\CDLISTS\\kofiles.13");
+  EXPECT_EQ(area_at(12).kind, 0xFF);
   EXPECT_EQ(area_at(20).description, "External one");
   EXPECT_EQ(area_at(20).path, "D:\\EXT\\");
   EXPECT_EQ(area_at(20).list_file, "D:\\EXT\\FILES.BBS");
@@ -237,11 +240,14 @@ TEST_F(LoadAreas, TrailingFragmentIsIgnoredAndShortTablesEndOnTheirLastArea) {
   std::vector<std::uint8_t> records = area_record("One", "C:\\", 0);
   const auto two = area_record("Two", "C:\\", 0);
   records.insert(records.end(), two.begin(), two.end());
-  records.insert(records.end(), two.begin(), two.begin() + 100);
-  dir.write_areas(records);
-  ASSERT_EQ(load_areas(true), 0);
-  EXPECT_EQ(area_count(), 2);
-  EXPECT_EQ(area_view, (list_view{1, 0, 1, 0, 0}));
+  for (std::size_t fragment : {std::size_t{100}, AREA_RECORD_SIZE - 1}) {
+    std::vector<std::uint8_t> file = records;
+    file.insert(file.end(), two.begin(), two.begin() + static_cast<std::ptrdiff_t>(fragment));
+    dir.write_areas(file);
+    ASSERT_EQ(load_areas(true), 0);
+    EXPECT_EQ(area_count(), 2) << fragment;
+    EXPECT_EQ(area_view, (list_view{1, 0, 1, 0, 0}));
+  }
 }
 
 TEST_F(LoadAreas, AreaLimitIs9041) {

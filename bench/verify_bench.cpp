@@ -28,7 +28,8 @@ class AreaOnDisk {
       entries_.emplace_back(line + "    1,000  01-02-93  A file of the area\n");
     }
     const std::string path = dir_.path() + "/";
-    const koram::area_entry area{"Bench", path, path + "kofiles.bbs", koram::AREA_NORMAL};
+    const std::string list_file = path + "kofiles.bbs";
+    const koram::area_entry area{"Bench", path, list_file, koram::AREA_NORMAL};
     koram::set_areas_for_testing(std::span(&area, 1));
   }
   ~AreaOnDisk() { koram::free_areas(); }

@@ -69,8 +69,8 @@ TEST(GroupNumber, CommasBeforeTheLastThreeThenTheLastSeven) {
     const char* in;
     const char* out;
   } cases[] = {{"0", "0"},           {"999", "999"},           {"1234", "1,234"},
-               {"12345", "12,345"},  {"1234567", "1,234,567"}, {"123456789", "123,456,789"},
-               {"1234567890", "1234,567,890"}};
+               {"12345", "12,345"},  {"123456", "123,456"},    {"1234567", "1,234,567"},
+               {"123456789", "123,456,789"}, {"1234567890", "1234,567,890"}};
   for (const Case& c : cases) {
     std::string s = c.in;
     group_number(s);
@@ -104,6 +104,9 @@ TEST(WrapDescription, BreaksAtTheLastBlankThatKeepsAPieceShort) {
       // 45 characters with the newline: nothing to do.
       {std::string(20, 'a') + " " + std::string(23, 'b') + "\n",
        std::string(20, 'a') + " " + std::string(23, 'b') + "\n"},
+      // After a break, a piece of exactly 44 characters up to the next blank.
+      {std::string(10, 'a') + " " + std::string(44, 'b') + " " + std::string(10, 'c') + "\n",
+       std::string(10, 'a') + M + std::string(44, 'b') + M + std::string(10, 'c') + "\n"},
       // Several pieces.
       {std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(40, 'c') + "\n",
        std::string(40, 'a') + M + std::string(40, 'b') + M + std::string(40, 'c') + "\n"},
@@ -342,6 +345,23 @@ TEST(ReadFileList, MarksBeforeTheNewlineGoBeforeALongLineIsLookedAt) {
   expect_list(list, r, {{}, {broken + "\n" + M + "x\n"}, "1", true});
 }
 
+TEST(ReadFileList, AFirstLineOf78CharactersIsTheShortestThatIsBroken) {
+  // 77 characters and the newline: left as it is, and no marks are added.
+  const std::string desc44 = std::string(20, 'a') + " " + std::string(23, 'b');
+  const std::string line77 = first_line("A.ZIP", "0,001", "01-01-95", desc44);
+  ASSERT_EQ(line77.size(), 77u);
+  FileList list;
+  list_read_result r = read_file_list(line77 + "\r\n", list);
+  expect_list(list, r, {{}, {line77 + "\n"}, "1", false});
+  // 78 characters and the newline: broken at its blank.
+  const std::string line78 = first_line("A.ZIP", "0,001", "01-01-95", desc44 + "b");
+  ASSERT_EQ(line78.size(), 78u);
+  r = read_file_list(line78 + "\r\n", list);
+  const std::string broken = first_line("A.ZIP", "0,001", "01-01-95",
+                                        std::string(20, 'a') + M + std::string(24, 'b'));
+  expect_list(list, r, {{}, {broken + "\n"}, "1", true});
+}
+
 TEST(ReadFileList, ALastLineWithoutNewlineIsMeasuredAsItStands) {
   FileList list;
   list_read_result r = read_file_list("Header\r\n" + std::string(256, 'h'), list);
@@ -508,6 +528,16 @@ TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
       << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "Ctrl-S while in area will save this."));
   EXPECT_EQ(file_list.last_entry(), 8);
+}
+
+TEST_F(LoadFileList, ABatchLoadAddsTheMarksWithoutAWord) {
+  TempCwd dir;
+  test_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
+  EXPECT_FALSE(std::filesystem::exists("koram.err"));
+  EXPECT_NE(file_list.entries[2].lines[0].find(M), std::string::npos);  // TWO.ZIP
 }
 
 TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {

@@ -105,6 +105,7 @@ TEST_F(Locator, WhatCountsAsTheFile) {
   std::filesystem::create_directories(dir.drive_path('C', "FILES/SUBDIR"));
   put_file('C', "SECRET.TXT");
   put_file('C', "FILES/ANY.TXT");
+  put_file('C', "FILES/C:ANY.TXT");  // a name only a Linux directory can hold
   struct Case {
     const char* name;
     bool found;
@@ -115,6 +116,7 @@ TEST_F(Locator, WhatCountsAsTheFile) {
       {"SUBDIR", false},          // nor do directories
       {"..\\SECRET.TXT", false},  // a name never leaves the area's directories
       {"*.TXT", false},           // nor matches other files
+      {"C:ANY.TXT", false},       // a drive colon names no file of the area
       {"", false},
   };
   for (const Case& c : cases) {
@@ -146,6 +148,12 @@ TEST_F(Locator, LocateFileTakesTheHighlightedEntry) {
   file_view.selected = 0;
   EXPECT_FALSE(locate_file(2, path));
   EXPECT_EQ(path, "C:\\FILES\\A.ZIP");
+  // No entry highlighted: the area's directory.
+  for (int outside : {-1, 2}) {
+    file_view.selected = outside;
+    EXPECT_FALSE(locate_file(2, path));
+    EXPECT_EQ(path, "C:\\FILES\\");
+  }
 }
 
 TEST_F(Locator, AreaDirectories) {

@@ -41,9 +41,12 @@ using Names = std::vector<std::string>;
 
 TEST(SortEntries, NamesIgnoreCaseAndCompareAsBytes) {
   FileList list = list_of({{"B.ZIP", "01-01-95"}, {"a.zip", "01-01-95"}, {"_X.ZIP", "01-01-95"},
-                           {"1.ZIP", "01-01-95"}, {"\x80.ZIP", "01-01-95"}});
+                           {"1.ZIP", "01-01-95"}, {"\x80.ZIP", "01-01-95"},
+                           {"ABCDEFGH.ZIP", "01-01-95"}, {"abcdefgh.zia", "01-01-95"}});
   sort_entries(list, SortOrder::file_name);
-  EXPECT_EQ(names_of(list), (Names{"1.ZIP", "a.zip", "B.ZIP", "_X.ZIP", "\x80.ZIP"}));
+  // All twelve characters count.
+  EXPECT_EQ(names_of(list), (Names{"1.ZIP", "a.zip", "abcdefgh.zia", "ABCDEFGH.ZIP", "B.ZIP",
+                                   "_X.ZIP", "\x80.ZIP"}));
 }
 
 TEST(SortEntries, YearsBelow80AreOfThe2000s) {
@@ -55,6 +58,17 @@ TEST(SortEntries, YearsBelow80AreOfThe2000s) {
   EXPECT_EQ(names_of(list), (Names{"Y2079", "Y2026", "Y2026B", "Y2000", "Y1999", "Y1980"}));
 }
 
+// Month before day, and both digits of each: written out, not derived from
+// the sort's own key.
+TEST(SortEntries, MonthThenDayWithinAYear) {
+  FileList list = list_of({{"NOV05", "11-05-95"}, {"FEB28", "02-28-95"}, {"OCT15", "10-15-95"},
+                           {"FEB03", "02-03-96"}, {"OCT01", "10-01-95"}, {"FEB11", "02-11-95"}});
+  sort_entries(list, SortOrder::ascending_date);
+  EXPECT_EQ(names_of(list), (Names{"FEB11", "FEB28", "OCT01", "OCT15", "NOV05", "FEB03"}));
+  sort_entries(list, SortOrder::descending_date);
+  EXPECT_EQ(names_of(list), (Names{"FEB03", "NOV05", "OCT15", "OCT01", "FEB28", "FEB11"}));
+}
+
 TEST(SortEntries, AYearThatIsNotTwoDigitsSortsAmongThe1900s) {
   FileList list;
   list.entries.emplace_back(first_line("Y2000", "0,001", "01-01-00", "d") + "\n");
@@ -62,8 +76,10 @@ TEST(SortEntries, AYearThatIsNotTwoDigitsSortsAmongThe1900s) {
   list.entries.emplace_back(first_line("BLANKYEAR", "0,001", "01-01-  ", "d") + "\n");
   list.entries.emplace_back(first_line("LETTERS", "0,001", "01-01-9x", "d") + "\n");
   list.entries.emplace_back("SHORT\n");  // no date at all: lowest
+  // The file's last line, ending right after its year.
+  list.entries.emplace_back(first_line("Y2005", "0,001", "01-01-05", "").substr(0, 31));
   sort_entries(list, SortOrder::ascending_date);
-  EXPECT_EQ(names_of(list), (Names{"SHORT", "BLANKYEAR", "Y1985", "LETTERS", "Y2000"}));
+  EXPECT_EQ(names_of(list), (Names{"SHORT", "BLANKYEAR", "Y1985", "LETTERS", "Y2000", "Y2005"}));
 }
 
 TEST(SortEntries, EqualKeysTurnAsTheExchangesMoveThem) {

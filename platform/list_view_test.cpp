@@ -52,6 +52,11 @@ TEST(ListViewTest, Paging) {
       {"End on 10 items", list_end, view(9, 0, 9, 0, 0), true, view(9, 0, 9, 9, 9)},
       {"PgUp from the end of 10 items", list_page_up, view(9, 0, 9, 9, 9), true,
        view(9, 0, 9, 0, 0)},
+      // The 15th and 16th items: the first page's last row and one below it.
+      {"PgUp from the 15th item", list_page_up, view(39, 0, 14, 14, 14), true,
+       view(39, 0, 14, 0, 0)},
+      {"PgUp from the 16th item", list_page_up, view(39, 1, 15, 14, 15), true,
+       view(39, 0, 14, 0, 0)},
       {"PgDn from entry 30 of 40", list_page_down, view(39, 20, 34, 10, 30), true,
        view(39, 25, 39, 14, 39)},
       {"PgUp from entry 20, top 10", list_page_up, view(39, 10, 24, 10, 20), true,

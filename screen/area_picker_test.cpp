@@ -84,8 +84,8 @@ class AreaPicker : public ::testing::Test {
 };
 
 TEST_F(AreaPicker, LinesShowNumberDescriptionAndKindTag) {
-  set_areas({"Utilities", "Shareware CD", std::string(60, 'x') + "TAIL"},
-            {AREA_NORMAL, AREA_CDROM, AREA_EXTERNAL});
+  set_areas({"Utilities", "Shareware CD", std::string(60, 'x') + "TAIL", "Odd flag"},
+            {AREA_NORMAL, AREA_CDROM, AREA_EXTERNAL, 0xFF});
   EXPECT_EQ(run({key::ESC}), -1);
   const Screen& s = console_.at_key(0);
   EXPECT_EQ(inside(s, 0),
@@ -94,7 +94,9 @@ TEST_F(AreaPicker, LinesShowNumberDescriptionAndKindTag) {
             "  2. Shareware CD" + std::string(38, ' ') + " *CD-ROM*" + std::string(14, ' '));
   // A description longer than 50 columns is cut at 50.
   EXPECT_EQ(inside(s, 2), "  3. " + std::string(50, 'x') + " *EXTERN*" + std::string(14, ' '));
-  EXPECT_EQ(inside(s, 3), std::string(WIDTH, ' '));
+  // Only kinds 1 and 2 have a tag.
+  EXPECT_EQ(inside(s, 3), "  4. Odd flag" + std::string(42, ' ') + " " + std::string(22, ' '));
+  EXPECT_EQ(inside(s, 4), std::string(WIDTH, ' '));
   EXPECT_EQ(attrs(s, 4, 1, 78), repeat(hex(colour_list_hilite()), 78));
   EXPECT_EQ(attrs(s, 5, 1, 78), repeat(hex(colour_list_normal()), 78));
   EXPECT_NE(colour_list_hilite(), colour_list_normal());

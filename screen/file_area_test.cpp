@@ -107,6 +107,8 @@ TEST(RestoreListViewTest, AfterAPass) {
        {19, 5, 19, 14, 19},
        {19, 5, 19, 14, 19}},
       {"raised to entry 14", 20, {39, 0, 14, 3, 3}, {19, 5, 19, 14, 19}, {19, 0, 14, 14, 14}},
+      // 16 entries are the fewest that take the saved view.
+      {"16 entries", 16, {39, 0, 14, 3, 3}, {15, 1, 15, 14, 15}, {15, 0, 14, 14, 14}},
       {"a short list keeps the view of the pass",
        10,
        {39, 10, 24, 5, 15},

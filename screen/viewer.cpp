@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view HELP_TOPIC = "%view%";
 constexpr std::size_t TITLE_WIDTH = 31;
-constexpr std::size_t ROW_TEXT_WIDTH = 44;
+constexpr int ROW_TEXT_WIDTH = 44;
 constexpr std::string_view MORE_MARK = "[ MORE ]";
 // The border's double line, put back where a "[ MORE ]" mark stood.
 const std::string NO_MORE_MARK(MORE_MARK.size(), '\xCD');
@@ -46,7 +46,8 @@ void draw(Window& w, const std::vector<std::string>& lines, std::size_t first_sh
   for (int r = 0; r < VIEW_ROWS; ++r) {
     const std::size_t n = first_shown + static_cast<std::size_t>(r);
     char row[80];
-    std::snprintf(row, sizeof row, "%2zu:  %-44.44s", n + 1, lines[n].c_str());
+    std::snprintf(row, sizeof row, "%2zu:  %-*.*s", n + 1, ROW_TEXT_WIDTH, ROW_TEXT_WIDTH,
+                  lines[n].c_str());
     w.put(r, 3, row);
   }
   const std::uint8_t mark_attr = colour_hilite_on(colour_list_normal());

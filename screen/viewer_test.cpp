@@ -134,6 +134,12 @@ TEST_F(Viewer, EntryWithoutDescriptionShowsTenEmptyNumberedRowsAndNoMarks) {
   EXPECT_EQ(attrs(s, 5, 3, 31), hex(colour_hilite_on(colour_status()), 31));
 }
 
+TEST_F(Viewer, AShortFirstLineFillsTheTitleWithBlanks) {
+  load_entries({"SHORT.ZIP\n"});
+  EXPECT_EQ(run({key::ESC}), key::ESC);
+  EXPECT_EQ(cells(console_.at_key(0), 5, 0, 80), top_border("SHORT.ZIP" + std::string(22, ' '), false));
+}
+
 TEST_F(Viewer, FirstLineDescriptionAndContinuationLinesAreNumberedInOrder) {
   load_entries({first_line("PKZ204G.EXE", "202,574", "02-01-93",
                            "PKZIP 2.04g, the file\x02"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds KORAM with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test. Installs what is missing first.
+# every test, then builds everything once more with clang, whose warnings are
+# errors too. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -8,3 +9,8 @@ jobs=$(nproc)
 cmake -S . -B build/test -DKORAM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+# The second compiler only has to build the program, the tools, the tests and
+# the benchmarks; their runs above are the check of behaviour.
+cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DKORAM_BENCH=ON >/dev/null
+cmake --build build/clang -j"$jobs"

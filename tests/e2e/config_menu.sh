@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The first run of the program in a terminal: it writes KORAM.DAT with the
-# defaults and shows the configuration menu. Walks the menu and both editors,
-# saves one changed option and leaves the program.
+# defaults and shows the configuration menu, and takes none of its command-line
+# options. Walks the menu and both editors, saves one changed option and
+# leaves the program.
 #
 #   config_menu.sh <koram binary> <source dir>
 set -euo pipefail
@@ -22,9 +23,11 @@ head -c 88 /dev/zero > "$work/c/KO/KONODE.DAT"
 : > "$work/c/KO/KOFAREA.DAT"
 
 # The program runs in a directory of its own; its exit code lands in a file.
+# The options would end the run after the menu (a sort of every area) or read
+# the areas elsewhere, were they taken.
 mkdir "$work/run"
 tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 -e "KORAM_DRIVES=C=$work/c" \
-  -c "$work/run" "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+  -c "$work/run" "\"$bin\" '/DIR=C:\\ELSEWHERE' /SFA; echo \$? > \"$work/exit-code\"; sleep 30"
 
 wait_for "CONFIGURATION"
 wait_for "General Options"
@@ -54,10 +57,11 @@ keys Escape
 wait_for "CONFIGURATION"
 screen_text | grep -qF "Do you wish" && fail "the colour editor asked about unchanged colours"
 
-# Leaving the menu goes on with the start-up into the main menu, which the
-# quit question ends.
+# Leaving the menu goes on with the start-up into the main menu, on the BBS
+# directory of KORAM.DAT, and the quit question ends it.
 keys Escape
 wait_for "Configure KO-RAM"
+wait_for "[ C:\\KO\\ ]"
 sleep 0.3
 keys Escape
 wait_for "Quit! Are you sure? [Y/n]"

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,11 +45,134 @@ ProgramRun run_program(const std::string& args) {
 TEST(Program, UsageTextTouchesNoFile) {
   test_support::TempCwd dir;
   ProgramRun r = run_program("'/?' /VA");
-  std::string usage;
-  for (const char* line : USAGE_TEXT) usage += line;
-  EXPECT_EQ(r.out, usage);
+  EXPECT_EQ(r.out,
+            "\nKORAM Kornath File Area Manager"
+            "\nCommand line parameters: ( case is not important ): "
+            "\n/C      Runs configuration."
+            "\n/DIR=   Directory to KONODE.DAT/KOFAREA.DAT"
+            "\n/BBS=   Filename of external file areas."
+            "\n/VA     Verify sizes in all areas. (CD-ROMS will be skipped if"
+            "\ndisabled in the configuration)"
+            "\n/V#     Vefify sizes in area # only."
+            "\n/HA     Make headers for all areas."
+            "\n/H#     Make header for area # only."
+            "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas."
+            "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Today as the header block writes it.
+std::string today_mm_dd_yy() {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m/%d/%y", &t);
+  return buf;
+}
+
+// A line of the header block on disk: 76 characters between two borders.
+std::string boxed(const std::string& inside) { return "\xB3" + inside + "\xB3\r\n"; }
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string double_line(char left, char right) {
+  return left + std::string(76, '\xCD') + right + "\r\n";
+}
+
+TEST(Program, HeaderAndSortOfOneAreaFromTheCommandLine) {
+  test::BbsFixture bbs;
+  default_configuration(config);
+  int err = 0;
+  ASSERT_TRUE(save_configuration(err)) << err;
+  const std::string first = "Area one\r\n" + test::entry_line("B.ZIP", "0,001", "01-01-95", "B") +
+                            test::entry_line("A.ZIP", "0,001", "01-01-95", "A");
+  bbs.add_area("First", first);
+  bbs.add_area("Utilities",
+               "Old header\r\n" +
+                   test::entry_line("ZEBRA.ZIP", "1,234,567", "01-02-93", "Zebra") +
+                   test::entry_line("apple.zip", "1,234", "03-04-94", "Apple") +
+                   test::entry_line("MANGO.ZIP", "  OFFLINE", "05-06-95", "Mango"));
+
+  const std::string before = today_mm_dd_yy();
+  ProgramRun r = run_program("'/DIR=C:\\BBS' /H2 /SF2");
+  const std::string after = today_mm_dd_yy();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "Loading files. One moment please...\n"
+            "   Processing area 2. One moment please...\n"
+            "Loading files. One moment please...\n"
+            "   Sorting area 2\n"
+            "Sorting files. One moment please...\n");
+  EXPECT_FALSE(std::filesystem::exists("koram.err"));
+
+  // Area 1 is left alone; area 2 has the standard header, with its byte
+  // total grouped, and its entries in name order.
+  EXPECT_EQ(test::BbsFixture::read(bbs.list_path(1)), first);
+  const std::string list = test::BbsFixture::read(bbs.list_path(2));
+  const std::string header_before_date =
+      double_line('\xD5', '\xB8') + boxed(blanks(33) + "Utilities" + blanks(34)) +
+      boxed(blanks(31) + "File Area # 2   " + blanks(29)) + double_line('\xC6', '\xB5') +
+      boxed(blanks(13) + "Number of Files: 3     Number of Bytes: 1,235,801" + blanks(14)) +
+      double_line('\xC6', '\xB5') + "\xB3" + blanks(14) + "CD-ROM Area: FALSE      Last Updated: ";
+  const std::string rest =
+      blanks(16) + "\xB3\r\n" + double_line('\xC6', '\xB5') +
+      boxed("FILENAME       SIZE     DATE    FILE DESCRIPTION" + blanks(28)) +
+      double_line('\xD4', '\xBE') + "\r\n" +
+      test::entry_line("apple.zip", "1,234", "03-04-94", "Apple") +
+      test::entry_line("MANGO.ZIP", "  OFFLINE", "05-06-95", "Mango") +
+      test::entry_line("ZEBRA.ZIP", "1,234,567", "01-02-93", "Zebra") + "\x1A";
+  // A run that passes midnight may write either date.
+  const std::string written_after = header_before_date + after + rest;
+  EXPECT_EQ(list, list == written_after ? written_after : header_before_date + before + rest);
+}
+
+// Three entries whose name order, ascending and descending date order all
+// differ.
+std::string three_entries(const std::string& tag) {
+  return "Area " + tag + "\r\n" + test::entry_line("A" + tag + ".ZIP", "0,001", "03-01-95", "A") +
+         test::entry_line("B" + tag + ".ZIP", "0,001", "01-01-95", "B") +
+         test::entry_line("C" + tag + ".ZIP", "0,001", "02-01-95", "C");
+}
+std::string ascending(const std::string& tag) {
+  return "Area " + tag + "\r\n" + test::entry_line("B" + tag + ".ZIP", "0,001", "01-01-95", "B") +
+         test::entry_line("C" + tag + ".ZIP", "0,001", "02-01-95", "C") +
+         test::entry_line("A" + tag + ".ZIP", "0,001", "03-01-95", "A") + "\x1A";
+}
+
+// A BBS of two areas with unsorted lists, and KORAM.DAT.
+class ProgramOnTwoAreas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    int err = 0;
+    ASSERT_TRUE(save_configuration(err)) << err;
+    bbs_.add_area("One", three_entries("1"));
+    bbs_.add_area("Two", three_entries("2"));
+  }
+  std::string list(int n) const { return test::BbsFixture::read(bbs_.list_path(n)); }
+
+  test::BbsFixture bbs_;
+};
+
+TEST_F(ProgramOnTwoAreas, AnAllAreasOptionWorksOnEveryAreaInTurn) {
+  ProgramRun r = run_program("'/DIR=C:\\BBS' /SAA");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "Loading files. One moment please...\n"
+            "   Sorting area 1\n"
+            "Sorting files. One moment please...\n"
+            "Loading files. One moment please...\n"
+            "   Sorting area 2\n"
+            "Sorting files. One moment please...\n");
+  EXPECT_EQ(list(1), ascending("1"));
+  EXPECT_EQ(list(2), ascending("2"));
+}
+
+TEST_F(ProgramOnTwoAreas, TheConfigurationMenuWithoutATerminalEndsTheRunBeforeAnyJob) {
+  ProgramRun r = run_program("'/DIR=C:\\BBS' /SAA /C");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("need a terminal"), std::string::npos) << r.out;
+  EXPECT_EQ(list(1), three_entries("1"));
 }
 
 TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
