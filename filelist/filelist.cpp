@@ -302,14 +302,13 @@ std::uint64_t size_text_value(std::string_view text) {
   }
   // A size of 100,000,000 bytes or more is written in tenths of megabytes,
   // gigabytes ... ("  123,5MB"): the digits read are tenths of the unit.
-  static constexpr std::string_view units[] = {"MB", "GB", "TB", "PB", "EB"};
+  if (i + 1 >= text.size() || text[i + 1] != 'B') return value;
+  static constexpr std::string_view units = "MGTPE";
+  const std::size_t unit = units.find(text[i]);
+  if (unit == std::string_view::npos) return value;
   std::uint64_t tenth = 100'000;
-  for (std::string_view u : units) {
-    if (text.substr(std::min(i, text.size())).starts_with(u))
-      return value > UINT64_MAX / tenth ? UINT64_MAX : value * tenth;
-    tenth *= 1000;
-  }
-  return value;
+  for (std::size_t u = 0; u < unit; ++u) tenth *= 1000;
+  return value > UINT64_MAX / tenth ? UINT64_MAX : value * tenth;
 }
 
 std::uint64_t entry_size(const file_entry& entry) {
@@ -511,7 +510,7 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
   }
 
   std::optional<Window> progress;
-  long long shown_at = now_ms();
+  long long shown_at = now_ms_coarse();
   progress_notice(progress, batch, "Loading files. One moment please...\n", 1,
                   "Loading file area:");
   if (progress) flush_screen();
@@ -521,7 +520,7 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     on_entry = [&](int count) {
       // The count reaches the terminal a few times a second, not per entry,
       // and is written into the window only then.
-      long long now = now_ms();
+      long long now = now_ms_coarse();
       if (now - shown_at < 100) return;
       shown_at = now;
       char num[16];
