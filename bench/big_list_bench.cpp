@@ -9,6 +9,8 @@
 //   BM_RunSortName/n    the /SF1 run (load, sort by name, save); counters:
 //                       the peak resident memory above what the process held
 //                       before, per byte of the list file
+//   BM_LoadList/n       the parse alone: the list loaded in a batch run and
+//                       released
 //   BM_EnterArea/n      entering the area on the file area screen (headless)
 //                       up to the first screen, and leaving it
 //   BM_SearchNearEnd/n  T on that screen for the text of the tenth entry
@@ -16,7 +18,7 @@
 //
 // The goals: BM_SearchNearEnd no slower than BM_EnterArea; BM_RunSortName at
 // most 1.5 times BM_RunHeader; BM_RunHeader at most 3 times BM_CopyFsync;
-// BM_EnterArea stated beside BM_Cat. Every batch run starts from a fresh
+// BM_EnterArea stated beside BM_Cat and BM_LoadList. Every batch run starts from a fresh
 // copy of the unsorted list (made outside the timing).
 //
 // The 5,000,000-entry lists take about 500 MB each on disk and a minute or
@@ -180,6 +182,17 @@ void batch_run(benchmark::State& state, RunMode run_mode) {
 void BM_RunHeader(benchmark::State& state) { batch_run(state, RUN_HEADER); }
 void BM_RunSortName(benchmark::State& state) { batch_run(state, RUN_SORT_NAME); }
 
+void BM_LoadList(benchmark::State& state) {
+  const long n = state.range(0);
+  one_area(n);
+  fresh_copy(n);
+  QuietStdout quiet;
+  for (auto _ : state) {
+    if (!load_file_list(0, true)) state.SkipWithError("list not loaded");
+    free_file_list();
+  }
+}
+
 void BM_EnterArea(benchmark::State& state) {
   const long n = state.range(0);
   one_area(n);
@@ -228,6 +241,7 @@ BENCHMARK(BM_Cat)->Apply(big_sizes);
 BENCHMARK(BM_CopyFsync)->Apply(big_sizes);
 BENCHMARK(BM_RunHeader)->Apply(big_sizes);
 BENCHMARK(BM_RunSortName)->Apply(big_sizes);
+BENCHMARK(BM_LoadList)->Apply(big_sizes);
 BENCHMARK(BM_EnterArea)->Apply(big_sizes);
 BENCHMARK(BM_SearchNearEnd)->Apply(big_sizes);
 

@@ -28,9 +28,17 @@ list_view file_view;
 
 namespace {
 
-constexpr std::size_t RECORD_ALIGN = 4;
+// Records in blocks start on even addresses (see EntryLines).
+constexpr std::size_t RECORD_ALIGN = 2;
 
-void store_u32(char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+void store(char* p, std::uint32_t v, std::size_t width) {
+  if (width == 2) {
+    const auto narrow = static_cast<std::uint16_t>(v);
+    std::memcpy(p, &narrow, sizeof narrow);
+  } else {
+    std::memcpy(p, &v, sizeof v);
+  }
+}
 
 // The end of each line of text: after each newline, and at the end of the
 // text when its last line has none.
@@ -52,26 +60,39 @@ std::vector<std::uint32_t> line_ends(std::string_view text) {
 std::size_t EntryLines::record_bytes(std::size_t text_size, std::size_t lines) {
   // The lengths are kept in 32 bits; a longer entry cannot be held.
   if (text_size > UINT32_MAX) throw std::bad_alloc();
-  return RECORD_HEAD + 4 * lines + text_size;
+  return 4 + field_width(static_cast<std::uint32_t>(text_size)) * (1 + lines) + text_size;
 }
 
 void EntryLines::write_record(char* r, std::string_view text, std::span<const std::uint32_t> ends) {
-  store_u32(r, static_cast<std::uint32_t>(text.size()));
-  store_u32(r + 4, static_cast<std::uint32_t>(ends.size()));
-  if (!ends.empty()) std::memcpy(r + RECORD_HEAD, ends.data(), 4 * ends.size());
-  if (!text.empty()) std::memcpy(r + RECORD_HEAD + 4 * ends.size(), text.data(), text.size());
+  const auto size = static_cast<std::uint32_t>(text.size());
+  const std::size_t width = field_width(size);
+  store(r, size, 4);
+  r += 4;
+  store(r, static_cast<std::uint32_t>(ends.size()), width);
+  r += width;
+  for (std::uint32_t end : ends) {
+    store(r, end, width);
+    r += width;
+  }
+  if (!text.empty()) std::memcpy(r, text.data(), text.size());
+}
+
+void EntryLines::release() {
+  if ((bits_ & 1) != 0) std::unique_ptr<char[]>(record()).reset();
+  bits_ = 0;
 }
 
 void EntryLines::assign_owned(std::string_view text) {
   if (text.empty()) {
-    clear();
+    release();
     return;
   }
+  // The old record may hold text: the new one is made first.
   const std::vector<std::uint32_t> ends = line_ends(text);
   auto owned = std::make_unique_for_overwrite<char[]>(record_bytes(text.size(), ends.size()));
   write_record(owned.get(), text, ends);
-  owned_ = std::move(owned);
-  record_ = owned_.get();
+  release();
+  bits_ = reinterpret_cast<std::uintptr_t>(owned.release()) | 1;
 }
 
 EntryLines EntryLines::from_text(std::string_view text) {
@@ -81,11 +102,11 @@ EntryLines EntryLines::from_text(std::string_view text) {
 }
 
 EntryLines::EntryLines(const EntryLines& other) {
-  if (other.record_ == nullptr) return;
+  if (other.bits_ == 0) return;
   const std::size_t bytes = record_bytes(other.text_size(), other.line_count());
-  owned_ = std::make_unique_for_overwrite<char[]>(bytes);
-  std::memcpy(owned_.get(), other.record_, bytes);
-  record_ = owned_.get();
+  auto owned = std::make_unique_for_overwrite<char[]>(bytes);
+  std::memcpy(owned.get(), other.record(), bytes);
+  bits_ = reinterpret_cast<std::uintptr_t>(owned.release()) | 1;
 }
 
 EntryLines& EntryLines::operator=(const EntryLines& other) {
@@ -93,20 +114,12 @@ EntryLines& EntryLines::operator=(const EntryLines& other) {
   return *this;
 }
 
-EntryLines::EntryLines(EntryLines&& other) noexcept
-    : record_(std::exchange(other.record_, nullptr)), owned_(std::move(other.owned_)) {}
-
 EntryLines& EntryLines::operator=(EntryLines&& other) noexcept {
   if (this != &other) {
-    record_ = std::exchange(other.record_, nullptr);
-    owned_ = std::move(other.owned_);
+    release();
+    bits_ = std::exchange(other.bits_, 0);
   }
   return *this;
-}
-
-void EntryLines::clear() {
-  record_ = nullptr;
-  owned_.reset();
 }
 
 // The changes below are rare (a sysop's edit): each makes the new text and
@@ -144,7 +157,7 @@ void EntryLines::truncate(std::size_t n) {
 }
 
 bool EntryLines::overwrite_first(std::size_t column, std::string_view field) {
-  if (record_ == nullptr) return column == 0 && field.empty();
+  if (bits_ == 0) return column == 0 && field.empty();
   const std::string_view first = (*this)[0];
   const std::size_t end = first.back() == '\n' ? first.size() - 1 : first.size();
   if (column > end || field.size() > end - column) return false;
@@ -177,7 +190,7 @@ EntryLines EntryBlocks::add(std::string_view text, std::span<const std::uint32_t
     last_block_ = size;
   }
   EntryLines::write_record(free_, text, line_ends);
-  lines.record_ = free_;
+  lines.bits_ = reinterpret_cast<std::uintptr_t>(free_);
   free_ += taken;
   room_ -= taken;
   return lines;
@@ -290,14 +303,13 @@ std::uint64_t size_text_value(std::string_view text) {
   }
   // A size of 100,000,000 bytes or more is written in tenths of megabytes,
   // gigabytes ... ("  123,5MB"): the digits read are tenths of the unit.
-  static constexpr std::string_view units[] = {"MB", "GB", "TB", "PB", "EB"};
+  if (i + 1 >= text.size() || text[i + 1] != 'B') return value;
+  static constexpr std::string_view units = "MGTPE";
+  const std::size_t unit = units.find(text[i]);
+  if (unit == std::string_view::npos) return value;
   std::uint64_t tenth = 100'000;
-  for (std::string_view u : units) {
-    if (text.substr(std::min(i, text.size())).starts_with(u))
-      return value > UINT64_MAX / tenth ? UINT64_MAX : value * tenth;
-    tenth *= 1000;
-  }
-  return value;
+  for (std::size_t u = 0; u < unit; ++u) tenth *= 1000;
+  return value > UINT64_MAX / tenth ? UINT64_MAX : value * tenth;
 }
 
 std::uint64_t entry_size(const file_entry& entry) {
@@ -499,7 +511,7 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
   }
 
   std::optional<Window> progress;
-  long long shown_at = now_ms();
+  long long shown_at = now_ms_coarse();
   progress_notice(progress, batch, "Loading files. One moment please...\n", 1,
                   "Loading file area:");
   if (progress) flush_screen();
@@ -509,7 +521,7 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     on_entry = [&](int count) {
       // The count reaches the terminal a few times a second, not per entry,
       // and is written into the window only then.
-      long long now = now_ms();
+      long long now = now_ms_coarse();
       if (now - shown_at < 100) return;
       shown_at = now;
       char num[16];

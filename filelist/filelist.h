@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/big_memory.h"
@@ -94,13 +95,13 @@ class EntryLines {
 
   EntryLines(const EntryLines& other);
   EntryLines& operator=(const EntryLines& other);
-  EntryLines(EntryLines&& other) noexcept;
+  EntryLines(EntryLines&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
   EntryLines& operator=(EntryLines&& other) noexcept;
-  ~EntryLines() = default;
+  ~EntryLines() { release(); }
 
   // Number of lines.
-  std::size_t size() const { return record_ == nullptr ? 0 : line_count(); }
-  bool empty() const { return record_ == nullptr; }
+  std::size_t size() const { return bits_ == 0 ? 0 : line_count(); }
+  bool empty() const { return bits_ == 0; }
   // Line i, newline included; i < size().
   std::string_view operator[](std::size_t i) const {
     const std::uint32_t start = i == 0 ? 0 : line_end(i - 1);
@@ -113,18 +114,19 @@ class EntryLines {
   void push_back(std::string_view line);
   // Keeps the first n lines.
   void truncate(std::size_t n);
-  void clear();
+  void clear() { release(); }
 
   // All lines back to back, as they are written to the file.
   std::string_view text() const {
-    return record_ == nullptr ? std::string_view() : std::string_view(text_start(), text_size());
+    return bits_ == 0 ? std::string_view() : std::string_view(text_start(), text_size());
   }
   // Starts bringing the first lines into the cache, for a walk over entries
   // whose records lie scattered (a sorted list) that will read them shortly.
   void prefetch() const {
-    const auto at = reinterpret_cast<std::uintptr_t>(record_);
-    for (std::uintptr_t offset : {0, 64})
-      if (at != 0) __builtin_prefetch(reinterpret_cast<const void*>(at + offset));
+    if (bits_ == 0) return;
+    const std::uintptr_t at = bits_ & ~std::uintptr_t{1};
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
   }
 
   // Writes field into the first line from column on when all of it lies
@@ -136,28 +138,42 @@ class EntryLines {
   friend class EntryBlocks;
   // Takes the lines of text into a record of its own.
   void assign_owned(std::string_view text);
+  // Frees a record of its own; no lines are left.
+  void release();
   // Bytes a record of text with that many lines takes, and the writing of
   // one; throws std::bad_alloc for a text too long to hold.
   static std::size_t record_bytes(std::size_t text_size, std::size_t lines);
   static void write_record(char* r, std::string_view text, std::span<const std::uint32_t> ends);
 
-  // The record: text length, number of lines, the end of each line (one
-  // past its last character), each in 4 bytes, then the text. Records start
-  // on 4-byte boundaries. Null when there are no lines.
-  static constexpr std::size_t RECORD_HEAD = 8;
-  static std::uint32_t field(const char* p) {
+  // The record: the text's length in 4 bytes; the number of lines and the
+  // end of each line (one past its last character) in 2 bytes each when the
+  // text is shorter than 64 KB, else in 4 bytes each; then the text.
+  static std::size_t field_width(std::uint32_t text_size) { return text_size < 0x10000 ? 2 : 4; }
+  static std::uint32_t read_field(const char* p, std::size_t width) {
+    if (width == 2) {
+      std::uint16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
     std::uint32_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
   }
-  std::uint32_t text_size() const { return field(record_); }
-  std::uint32_t line_count() const { return field(record_ + 4); }
-  std::uint32_t line_end(std::size_t i) const { return field(record_ + RECORD_HEAD + 4 * i); }
-  char* text_start() const { return record_ + RECORD_HEAD + 4 * std::size_t{line_count()}; }
+  char* record() const { return reinterpret_cast<char*>(bits_ & ~std::uintptr_t{1}); }
+  std::uint32_t text_size() const { return read_field(record(), 4); }
+  std::uint32_t line_count() const { return read_field(record() + 4, field_width(text_size())); }
+  std::uint32_t line_end(std::size_t i) const {
+    const std::size_t width = field_width(text_size());
+    return read_field(record() + 4 + width * (1 + i), width);
+  }
+  char* text_start() const {
+    return record() + 4 + field_width(text_size()) * (1 + std::size_t{line_count()});
+  }
 
-  char* record_ = nullptr;
-  // Set when the record is this entry's own allocation.
-  std::unique_ptr<char[]> owned_;
+  // The record's address, its lowest bit set when the record is this
+  // entry's own allocation (records lie on even addresses); 0 when there are
+  // no lines. One word, so that an entry of a list of millions is small.
+  std::uintptr_t bits_ = 0;
 };
 
 // The records of a list's entries as read, in a few large blocks. Releasing

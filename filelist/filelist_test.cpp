@@ -1,4 +1,5 @@
 #include "filelist/filelist.h"
+#include "filelist/save.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -218,6 +219,30 @@ TEST(EntryLines, CopiesOwnTheirLinesAndOutliveTheListTheyCameFrom) {
   EXPECT_EQ(copy.entries[0].lines.text(), first);
   EXPECT_EQ(copy.entries[1].lines[1], second.substr(second.find('\n') + 1));
   EXPECT_EQ(column_text(copy.entries[1].lines[0], DATE_COLUMN, DATE_TEXT_WIDTH), "01-01-01");
+}
+
+TEST(EntryLines, AnEntryOfMoreThan64KBKeepsEveryLine) {
+  // Its record holds wider fields than a short entry's.
+  std::string first = first_line("BIG.ZIP", "0,001", "01-01-95", "Long") + "\n";
+  std::string text = first;
+  for (int i = 0; i < 300; ++i) text += M + std::string(248, static_cast<char>('a' + i % 26)) + "\n";
+  ASSERT_GT(text.size(), 65536u);
+  FileList list;
+  ASSERT_TRUE(read_file_list(to_dos_text(text) + "\x1a", list).ok);
+  ASSERT_EQ(list.last_entry(), 0);
+  EntryLines& lines = list.entries[0].lines;
+  EXPECT_EQ(lines.size(), 301u);
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[300], M + std::string(248, 'n') + "\n");
+  EXPECT_EQ(lines.text(), text);
+  EXPECT_EQ(file_list_bytes(list), to_dos_text(text) + "\x1a");
+  // Shorter than 64 KB again, then longer.
+  lines.truncate(2);
+  EXPECT_EQ(lines.text(), first + M + std::string(248, 'a') + "\n");
+  lines.set(1, M + std::string(70000, 'z'));
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].size(), 70001u);
+  EXPECT_EQ(lines[0], first);
 }
 
 // --------------------------------------------------------------- list bytes

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <clocale>
 #include <thread>
@@ -18,6 +20,13 @@ long long now_ms() {
   if (g_source) return g_source->milliseconds();
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+long long now_ms_coarse() {
+  if (g_source) return g_source->milliseconds();
+  timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return now_ms();
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
 std::tm local_now() {

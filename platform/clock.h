@@ -10,6 +10,9 @@ namespace koram {
 std::time_t now_seconds();
 // Milliseconds from an arbitrary start.
 long long now_ms();
+// The same, read at a small fraction of the cost but only to a few
+// milliseconds: for a check made once per entry of a list of millions.
+long long now_ms_coarse();
 std::tm local_now();
 // strftime in the C locale (English names).
 std::string format_time(const char* fmt, const std::tm& t);
