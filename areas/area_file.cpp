@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dosfile.h"
 #include "platform/text.h"
+#include "platform/text_reader.h"
 
 namespace koram {
 

@@ -32,6 +32,7 @@
 #include "filelist/header.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
+#include "platform/text_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {

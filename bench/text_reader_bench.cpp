@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "platform/replace.h"
+#include "platform/text_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/help.h"
+#include "platform/replace.h"
 #include "platform/screen.h"
 
 namespace koram {

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/terminal.h"
+#include "platform/text_reader.h"
 #include "platform/window.h"
 
 namespace koram {

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/text.h"
+#include "platform/text_reader.h"
 #include "platform/window.h"
 
 namespace koram {

@@ -37,10 +37,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/big_memory.h"
 #include "filelist/list_snapshot.h"
-#include "platform/dosfile.h"
+#include "platform/big_memory.h"
 #include "platform/list_view.h"
+#include "platform/text_reader.h"
 
 namespace koram {
 

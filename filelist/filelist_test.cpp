@@ -12,9 +12,10 @@
 #include "config/configuration.h"
 #include "platform/clock.h"
 #include "platform/testing/headless.h"
+#include "platform/testing/test_clock.h"
+#include "platform/text_reader.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {

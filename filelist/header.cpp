@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/replace.h"
 #include "platform/window.h"
 
 namespace koram {

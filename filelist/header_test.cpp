@@ -9,7 +9,7 @@
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "platform/clock.h"
-#include "platform/dosfile.h"
+#include "platform/file_actions.h"
 #include "platform/testing/headless.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/recording_console.h"

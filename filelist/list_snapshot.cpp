@@ -8,6 +8,8 @@
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/sort.h"
+#include "platform/dosfile.h"
+#include "platform/text_reader.h"
 
 namespace koram {
 

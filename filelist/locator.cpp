@@ -9,7 +9,9 @@
 #include "areas/bbs_location.h"
 #include "dialog/messages.h"
 #include "platform/dosfile.h"
+#include "platform/findfile.h"
 #include "platform/text.h"
+#include "platform/text_reader.h"
 
 namespace koram {
 

@@ -16,6 +16,8 @@
 #include "platform/dosfile.h"
 #include "platform/file_identity.h"
 #include "platform/list_view.h"
+#include "platform/replace.h"
+#include "platform/text_reader.h"
 #include "platform/window.h"
 
 namespace koram {

@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "filelist/filelist.h"
-#include "platform/dosfile.h"
+#include "platform/replace.h"
 
 namespace koram {
 

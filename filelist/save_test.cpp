@@ -11,11 +11,12 @@
 #include "filelist/sort.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
+#include "platform/file_actions.h"
 #include "platform/testing/headless.h"
+#include "platform/testing/test_clock.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
-#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {

@@ -13,6 +13,7 @@
 #include "frame/main_loop.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/file_actions.h"
 #include "platform/help.h"
 #include "platform/screen.h"
 #include "platform/sysinfo.h"

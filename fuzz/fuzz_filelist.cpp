@@ -18,6 +18,7 @@
 #include "filelist/filelist.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
+#include "platform/text_reader.h"
 #include "tests/filelist/exchange_procedure.h"
 
 namespace {

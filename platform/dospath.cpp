@@ -9,15 +9,18 @@
 // path keeps leading ".." components for the kernel to resolve. "C:FOO", a
 // path relative to the current directory of drive C on DOS, is taken from the
 // root of C: since the host keeps no current directory per drive.
+#include "platform/dospath.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
 #include "platform/text.h"
 
 namespace koram {
@@ -123,6 +126,28 @@ bool translate_path(std::string_view dos_path, std::string& host, int& err) {
   if (host.empty() && !path.empty()) host = ".";
   if (trailing_slash && !host.empty() && host.back() != '/') host += '/';
   err = 0;
+  return true;
+}
+
+std::string current_directory() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::strlen(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+}
+
+bool change_directory(std::string_view path, int& err) {
+  std::string host;
+  if (!translate_path(path, host, err)) return false;
+  if (::chdir(host.c_str()) != 0) {
+    err = errno;
+    return false;
+  }
   return true;
 }
 

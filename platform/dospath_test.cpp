@@ -1,8 +1,11 @@
+#include "platform/dospath.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "platform/dosfile.h"
+#include "platform/file_actions.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dosfile.h"
+#include "platform/dospath.h"
+
 namespace koram {
 
 namespace {

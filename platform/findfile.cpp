@@ -3,6 +3,8 @@
 // The whole directory is read at find-first: a caller that renames or deletes
 // files between find-next calls (adding new files does) then still sees every
 // name once.
+#include "platform/findfile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dospath.h"
 #include "platform/text.h"
 
 namespace koram {

@@ -1,9 +1,10 @@
+#include "platform/findfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <set>
 
-#include "platform/dosfile.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {

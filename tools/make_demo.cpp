@@ -40,8 +40,8 @@
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
-#include "platform/dosfile.h"
 #include "platform/text.h"
+#include "platform/text_reader.h"
 #include "tools/demo_archive.h"
 
 namespace koram::demo {

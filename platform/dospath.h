@@ -1,0 +1,24 @@
+// DOS paths and the current directory.
+//
+// Paths stay in DOS form everywhere above the platform and are translated only
+// inside the platform's file calls: '\' becomes '/', a drive letter "X:"
+// becomes the host directory mapped to it in KORAM_DRIVES
+// ("C=/srv/bbs/c;D=/mnt/cdrom"), a path starting with '/' is a host path,
+// anything else is relative to the current directory, and each component is
+// looked up without regard to case when no entry of exactly that name exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace koram {
+
+// Host path for a DOS path. False with err set (ENOENT for an unmapped drive).
+bool translate_path(std::string_view dos_path, std::string& host, int& err);
+
+// The current directory as a host path ("/srv/bbs"), which translate_path
+// takes as it is; "" when it cannot be had.
+std::string current_directory();
+bool change_directory(std::string_view path, int& err);
+
+}  // namespace koram

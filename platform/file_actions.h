@@ -1,0 +1,16 @@
+// Acting on files and directories by name: rename (never replacing), delete,
+// make a directory, and whether a file or a directory exists.
+#pragma once
+
+#include <string_view>
+
+namespace koram {
+
+// Rename that never replaces: an existing target gives EACCES.
+bool rename_file(std::string_view from, std::string_view to, int& err);
+bool delete_file(std::string_view path, int& err);
+bool make_directory(std::string_view path, int& err);
+bool file_exists(std::string_view path);
+bool directory_exists(std::string_view path);
+
+}  // namespace koram

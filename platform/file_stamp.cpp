@@ -1,0 +1,62 @@
+#include "platform/file_stamp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/dospath.h"
+
+namespace koram {
+
+bool file_stamp(std::string_view path, FileStamp& out, int& err) {
+  std::string host;
+  if (!translate_path(path, host, err)) return false;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    err = errno;
+    return false;
+  }
+  out.mtime = st.st_mtime;
+  out.size = st.st_size;
+  std::tm t{};
+  localtime_r(&out.mtime, &t);
+  // The packed form holds 1980 to 2107; times outside are pinned to the ends.
+  int year = t.tm_year + 1900;
+  if (year < 1980) {
+    t = std::tm{};
+    t.tm_mday = 1;
+    year = 1980;
+  } else if (year > 2107) {
+    t.tm_mon = 11;
+    t.tm_mday = 31;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 59;
+    year = 2107;
+  }
+  out.dos_date =
+      static_cast<std::uint16_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+  out.dos_time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) |
+                                            (std::min(t.tm_sec, 59) / 2));
+  return true;
+}
+
+bool set_file_mtime(std::string_view path, std::time_t mtime, int& err) {
+  std::string host;
+  if (!translate_path(path, host, err)) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = mtime;
+  times[1].tv_nsec = 0;
+  if (utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace koram

@@ -1,0 +1,34 @@
+// Replacing a file that other programs read (a file list, KOFAREA.DAT,
+// KORAM.DAT) without ever truncating it in place: the new content goes to a
+// temporary file in the same directory, is flushed, and is renamed over the
+// old name. A write error (a full disk, a file size limit) leaves the old
+// file untouched and is reported.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/dosfile.h"
+
+namespace koram {
+
+// Writes content to a temporary file in the same directory, flushes it and
+// renames it over path. When held is given it is the old file, open with the
+// exclusive lock, and stays locked until the new file is in place. On any
+// failure the old file is untouched, no temporary file is left, and err holds
+// the reason. held is left open (on the file that was replaced); the caller
+// closes it. The new file keeps the old one's permissions.
+bool replace_file(std::string_view path, std::string_view content, int& err,
+                  DosFile* held = nullptr);
+
+// The same replacement with the new content produced piece by piece, so a big
+// file is never held in memory twice. produce calls its writer with each
+// piece in order; the writer returns false once a write has failed, and then
+// produce should stop. produce returns false to abandon the replacement
+// (err is then ECANCELED unless a write failed first).
+using ContentWriter = std::function<bool(std::string_view piece)>;
+bool replace_file_streamed(std::string_view path,
+                           const std::function<bool(const ContentWriter&)>& produce, int& err,
+                           DosFile* held = nullptr);
+
+}  // namespace koram

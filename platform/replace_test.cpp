@@ -1,0 +1,149 @@
+#include "platform/replace.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/dosfile.h"
+#include "tests/support/temp_dir.h"
+
+namespace koram {
+namespace {
+
+using test_support::TempDir;
+
+class ReplaceTest : public testing::Test {
+ protected:
+  ReplaceTest() { dir_.write("LIST.BBS", "keep"); }
+  std::string file() const { return dir_ / "LIST.BBS"; }
+  TempDir dir_;
+};
+
+TEST_F(ReplaceTest, ReplaceFileWhileHeld) {
+  ASSERT_EQ(chmod(file().c_str(), 0640), 0);
+  DosFile held;
+  ASSERT_TRUE(held.open(file(), Access::read, Share::deny_all));
+  int err = 0;
+  ASSERT_TRUE(replace_file(dir_.path() + "/list.bbs", "new\r\n", err, &held)) << error_text(err);
+  EXPECT_TRUE(held.is_open());
+  held.close();
+  EXPECT_EQ(dir_.read("LIST.BBS"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+
+  ASSERT_TRUE(replace_file(dir_ / "KOFAREA.DAT", std::string(512, '\0'), err));
+  EXPECT_EQ(dir_.read("KOFAREA.DAT"), std::string(512, '\0'));
+
+  // Through a symbolic link the file it points at is replaced.
+  ASSERT_EQ(symlink("LIST.BBS", (dir_ / "LINK.BBS").c_str()), 0);
+  ASSERT_TRUE(replace_file(dir_ / "link.bbs", "linked", err)) << error_text(err);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "linked");
+  struct stat lst;
+  ASSERT_EQ(lstat((dir_ / "LINK.BBS").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(dir_.names(), (std::set<std::string>{"KOFAREA.DAT", "LINK.BBS", "LIST.BBS"}));
+
+  EXPECT_FALSE(replace_file(dir_ / "nodir/LIST.BBS", "x", err));
+  EXPECT_EQ(err, ENOENT);
+}
+
+// Runs job in a child process whose files may grow to limit bytes at most, a
+// write beyond failing with EFBIG as on a full disk; the child's exit code:
+// 0 when job returned true, 1 when it returned false.
+int with_file_size_limit(rlim_t limit, const std::function<bool()>& job) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
+    _exit(job() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(ReplaceTest, ReplaceFileBeyondTheSizeLimitLeavesTheOldFile) {
+  const std::string old(3000, 'o');
+  dir_.write("LIST.BBS", old);
+  // The limit makes the write fail part way.
+  EXPECT_EQ(with_file_size_limit(4096,
+                                 [&] {
+                                   int err = 0;
+                                   return !replace_file(file(), std::string(100000, 'n'), err) &&
+                                          err == EFBIG;
+                                 }),
+            0);
+  EXPECT_EQ(dir_.read("LIST.BBS"), old);
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+  EXPECT_EQ(error_text(EFBIG), "File too large");
+}
+
+TEST_F(ReplaceTest, StreamedReplaceWritesThePiecesInOrder) {
+  dir_.write("LIST.BBS", "old");
+  // Small pieces, one over the 64 KB block and small ones again.
+  std::string expected;
+  int err = 0;
+  ASSERT_TRUE(replace_file_streamed(
+      file(),
+      [&](const ContentWriter& write) {
+        for (int i = 0; i < 20000; ++i) {
+          std::string piece = std::to_string(i) + "\r\n";
+          expected += piece;
+          if (!write(piece)) return false;
+        }
+        std::string big(70000, 'b');
+        expected += big;
+        if (!write(big)) return false;
+        expected += "end";
+        return write("e") && write("nd");
+      },
+      err));
+  EXPECT_EQ(dir_.read("LIST.BBS"), expected);
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+}
+
+TEST_F(ReplaceTest, StreamedReplaceAbandonedOrFailedLeavesTheOldFile) {
+  dir_.write("LIST.BBS", "old");
+  int err = 0;
+  EXPECT_FALSE(replace_file_streamed(
+      file(), [](const ContentWriter& write) { return write(std::string(100000, 'n')) && false; },
+      err));
+  EXPECT_EQ(err, ECANCELED);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "old");
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+
+  // The limit is met after some blocks have gone to disk; the writer then
+  // says so and the producer stops.
+  EXPECT_EQ(with_file_size_limit(200000,
+                                 [&] {
+                                   int e = 0;
+                                   int pieces = 0;
+                                   bool ok = replace_file_streamed(
+                                       file(),
+                                       [&](const ContentWriter& write) {
+                                         for (; pieces < 100000; ++pieces)
+                                           if (!write(std::string(100, 'n'))) return false;
+                                         return true;
+                                       },
+                                       e);
+                                   return !ok && e == EFBIG && pieces < 100000;
+                                 }),
+            0);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "old");
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+}
+
+}  // namespace
+}  // namespace koram
