@@ -29,6 +29,7 @@ DosFile::DosFile(DosFile&& other) noexcept
     : fd_(other.fd_),
       lock_fd_(other.lock_fd_),
       err_(other.err_),
+      exclusive_(other.exclusive_),
       host_(std::move(other.host_)),
       dos_(std::move(other.dos_)) {
   other.fd_ = -1;
@@ -41,6 +42,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = other.fd_;
     lock_fd_ = other.lock_fd_;
     err_ = other.err_;
+    exclusive_ = other.exclusive_;
     host_ = std::move(other.host_);
     dos_ = std::move(other.dos_);
     other.fd_ = -1;
@@ -62,6 +64,7 @@ bool DosFile::open_host(int flags, Share share) {
     err_ = EISDIR;
     return false;
   }
+  exclusive_ = false;
   if (share == Share::deny_none) return true;
 
   // A shared lock needs a descriptor open for reading, an exclusive one a
@@ -88,6 +91,7 @@ bool DosFile::open_host(int flags, Share share) {
     err_ = e;
     return false;
   }
+  exclusive_ = type == F_WRLCK;
   return true;
 }
 

@@ -50,6 +50,8 @@ class DosFile {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   int error() const { return err_; }
+  // Held with the exclusive lock: no other program can open it shared.
+  bool exclusive() const { return fd_ >= 0 && exclusive_; }
   const std::string& host_path() const { return host_; }
   const std::string& dos_path() const { return dos_; }
 
@@ -62,6 +64,7 @@ class DosFile {
   // write access).
   int lock_fd_ = -1;
   int err_ = 0;
+  bool exclusive_ = false;
   std::string host_;
   std::string dos_;
 };

@@ -72,6 +72,35 @@ bool find_target(std::string_view path, std::string& host, std::string& dir, int
   return true;
 }
 
+// The caller's hold on the old file: open, with the exclusive lock.
+bool check_held(const DosFile& held, int& err) {
+  if (!held.is_open()) {
+    err = EBADF;
+    return false;
+  }
+  if (!held.exclusive()) {
+    err = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+// Whether host still names the file held; ESTALE when it names another one
+// or none.
+bool still_named(const DosFile& held, const std::string& host, int& err) {
+  struct stat named, open;
+  if (fstat(held.fd(), &open) != 0) {
+    err = errno;
+    return false;
+  }
+  if (::stat(host.c_str(), &named) != 0 || named.st_dev != open.st_dev ||
+      named.st_ino != open.st_ino) {
+    err = ESTALE;
+    return false;
+  }
+  return true;
+}
+
 // The new content until it has taken the old file's name; removed when the
 // replacement does not get that far.
 class TempFile {
@@ -217,8 +246,8 @@ bool replace_file(std::string_view path, std::string_view content, int& err, Dos
 bool replace_file_streamed(std::string_view path,
                            const std::function<bool(const ContentWriter&)>& produce, int& err,
                            DosFile* held) {
-  (void)held;  // the caller's lock stays on the old file until it closes it
   platform_init();
+  if (held != nullptr && !check_held(*held, err)) return false;
   std::string host, dir;
   if (!find_target(path, host, dir, err)) return false;
 
@@ -228,12 +257,17 @@ bool replace_file_streamed(std::string_view path,
     err = EISDIR;
     return false;
   }
+  if (held != nullptr && !still_named(*held, host, err)) return false;
 
   TempFile temp;
   if (!temp.create(dir, err)) return false;
   if (have_old && !temp.take_owner_and_mode(old, err)) return false;
   if (!write_content(temp.fd(), produce, err)) return false;
-  if (!temp.finish(err) || !temp.rename_over(host, err)) return false;
+  if (!temp.finish(err)) return false;
+  // The old file is held, so no other program can have opened it meanwhile;
+  // its name, though, is not covered by the lock.
+  if (held != nullptr && !still_named(*held, host, err)) return false;
+  if (!temp.rename_over(host, err)) return false;
   fsync_directory(dir);
   err = 0;
   return true;

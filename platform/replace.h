@@ -13,11 +13,17 @@
 namespace koram {
 
 // Writes content to a temporary file in the same directory, flushes it and
-// renames it over path. When held is given it is the old file, open with the
-// exclusive lock, and stays locked until the new file is in place. On any
-// failure the old file is untouched, no temporary file is left, and err holds
-// the reason. held is left open (on the file that was replaced); the caller
-// closes it. The new file keeps the old one's permissions.
+// renames it over path. The new file keeps the old one's permissions.
+//
+// When held is given it is the old file, open with the exclusive lock, and
+// stays locked until the new file is in place: held is left open (on the file
+// that was replaced) and the caller closes it. A held that is not open is
+// EBADF; one without the exclusive lock is EINVAL; one that is no longer the
+// file path names (another program has put a new file there) is ESTALE, and
+// that file is not replaced.
+//
+// On any failure the old file is untouched, no temporary file is left, and
+// err holds the reason.
 bool replace_file(std::string_view path, std::string_view content, int& err,
                   DosFile* held = nullptr);
 

@@ -1,5 +1,6 @@
 #include "platform/replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,6 +56,69 @@ TEST_F(ReplaceTest, ReplaceFileWhileHeld) {
 
   EXPECT_FALSE(replace_file(dir_ / "nodir/LIST.BBS", "x", err));
   EXPECT_EQ(err, ENOENT);
+}
+
+// Whether another program could open path for reading now: its shared lock
+// would meet no lock of ours.
+bool others_could_read(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  EXPECT_EQ(fcntl(fd, F_OFD_GETLK, &fl), 0);
+  ::close(fd);
+  return fl.l_type == F_UNLCK;
+}
+
+TEST_F(ReplaceTest, TheHeldFileStaysLockedUntilTheNewOneIsInPlace) {
+  DosFile held;
+  ASSERT_TRUE(held.open(file(), Access::read_write, Share::deny_all));
+  bool locked_while_writing = false;
+  int err = 0;
+  ASSERT_TRUE(replace_file_streamed(
+      file(),
+      [&](const ContentWriter& write) {
+        locked_while_writing = !others_could_read(file());
+        return write("new");
+      },
+      err, &held))
+      << error_text(err);
+  EXPECT_TRUE(locked_while_writing);
+  EXPECT_TRUE(held.is_open());
+  EXPECT_EQ(dir_.read("LIST.BBS"), "new");
+  EXPECT_TRUE(others_could_read(file()));
+}
+
+TEST_F(ReplaceTest, AHoldThatIsNotTheOldFileWithTheExclusiveLockIsRefused) {
+  const struct {
+    const char* what;
+    Share share;  // how held is opened
+    bool open;
+    bool moved_away;  // another program has put a new file under the name since
+    int err;
+  } cases[] = {
+      {"not open", Share::deny_all, false, false, EBADF},
+      {"shared lock", Share::deny_write, true, false, EINVAL},
+      {"no lock", Share::deny_none, true, false, EINVAL},
+      {"name taken by another file", Share::deny_all, true, true, ESTALE},
+  };
+  for (const auto& c : cases) {
+    dir_.write("LIST.BBS", "keep");
+    DosFile held;
+    if (c.open) {
+      ASSERT_TRUE(held.open(file(), Access::read_write, c.share)) << c.what;
+    }
+    if (c.moved_away) {
+      dir_.write("OTHER.BBS", "theirs");
+      ASSERT_EQ(::rename((dir_ / "OTHER.BBS").c_str(), file().c_str()), 0);
+    }
+    int err = 0;
+    EXPECT_FALSE(replace_file(file(), "new", err, &held)) << c.what;
+    EXPECT_EQ(err, c.err) << c.what;
+    EXPECT_EQ(dir_.read("LIST.BBS"), c.moved_away ? "theirs" : "keep") << c.what;
+    EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"}) << c.what;
+  }
 }
 
 // Runs job in a child process whose files may grow to limit bytes at most, a
