@@ -9,6 +9,7 @@
 #include "areas/bbs_location.h"
 #include "dialog/messages.h"
 #include "platform/dosfile.h"
+#include "platform/file_error.h"
 
 namespace koram {
 

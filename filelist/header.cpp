@@ -5,12 +5,12 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/save.h"
-#include "dialog/messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "platform/replace.h"
 #include "platform/window.h"
 

@@ -9,6 +9,7 @@
 #include "filelist/filelist.h"
 #include "filelist/sort.h"
 #include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "platform/text_reader.h"
 
 namespace koram {

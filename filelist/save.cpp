@@ -14,6 +14,7 @@
 #include "filelist/sort.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "platform/file_identity.h"
 #include "platform/list_view.h"
 #include "platform/replace.h"

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
+#include "platform/file_error.h"
 #include "platform/help.h"
 #include "platform/screen.h"
 #include "platform/sysinfo.h"

@@ -11,6 +11,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/dospath.h"
+#include "platform/file_error.h"
 
 namespace koram {
 
@@ -21,8 +22,6 @@ void platform_init() {
   done = true;
 }
 
-std::string error_text(int err) { return std::strerror(err); }
-
 DosFile::~DosFile() { close(); }
 
 DosFile::DosFile(DosFile&& other) noexcept
@@ -30,6 +29,7 @@ DosFile::DosFile(DosFile&& other) noexcept
       lock_fd_(other.lock_fd_),
       err_(other.err_),
       exclusive_(other.exclusive_),
+      in_use_(other.in_use_),
       host_(std::move(other.host_)),
       dos_(std::move(other.dos_)) {
   other.fd_ = -1;
@@ -43,6 +43,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     lock_fd_ = other.lock_fd_;
     err_ = other.err_;
     exclusive_ = other.exclusive_;
+    in_use_ = other.in_use_;
     host_ = std::move(other.host_);
     dos_ = std::move(other.dos_);
     other.fd_ = -1;
@@ -51,27 +52,54 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   return *this;
 }
 
-bool DosFile::open_host(int flags, Share share) {
+// Opens path with flags; a path opened for writing follows a symbolic link
+// only into a mapped drive.
+bool DosFile::open_as(std::string_view path, int flags, Share share) {
+  close();
+  in_use_ = false;
+  exclusive_ = false;
+  dos_.assign(path);
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (writing ? !translate_path_for_writing(path, host_, err_)
+              : !translate_path(path, host_, err_)) {
+    return false;
+  }
+  return open_host(flags | (writing ? O_NOFOLLOW : 0)) && take_lock(flags, share);
+}
+
+// Opens the host file when it is a regular file; anything else is refused
+// before it is opened where it can be seen, and after in any case, so a FIFO
+// or a device never makes the open wait or the reads go on without end.
+bool DosFile::open_host(int flags) {
   platform_init();
-  fd_ = ::open(host_.c_str(), flags | O_CLOEXEC, 0666);
+  struct stat st;
+  if (::stat(host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    err_ = S_ISDIR(st.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
+    return false;
+  }
+  fd_ = ::open(host_.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     err_ = errno;
     return false;
   }
-  struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
     close();
-    err_ = EISDIR;
+    err_ = e;
     return false;
   }
-  exclusive_ = false;
-  if (share == Share::deny_none) return true;
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
 
-  // A shared lock needs a descriptor open for reading, an exclusive one a
-  // descriptor open for writing. When fd_ has the other mode the same open
-  // file is opened once more through /proc for the lock alone. Should that
-  // be refused (a read-only file asked to deny all), the lock the descriptor
-  // can carry is taken instead, so other programs are still kept from writing.
+// The lock of the sharing mode. A shared lock needs a descriptor open for
+// reading, an exclusive one a descriptor open for writing. When fd_ has the
+// other mode the same open file is opened once more through /proc for the
+// lock alone. Should that be refused (a read-only file asked to deny all),
+// the lock the descriptor can carry is taken instead, so other programs are
+// still kept from writing.
+bool DosFile::take_lock(int flags, Share share) {
+  if (share == Share::deny_none) return true;
   short type = (share == Share::deny_write) ? F_RDLCK : F_WRLCK;
   int mode = flags & O_ACCMODE;
   int lock_fd = fd_;
@@ -89,6 +117,7 @@ bool DosFile::open_host(int flags, Share share) {
   if (!set_lock(lock_fd, type, e)) {
     close();
     err_ = e;
+    in_use_ = e == EACCES;
     return false;
   }
   exclusive_ = type == F_WRLCK;
@@ -96,20 +125,14 @@ bool DosFile::open_host(int flags, Share share) {
 }
 
 bool DosFile::open(std::string_view path, Access access, Share share) {
-  close();
-  dos_.assign(path);
-  if (!translate_path(path, host_, err_)) return false;
   int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
-  return open_host(flags, share);
+  return open_as(path, flags, share);
 }
 
 bool DosFile::create(std::string_view path, Share share, bool create_new) {
-  close();
-  dos_.assign(path);
-  if (!translate_path(path, host_, err_)) return false;
   // Truncate only once the lock is held: a file another program keeps open
   // must not lose its content to a create that then fails.
-  if (!open_host(O_RDWR | O_CREAT | (create_new ? O_EXCL : 0), share)) return false;
+  if (!open_as(path, O_RDWR | O_CREAT | (create_new ? O_EXCL : 0), share)) return false;
   if (!create_new && ftruncate(fd_, 0) != 0) {
     int e = errno;
     close();
@@ -120,10 +143,7 @@ bool DosFile::create(std::string_view path, Share share, bool create_new) {
 }
 
 bool DosFile::open_append(std::string_view path, Share share) {
-  close();
-  dos_.assign(path);
-  if (!translate_path(path, host_, err_)) return false;
-  return open_host(O_WRONLY | O_APPEND | O_CREAT, share);
+  return open_as(path, O_WRONLY | O_APPEND | O_CREAT, share);
 }
 
 long DosFile::read(void* buf, std::size_t n) {

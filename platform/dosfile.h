@@ -1,10 +1,16 @@
 // A DOS file on a Linux file system: open with a sharing mode, read, write,
 // seek and close.
 //
-// The path is a DOS path, translated by translate_path (platform/dospath.h).
+// The path is a DOS path, translated by translate_path (platform/dospath.h);
+// a path opened for writing follows a symbolic link only into a mapped drive.
+// Only regular files are opened, and an open never blocks: a directory is
+// EISDIR, a FIFO or a device NOT_A_REGULAR_FILE (platform/file_error.h).
+//
 // Sharing modes are open-file-description locks over the whole file: deny
 // writing takes a shared lock, deny all an exclusive one. A conflicting lock is
-// EACCES ("Permission denied"), as a DOS sharing violation is.
+// EACCES ("Permission denied"), as a DOS sharing violation is, and in_use()
+// tells it from a file the user has no permission for, which Linux reports
+// with the same EACCES.
 #pragma once
 
 #include <cstddef>
@@ -50,13 +56,17 @@ class DosFile {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   int error() const { return err_; }
+  // The last open failed because another program holds the file locked.
+  bool in_use() const { return in_use_; }
   // Held with the exclusive lock: no other program can open it shared.
   bool exclusive() const { return fd_ >= 0 && exclusive_; }
   const std::string& host_path() const { return host_; }
   const std::string& dos_path() const { return dos_; }
 
  private:
-  bool open_host(int flags, Share share);
+  bool open_as(std::string_view path, int flags, Share share);
+  bool open_host(int flags);
+  bool take_lock(int flags, Share share);
 
   int fd_ = -1;
   // A second descriptor on the same open file when fd_ cannot carry the lock
@@ -65,12 +75,10 @@ class DosFile {
   int lock_fd_ = -1;
   int err_ = 0;
   bool exclusive_ = false;
+  bool in_use_ = false;
   std::string host_;
   std::string dos_;
 };
-
-// The system's message for an error number.
-std::string error_text(int err);
 
 // Process-wide settings the file calls rely on: SIGXFSZ is ignored so that a
 // write beyond the file size limit fails with EFBIG and is reported instead of

@@ -2,19 +2,25 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "platform/file_error.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace koram {
 namespace {
 
 using test_support::LockHolder;
+using test_support::NO_UNPRIVILEGED_USER;
+using test_support::run_unprivileged;
 using test_support::TempDir;
 
 constexpr off_t kDosBoxShareByte = off_t{1} << 32;
@@ -152,6 +158,60 @@ TEST_F(DosFileTest, ReadWriteSeekAppend) {
   EXPECT_EQ(f.error(), ENOENT);
   EXPECT_FALSE(f.open(dir_.path(), Access::read, Share::deny_write));
   EXPECT_EQ(f.error(), EISDIR);
+}
+
+TEST_F(DosFileTest, APermissionErrorIsNotAFileInUse) {
+  {
+    LockHolder child(file());
+    DosFile f;
+    EXPECT_FALSE(f.open(file(), Access::read, Share::deny_write));
+    EXPECT_EQ(f.error(), EACCES);
+    EXPECT_TRUE(f.in_use());
+  }
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(file().c_str(), 0), 0);
+  const int result = run_unprivileged([&] {
+    DosFile f;
+    return !f.open(file(), Access::read, Share::deny_write) && f.error() == EACCES &&
+           !f.in_use();
+  });
+  if (result == NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DosFileTest, OnlyRegularFilesAreOpened) {
+  const std::string fifo = dir_ / "FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  // A writer on the FIFO, so that an open that took it would not wait.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  dir_.mkdir("DIR");
+  const struct {
+    std::string path;
+    int err;
+  } cases[] = {
+      {fifo, NOT_A_REGULAR_FILE},
+      {"/dev/zero", NOT_A_REGULAR_FILE},
+      {dir_ / "DIR", EISDIR},
+  };
+  for (const auto& c : cases) {
+    const std::function<bool(DosFile&)> opens[] = {
+        [&](DosFile& f) { return f.open(c.path, Access::read, Share::deny_none); },
+        [&](DosFile& f) { return f.open(c.path, Access::read, Share::deny_write); },
+        [&](DosFile& f) { return f.open(c.path, Access::read_write, Share::deny_all); },
+        [&](DosFile& f) { return f.create(c.path, Share::deny_all); },
+        [&](DosFile& f) { return f.open_append(c.path, Share::deny_none); },
+    };
+    int n = 0;
+    for (const auto& open : opens) {
+      DosFile f;
+      EXPECT_FALSE(open(f)) << c.path << " open " << n;
+      EXPECT_EQ(f.error(), c.err) << c.path << " open " << n << ": " << error_text(f.error());
+      ++n;
+    }
+  }
+  ::close(writer);
+  EXPECT_EQ(error_text(NOT_A_REGULAR_FILE), "Not a regular file");
 }
 
 }  // namespace

@@ -21,27 +21,102 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/text.h"
 
 namespace koram {
 namespace {
 
-// The host directory mapped to a drive letter, or false when none is.
-bool drive_root(char letter, std::string& root) {
+struct MappedDrive {
+  char letter;
+  std::string root;  // as mapped, without a trailing '/'
+};
+
+// The drives of KORAM_DRIVES; for a letter given twice the first one counts.
+std::vector<MappedDrive> mapped_drives() {
+  std::vector<MappedDrive> drives;
   const char* env = std::getenv("KORAM_DRIVES");
-  if (env == nullptr) return false;
+  if (env == nullptr) return drives;
   std::string_view list(env);
   while (!list.empty()) {
     std::size_t end = list.find(';');
     std::string_view item = list.substr(0, end);
     list = (end == std::string_view::npos) ? std::string_view() : list.substr(end + 1);
-    if (item.size() >= 3 && item[1] == '=' && ascii_lower(item[0]) == ascii_lower(letter)) {
-      root.assign(item.substr(2));
-      while (root.size() > 1 && root.back() == '/') root.pop_back();
-      return !root.empty();
+    if (item.size() < 3 || item[1] != '=') continue;
+    std::string root(item.substr(2));
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    drives.push_back(MappedDrive{ascii_lower(item[0]), std::move(root)});
+  }
+  return drives;
+}
+
+// The host directory mapped to a drive letter, or false when none is.
+bool drive_root(char letter, std::string& root) {
+  for (MappedDrive& d : mapped_drives()) {
+    if (d.letter == ascii_lower(letter)) {
+      root = std::move(d.root);
+      return true;
     }
   }
   return false;
+}
+
+std::string real_path(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// Whether the real path inside lies in the directory whose real path is dir.
+bool lies_inside(const std::string& inside, const std::string& dir) {
+  if (dir.empty()) return false;
+  if (dir == "/") return true;
+  return inside.size() > dir.size() && inside.compare(0, dir.size(), dir) == 0 &&
+         inside[dir.size()] == '/';
+}
+
+// The root of the mapped drive that holds the current directory (the
+// innermost one when drives are nested), as mapped; false when none does.
+bool current_drive_root(std::string& root) {
+  const std::string cwd = current_directory();
+  std::size_t best = 0;
+  bool found = false;
+  for (MappedDrive& d : mapped_drives()) {
+    const std::string real = real_path(d.root);
+    if ((cwd == real || lies_inside(cwd, real)) && (!found || real.size() > best)) {
+      best = real.size();
+      root = std::move(d.root);
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Where a DOS path starts: the root of its drive ("X:" or a leading ''), the
+// host's root for a leading '/', or "" for the current directory; rest is
+// what follows, with '/' for ''. False with ENOENT for a drive that is not
+// mapped.
+bool path_base(std::string_view dos_path, std::string& base, std::string& rest, int& err) {
+  base.clear();
+  rest.assign(dos_path);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  bool mapped = true;
+  if (rest.size() >= 2 && rest[1] == ':' && is_drive_letter(rest[0])) {
+    mapped = drive_root(rest[0], base);
+    rest.erase(0, 2);
+  } else if (!dos_path.empty() && dos_path[0] == '\\') {
+    // The root of the current drive, never the host's root.
+    mapped = current_drive_root(base);
+  } else if (!rest.empty() && rest[0] == '/') {
+    base = "/";
+  }
+  if (!mapped) err = ENOENT;
+  return mapped;
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -69,22 +144,9 @@ bool find_ignoring_case(const std::string& dir, std::string_view name, std::stri
 }  // namespace
 
 bool translate_path(std::string_view dos_path, std::string& host, int& err) {
-  std::string path(dos_path);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-
-  std::string base;  // "" for a path relative to the current directory
+  std::string base, path;
+  if (!path_base(dos_path, base, path, err)) return false;
   std::string_view rest(path);
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    if (!drive_root(rest[0], base)) {
-      err = ENOENT;
-      return false;
-    }
-    rest.remove_prefix(2);
-  } else if (!rest.empty() && rest[0] == '/') {
-    base = "/";
-  }
   const bool rooted = !base.empty();
   const bool trailing_slash = !rest.empty() && rest.back() == '/';
 
@@ -123,10 +185,31 @@ bool translate_path(std::string_view dos_path, std::string& host, int& err) {
     }
     host = std::move(exact);
   }
-  if (host.empty() && !path.empty()) host = ".";
+  if (host.empty() && !dos_path.empty()) host = ".";
   if (trailing_slash && !host.empty() && host.back() != '/') host += '/';
   err = 0;
   return true;
+}
+
+bool translate_path_for_writing(std::string_view dos_path, std::string& host, int& err) {
+  if (!translate_path(dos_path, host, err)) return false;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  // A link whose target is missing gives ENOENT: a file is never created
+  // through a link.
+  const std::string target = real_path(host);
+  if (target.empty()) {
+    err = errno;
+    return false;
+  }
+  for (const MappedDrive& d : mapped_drives()) {
+    if (lies_inside(target, real_path(d.root))) {
+      host = target;
+      return true;
+    }
+  }
+  err = LINK_LEADS_OUTSIDE;
+  return false;
 }
 
 std::string current_directory() {

@@ -3,9 +3,11 @@
 // Paths stay in DOS form everywhere above the platform and are translated only
 // inside the platform's file calls: '\' becomes '/', a drive letter "X:"
 // becomes the host directory mapped to it in KORAM_DRIVES
-// ("C=/srv/bbs/c;D=/mnt/cdrom"), a path starting with '/' is a host path,
-// anything else is relative to the current directory, and each component is
-// looked up without regard to case when no entry of exactly that name exists.
+// ("C=/srv/bbs/c;D=/mnt/cdrom"), a path starting with '/' is a host path, a
+// path starting with '\' lies on the drive of the current directory (and on
+// none when the current directory is in no mapped drive), anything else is
+// relative to the current directory, and each component is looked up without
+// regard to case when no entry of exactly that name exists.
 #pragma once
 
 #include <string>
@@ -15,6 +17,13 @@ namespace koram {
 
 // Host path for a DOS path. False with err set (ENOENT for an unmapped drive).
 bool translate_path(std::string_view dos_path, std::string& host, int& err);
+
+// Host path for a DOS path that is to be written. When its last name is a
+// symbolic link, host is the file the link leads to, which must lie inside a
+// mapped drive: a link that leads anywhere else is LINK_LEADS_OUTSIDE, and
+// one that leads to nothing ENOENT. Links are followed for reading only
+// otherwise, so no file outside the BBS's drives is ever written.
+bool translate_path_for_writing(std::string_view dos_path, std::string& host, int& err);
 
 // The current directory as a host path ("/srv/bbs"), which translate_path
 // takes as it is; "" when it cannot be had.

@@ -1,11 +1,14 @@
 #include "platform/dospath.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
+#include "platform/file_error.h"
+#include "platform/findfile.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -101,6 +104,70 @@ TEST_F(DosPathTest, CreatingUsesTheNameThatExistsInAnotherCase) {
   EXPECT_EQ(dir_.read("BBS/KOFILES.BBS"), "x");
   EXPECT_EQ(dir_.names("BBS"), (std::set<std::string>{"BOTH.TXT", "Both.txt", "KOFILES.BBS",
                                                        "Sub", "file_id.diz", "fresh.BBS"}));
+}
+
+TEST_F(DosPathTest, ALeadingBackslashIsTheRootOfTheCurrentDrive) {
+  const std::string root = dir_.path();
+  // D: is nested in C:; the innermost drive holding the current directory counts.
+  ScopedEnv drives("KORAM_DRIVES", ("C=" + root + ";D=" + root + "/BBS/Sub").c_str());
+  test_support::TempCwd outside;
+  int err = 0;
+  ASSERT_TRUE(change_directory("C:\\BBS", err));
+  EXPECT_EQ(translated("\\bbs\\kofiles.bbs"), root + "/BBS/KOFILES.BBS");
+  EXPECT_EQ(translated("\\..\\..\\BBS"), root + "/BBS");
+  EXPECT_EQ(translated("/"), "/");  // a host path is still one
+  FindFile find;
+  ASSERT_TRUE(find.first("\\BBS\\kofiles.*"));
+  EXPECT_EQ(find.data().name, "KOFILES.BBS");
+
+  ASSERT_TRUE(change_directory("D:\\", err));
+  EXPECT_EQ(translated("\\x.txt"), root + "/BBS/Sub/x.txt");
+
+  // Outside every drive there is no current drive: the host's root is never meant.
+  ASSERT_TRUE(change_directory(outside.path(), err));
+  for (const char* path : {"\\kofiles.bbs", "\\"}) {
+    std::string host;
+    EXPECT_FALSE(translate_path(path, host, err)) << path << " gave " << host;
+    EXPECT_EQ(err, ENOENT) << path;
+  }
+  EXPECT_FALSE(find.first("\\*.*"));
+  EXPECT_EQ(find.error(), ENOENT);
+}
+
+TEST_F(DosPathTest, WritingFollowsALinkOnlyIntoAMappedDrive) {
+  const std::string root = dir_.path();
+  TempDir elsewhere;
+  elsewhere.write("passwd", "root:x:0:0");
+  ASSERT_EQ(symlink((root + "/BBS/KOFILES.BBS").c_str(), (root + "/inside.bbs").c_str()), 0);
+  ASSERT_EQ(symlink((elsewhere / "passwd").c_str(), (root + "/outside.bbs").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/BBS/none.bbs").c_str(), (root + "/dangling.bbs").c_str()), 0);
+  const std::string c = "C=" + root;
+  const struct {
+    std::string drives, path;
+    int err;  // 0: written through to host
+    std::string host;
+  } cases[] = {
+      {c, "C:\\inside.bbs", 0, root + "/BBS/KOFILES.BBS"},
+      {c, "C:\\BBS\\kofiles.bbs", 0, root + "/BBS/KOFILES.BBS"},
+      {c, "C:\\new.bbs", 0, root + "/new.bbs"},
+      {c, "C:\\outside.bbs", LINK_LEADS_OUTSIDE, ""},
+      {c, "C:\\dangling.bbs", ENOENT, ""},
+      // A drive of its own for the target's directory lets the link through.
+      {c + ";E=" + elsewhere.path(), "C:\\outside.bbs", 0, elsewhere / "passwd"},
+      // With no drive mapped every link leads outside.
+      {"", root + "/inside.bbs", LINK_LEADS_OUTSIDE, ""},
+  };
+  for (const auto& t : cases) {
+    ScopedEnv env("KORAM_DRIVES", t.drives.c_str());
+    std::string host;
+    int err = 0;
+    EXPECT_EQ(translate_path_for_writing(t.path, host, err), t.err == 0) << t.path;
+    EXPECT_EQ(err, t.err) << t.path << ": " << error_text(err);
+    if (t.err == 0) {
+      EXPECT_EQ(host, t.host) << t.path;
+    }
+  }
+  EXPECT_EQ(error_text(LINK_LEADS_OUTSIDE), "Link leads outside the mapped drives");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {

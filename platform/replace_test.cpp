@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {

@@ -2,7 +2,7 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "platform/screen.h"
 
 namespace koram {

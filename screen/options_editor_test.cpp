@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "screen/config_menu.h"
 #include "config/configuration.h"
-#include "platform/dosfile.h"
+#include "platform/file_error.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "screen/config_menu.h"
 #include "tests/screen/editor_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
