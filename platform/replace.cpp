@@ -4,6 +4,7 @@
 // rename it over the old name.
 #include "platform/replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/descriptor.h"
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
+#include "platform/file_error.h"
 
 namespace koram {
 namespace {
@@ -49,23 +52,13 @@ void fsync_directory(const std::string& dir) {
 }
 
 // The file that is replaced, as a host path, and its directory. A name that
-// is a symbolic link has the file it points at replaced, so the link stays as
-// the sysop set it up.
+// is a symbolic link into a mapped drive has the file it points at replaced,
+// so the link stays as the sysop set it up.
 bool find_target(std::string_view path, std::string& host, std::string& dir, int& err) {
-  if (!translate_path(path, host, err)) return false;
+  if (!translate_path_for_writing(path, host, err)) return false;
   if (host.empty() || host.back() == '/') {
     err = EISDIR;
     return false;
-  }
-  struct stat link;
-  if (lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* real = realpath(host.c_str(), nullptr);
-    if (real == nullptr) {
-      err = errno;
-      return false;
-    }
-    host = real;
-    std::free(real);
   }
   std::size_t slash = host.rfind('/');
   dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
@@ -101,8 +94,69 @@ bool still_named(const DosFile& held, const std::string& host, int& err) {
   return true;
 }
 
-// The new content until it has taken the old file's name; removed when the
-// replacement does not get that far.
+constexpr std::string_view TEMP_PREFIX = ".KORAM";
+constexpr std::string_view TEMP_SUFFIX = ".tmp";
+constexpr std::size_t TEMP_DIGITS = 12;
+
+std::string temp_name(const std::string& dir) {
+  return dir + "/" + std::string(TEMP_PREFIX) + random_suffix() + std::string(TEMP_SUFFIX);
+}
+
+// Whether a directory entry is named as KORAM names its temporary files.
+bool is_temp_name(std::string_view name) {
+  if (name.size() != TEMP_PREFIX.size() + TEMP_DIGITS + TEMP_SUFFIX.size() ||
+      !name.starts_with(TEMP_PREFIX) || !name.ends_with(TEMP_SUFFIX)) {
+    return false;
+  }
+  for (char c : name.substr(TEMP_PREFIX.size(), TEMP_DIGITS)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// Whether another open file holds a lock on the file open as fd.
+bool locked_by_someone(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
+// Removes the temporary files of replacements that were cut short (KORAM
+// killed between naming its new file and renaming it). A replacement holds its
+// temporary file locked from before it has a name until it is renamed, so one
+// that nobody holds locked belongs to no running replacement.
+void remove_stale_temps(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const int dfd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    if (!is_temp_name(e->d_name)) continue;
+    const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat open, named;
+    if (fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && !locked_by_someone(fd) &&
+        fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open.st_dev &&
+        named.st_ino == open.st_ino) {
+      unlinkat(dfd, e->d_name, 0);
+    }
+    ::close(fd);
+  }
+  closedir(d);
+}
+
+// An unnamed file (O_TMPFILE) is given a name through /proc.
+bool unnamed_files_possible() {
+  static const bool possible = access("/proc/self/fd", X_OK) == 0;
+  return possible;
+}
+
+// The new content until it has taken the old file's name. It is an unnamed
+// file where the file system allows (so a killed run leaves nothing), else a
+// file named ".KORAM<12 hex digits>.tmp"; either way it is locked for as long
+// as it exists, so the next replacement in the directory can tell it from
+// one left behind. When the replacement does not get to the rename the file
+// goes.
 class TempFile {
  public:
   TempFile() = default;
@@ -111,17 +165,21 @@ class TempFile {
   ~TempFile() { discard(); }
 
   bool create(const std::string& dir, int& err) {
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      name_ = dir + "/.KORAM" + random_suffix() + ".tmp";
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) break;
+    dir_ = dir;
+    remove_stale_temps(dir);
+    if (unnamed_files_possible()) {
+      fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        lock();
+        return true;
+      }
+      // A file system without unnamed files answers one of these.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        err = errno;
+        return false;
+      }
     }
-    if (fd_ < 0) {
-      err = errno;
-      name_.clear();
-      return false;
-    }
-    return true;
+    return create_named(err);
   }
 
   // Keeps the owner (when allowed) and the permissions of the file replaced,
@@ -137,40 +195,87 @@ class TempFile {
     return true;
   }
 
-  // Flushed to the disk and closed.
-  bool finish(int& err) {
+  // Flushed to the disk.
+  bool flush(int& err) {
     if (fsync(fd_) != 0) {
-      err = errno;
-      return false;
-    }
-    int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
       err = errno;
       return false;
     }
     return true;
   }
 
-  // Gives the finished file the name host.
+  // Gives the finished file the name host. An unnamed file first gets a
+  // temporary name, since a link cannot replace a name.
   bool rename_over(const std::string& host, int& err) {
+    if (name_.empty() && !give_name(err)) return false;
     if (::rename(name_.c_str(), host.c_str()) != 0) {
       err = errno;
       return false;
     }
     name_.clear();
+    // The content is on the disk already; closing only lets the lock go.
+    close_fd(fd_);
     return true;
   }
 
   int fd() const { return fd_; }
 
  private:
-  void discard() {
-    close_fd(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
-    name_.clear();
+  bool create_named(int& err) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      name_ = temp_name(dir_);
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        name_.clear();
+        if (errno == EEXIST) continue;
+        err = errno;
+        return false;
+      }
+      // Until the lock is taken the file looks left behind: when another
+      // replacement has removed it meanwhile, another name is tried.
+      struct stat st;
+      if (!lock()) {
+        discard();
+        continue;
+      }
+      if (fstat(fd_, &st) == 0 && st.st_nlink > 0) return true;
+      name_.clear();  // the name is no longer ours to remove
+      discard();
+    }
+    err = EEXIST;
+    return false;
   }
 
+  // False only when another program holds the file, which then is not ours.
+  // A file system without these locks still has its files replaced; a run
+  // that is killed there may leave a file that the next one cannot tell from
+  // a running one's, and keeps.
+  bool lock() {
+    int e = 0;
+    return set_lock(fd_, F_WRLCK, e) || e != EACCES;
+  }
+
+  bool give_name(int& err) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = temp_name(dir_);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    err = errno;
+    return false;
+  }
+
+  void discard() {
+    if (!name_.empty()) ::unlink(name_.c_str());
+    name_.clear();
+    close_fd(fd_);
+  }
+
+  std::string dir_;
   int fd_ = -1;
   std::string name_;
 };
@@ -253,8 +358,8 @@ bool replace_file_streamed(std::string_view path,
 
   struct stat old;
   bool have_old = ::stat(host.c_str(), &old) == 0;
-  if (have_old && S_ISDIR(old.st_mode)) {
-    err = EISDIR;
+  if (have_old && !S_ISREG(old.st_mode)) {
+    err = S_ISDIR(old.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
     return false;
   }
   if (held != nullptr && !still_named(*held, host, err)) return false;
@@ -263,7 +368,7 @@ bool replace_file_streamed(std::string_view path,
   if (!temp.create(dir, err)) return false;
   if (have_old && !temp.take_owner_and_mode(old, err)) return false;
   if (!write_content(temp.fd(), produce, err)) return false;
-  if (!temp.finish(err)) return false;
+  if (!temp.flush(err)) return false;
   // The old file is held, so no other program can have opened it meanwhile;
   // its name, though, is not covered by the lock.
   if (held != nullptr && !still_named(*held, host, err)) return false;

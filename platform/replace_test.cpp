@@ -15,11 +15,14 @@
 
 #include "platform/dosfile.h"
 #include "platform/file_error.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
 
+using test_support::LockHolder;
+using test_support::ScopedEnv;
 using test_support::TempDir;
 
 class ReplaceTest : public testing::Test {
@@ -46,17 +49,85 @@ TEST_F(ReplaceTest, ReplaceFileWhileHeld) {
   ASSERT_TRUE(replace_file(dir_ / "KOFAREA.DAT", std::string(512, '\0'), err));
   EXPECT_EQ(dir_.read("KOFAREA.DAT"), std::string(512, '\0'));
 
-  // Through a symbolic link the file it points at is replaced.
+  EXPECT_FALSE(replace_file(dir_ / "nodir/LIST.BBS", "x", err));
+  EXPECT_EQ(err, ENOENT);
+}
+
+TEST_F(ReplaceTest, ALinkIsFollowedOnlyIntoAMappedDrive) {
+  TempDir elsewhere;
+  elsewhere.write("passwd", "root:x:0:0");
   ASSERT_EQ(symlink("LIST.BBS", (dir_ / "LINK.BBS").c_str()), 0);
-  ASSERT_TRUE(replace_file(dir_ / "link.bbs", "linked", err)) << error_text(err);
+  ASSERT_EQ(symlink((elsewhere / "passwd").c_str(), (dir_ / "OUT.BBS").c_str()), 0);
+  ScopedEnv drives("KORAM_DRIVES", ("C=" + dir_.path()).c_str());
+  // Through a link inside the drive the file it points at is replaced, and
+  // the link stays.
+  int err = 0;
+  ASSERT_TRUE(replace_file("C:\\link.bbs", "linked", err)) << error_text(err);
   EXPECT_EQ(dir_.read("LIST.BBS"), "linked");
   struct stat lst;
   ASSERT_EQ(lstat((dir_ / "LINK.BBS").c_str(), &lst), 0);
   EXPECT_TRUE(S_ISLNK(lst.st_mode));
-  EXPECT_EQ(dir_.names(), (std::set<std::string>{"KOFAREA.DAT", "LINK.BBS", "LIST.BBS"}));
+  // A link out of every drive is refused; neither it nor its target changes.
+  EXPECT_FALSE(replace_file("C:\\OUT.BBS", "owned", err));
+  EXPECT_EQ(err, LINK_LEADS_OUTSIDE);
+  EXPECT_EQ(elsewhere.read("passwd"), "root:x:0:0");
+  ASSERT_EQ(lstat((dir_ / "OUT.BBS").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(dir_.names(), (std::set<std::string>{"LINK.BBS", "LIST.BBS", "OUT.BBS"}));
+}
 
-  EXPECT_FALSE(replace_file(dir_ / "nodir/LIST.BBS", "x", err));
-  EXPECT_EQ(err, ENOENT);
+TEST_F(ReplaceTest, OnlyARegularFileIsReplaced) {
+  ASSERT_EQ(mkfifo((dir_ / "FIFO").c_str(), 0666), 0);
+  dir_.mkdir("DIR");
+  int err = 0;
+  EXPECT_FALSE(replace_file(dir_ / "FIFO", "x", err));
+  EXPECT_EQ(err, NOT_A_REGULAR_FILE);
+  EXPECT_FALSE(replace_file(dir_ / "DIR", "x", err));
+  EXPECT_EQ(err, EISDIR);
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "FIFO").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(dir_.names(), (std::set<std::string>{"DIR", "FIFO", "LIST.BBS"}));
+}
+
+TEST_F(ReplaceTest, AKilledReplacementLeavesNoTemporaryFile) {
+  dir_.write("LIST.BBS", "old");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int err = 0;
+    replace_file_streamed(
+        file(),
+        [](const ContentWriter& write) {
+          // Far more than one block is on the disk when the end comes.
+          for (int i = 0; i < 100; ++i) write(std::string(10000, 'n'));
+          raise(SIGKILL);
+          return true;
+        },
+        err);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(dir_.read("LIST.BBS"), "old");
+  EXPECT_EQ(dir_.names(), std::set<std::string>{"LIST.BBS"});
+}
+
+TEST_F(ReplaceTest, TemporaryFilesThatNobodyHoldsGoAtTheNextReplacement) {
+  // Left by a run killed between naming its new file and renaming it.
+  dir_.write(".KORAM0123456789AB.tmp", "stale");
+  // Being written by a running replacement, which holds it locked.
+  dir_.write(".KORAMABCDEF012345.tmp", "in progress");
+  LockHolder running(dir_ / ".KORAMABCDEF012345.tmp");
+  // Not named as KORAM names its files.
+  dir_.write(".KORAM0123.tmp", "someone else's");
+  dir_.write(".koram0123456789ab.tmp", "someone else's");
+  int err = 0;
+  ASSERT_TRUE(replace_file(file(), "new", err)) << error_text(err);
+  EXPECT_EQ(dir_.read("LIST.BBS"), "new");
+  EXPECT_EQ(dir_.names(), (std::set<std::string>{".KORAM0123.tmp", ".KORAMABCDEF012345.tmp",
+                                                 ".koram0123456789ab.tmp", "LIST.BBS"}));
 }
 
 // Whether another program could open path for reading now: its shared lock
