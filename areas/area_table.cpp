@@ -33,11 +33,12 @@ constexpr std::size_t EXTERNAL_READ_LIMIT = 4u << 20;
 
 // Opens a BBS file for reading while denying other writers, waiting while
 // another program holds it. Answers 0, or the exit code of the failure, which
-// has been reported unless the sysop broke off the wait.
+// has been reported unless the sysop broke off the wait. A file the user may
+// not read is such a failure, never a wait.
 int open_bbs_file(DosFile& f, const std::string& path, int in_use_code, int failed_code,
                   bool log_errors) {
   if (open_waiting(f, path, Access::read, Share::deny_write, "read")) return 0;
-  if (f.error() == EACCES) return in_use_code;
+  if (f.in_use()) return in_use_code;
   report_error(path, error_text(f.error()), log_errors);
   return failed_code;
 }

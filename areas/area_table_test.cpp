@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include "dialog/messages.h"
 #include "platform/clock.h"
 #include "platform/testing/headless.h"
+#include "platform/text.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/recording_console.h"
+#include "tests/support/unprivileged.h"
 #include "platform/testing/test_clock.h"
 
 namespace koram {
@@ -289,6 +292,29 @@ TEST_F(LoadAreas, MissingFilesEndTheProgramWithTheirCodes) {
   dir.write_node("D:\\");
   EXPECT_EQ(load_areas(true), 22);
   EXPECT_EQ(last_logged(), bbs_dir + "kofarea.dat\r\nNo such file or directory\r\n");
+}
+
+// A file the user may not read is no file in use: it is reported at once,
+// with its own exit code, and never waited for.
+TEST_F(LoadAreas, UnreadableFilesAreReportedAtOnceWithTheirCodes) {
+  dir.write_node("D:\\");
+  dir.write_areas(area_record("One", "C:\\", 0));
+  ASSERT_EQ(chmod(dir.root().c_str(), 0777), 0);
+  struct Case {
+    const char* file;
+    int code;
+  };
+  for (const Case c : {Case{"KONODE.DAT", 24}, Case{"KOFAREA.DAT", 22}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(chmod(dir.host(c.file).c_str(), 0600), 0);
+    const int result = test_support::run_unprivileged([&] {
+      return load_areas(true) == c.code &&
+             last_logged() == bbs_dir + lower_case(c.file) + "\r\nPermission denied\r\n";
+    });
+    if (result == test_support::NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user";
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(chmod(dir.host(c.file).c_str(), 0644), 0);
+  }
 }
 
 TEST_F(LoadAreas, OpenFailureOnScreenShowsTheErrorWindow) {

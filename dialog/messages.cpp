@@ -90,7 +90,7 @@ bool open_waiting(DosFile& f, std::string_view path, Access access, Share share,
                   std::string_view verb, int attempts) {
   for (int attempt = 1;; ++attempt) {
     if (f.open(path, access, share)) return true;
-    if (f.error() != EACCES) return false;
+    if (!f.in_use()) return false;
     if (!wait_in_use(path, verb) || (attempts > 0 && attempt >= attempts)) return false;
   }
 }

@@ -25,8 +25,10 @@ bool wait_in_use(std::string_view path, std::string_view verb);
 
 // Opens path, with the "in use" countdown after each try that finds the file
 // held by another program: as often as needed (attempts 0) or for at most
-// attempts tries. False when it is not opened: f.error() is then EACCES when
-// the wait was broken off or the tries ran out, else the open's own error.
+// attempts tries. Any other failure, a file the user may not read above all,
+// ends the tries at once. False when it is not opened: f.in_use() is then set
+// when the wait was broken off or the tries ran out, else f.error() is the
+// open's own error.
 bool open_waiting(DosFile& f, std::string_view path, Access access, Share share,
                   std::string_view verb, int attempts = 0);
 

@@ -486,6 +486,10 @@ list_read_result read_file_list(const BlockReader& read, FileList& list,
 
 // --------------------------------------------------------------------- loading
 
+void report_list_in_use(std::string_view path, bool batch) {
+  if (batch) report_error(path, "is in use by another program.", true);
+}
+
 bool load_file_list(int area, bool batch) {
   return load_file_list_path(area_at(area).list_file, batch, area);
 }
@@ -497,8 +501,11 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     return open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS);
   };
   if (!open()) {
+    if (f.in_use()) {
+      report_list_in_use(path, batch);
+      return false;
+    }
     const int e = f.error();
-    if (e == EACCES) return false;
     if (e == ENOENT && batch) {
       report_error("KOFILES does not exist", "", true);
       return false;
@@ -507,7 +514,11 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
     const bool offered = e == ENOENT && area >= 0;
     if (offered && !create_file_list(area, 0, "0", false)) return false;
     if (!offered || !open()) {
-      if (f.error() != EACCES) report_error(path, error_text(f.error()), batch);
+      if (f.in_use()) {
+        report_list_in_use(path, batch);
+      } else {
+        report_error(path, error_text(f.error()), batch);
+      }
       return false;
     }
   }

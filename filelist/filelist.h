@@ -75,6 +75,11 @@ constexpr std::size_t HEADER_LINES_MAX = 79;
 // countdown between them.
 constexpr int LIST_ATTEMPTS = 4;
 
+// A list given up because another program holds it. A batch run logs the
+// path in koram.err, so an unattended run says which list it skipped; on
+// screen the sysop has watched the countdown and nothing more is shown.
+void report_list_in_use(std::string_view path, bool batch);
+
 // The lines of one entry, kept back to back in one record together with
 // where each line ends, so that neither a line nor the writer ever has to
 // look for a newline. Every line but the last ends in its newline; the last

@@ -1,9 +1,12 @@
 #include "filelist/filelist.h"
 #include "filelist/save.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/text_reader.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace koram {
 namespace {
@@ -637,6 +641,36 @@ TEST_F(LoadFileList, AKeyEndsTheWaitForALockedList) {
   EXPECT_FALSE(load_file_list_path("KOFILES.BBS", false));
   EXPECT_LT(now_ms() - before, 1000);
   EXPECT_EQ(console->keys_left(), 0u);
+}
+
+// A batch run that gives a list up says so in koram.err: one that another
+// program holds after the four tries, one the user may not read at once.
+TEST_F(LoadFileList, ABatchRunLogsEveryListItGivesUp) {
+  TempCwd dir;
+  test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
+  test_clock_install(1000000);
+  {
+    test::LockHolder holder(dir.path() + "/KOFILES.BBS");
+    HeadlessConsole console;
+    console->push_keys({HeadlessBackend::PAUSE});
+    EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true));
+  }
+  const std::string log = test_support::read_file("koram.err");
+  EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nis in use by another program.\r\n"), std::string::npos)
+      << log;
+
+  std::filesystem::remove("koram.err");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod("KOFILES.BBS", 0600), 0);
+  const int result = test_support::run_unprivileged([] {
+    const long long before = now_ms();
+    const bool loaded = load_file_list_path("KOFILES.BBS", true);
+    const std::string log = test_support::read_file("koram.err");
+    return !loaded && now_ms() == before &&
+           log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;
+  });
+  if (result == test_support::NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

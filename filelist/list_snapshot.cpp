@@ -238,7 +238,7 @@ bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first
   DosFile f;
   if (!open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS)) {
     // A wait for the file that ran out or was broken off has been shown.
-    why = f.error() == EACCES ? "" : error_text(f.error());
+    why = f.in_use() ? "" : error_text(f.error());
     return false;
   }
   const std::uint64_t old_size = static_cast<std::uint64_t>(first_load.file.size);

@@ -187,7 +187,11 @@ SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk 
     // The old list is held with no sharing until the new one has replaced it.
     DosFile held;
     if (!open_waiting(held, path, Access::read_write, Share::deny_all, "save", LIST_ATTEMPTS)) {
-      if (held.error() != EACCES) report_error(path, error_text(held.error()), batch);
+      if (held.in_use()) {
+        report_list_in_use(path, batch);
+      } else {
+        report_error(path, error_text(held.error()), batch);
+      }
       return answer;
     }
     if (file_list.on_disk.known) {

@@ -1,7 +1,9 @@
 #include "filelist/save.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace koram {
 namespace {
@@ -358,6 +361,39 @@ TEST_F(ListChangedOnDisk, AMergeWhoseWriteFailedIsNotMergedAgain) {
   EXPECT_EQ(saved.merged, 0u);
   EXPECT_EQ(read_file("KOFILES.BBS"),
             named("A.ZIP") + "\r\n" + named("B.ZIP") + "\r\n" + named("C.ZIP") + "\r\n\x1a");
+}
+
+// A batch run that cannot save a list says so in koram.err: one that another
+// program holds after the four tries, one the user may not write at once.
+TEST_F(SaveFileList, ABatchRunLogsEveryListItCannotSave) {
+  TempCwd dir;
+  const std::string old = fixture("no_header.bbs");
+  write_file("KOFILES.BBS", old);
+  file_list.entries.emplace_back("A.ZIP\n");
+  test_clock_install(1000000);
+  {
+    test::LockHolder holder(dir.path() + "/KOFILES.BBS");
+    HeadlessConsole console;
+    console->push_keys({HeadlessBackend::PAUSE});
+    EXPECT_FALSE(save_file_list_path("KOFILES.BBS", true));
+  }
+  const std::string log = read_file("koram.err");
+  EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nis in use by another program.\r\n"), std::string::npos)
+      << log;
+
+  std::filesystem::remove("koram.err");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod("KOFILES.BBS", 0644), 0);
+  const int result = test_support::run_unprivileged([] {
+    const long long before = now_ms();
+    const bool saved = static_cast<bool>(save_file_list_path("KOFILES.BBS", true));
+    const std::string log = read_file("koram.err");
+    return !saved && now_ms() == before &&
+           log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;
+  });
+  if (result == test_support::NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file("KOFILES.BBS"), old);
 }
 
 }  // namespace

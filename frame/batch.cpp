@@ -92,7 +92,11 @@ int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view s
       first_load = file_list.on_disk;
     } else if (!take_in_entries_behind_end(path, first_load, file_list, why)) {
       free_file_list();
-      if (!why.empty()) report_error(path, why, batch);
+      if (why.empty()) {
+        report_list_in_use(path, batch);
+      } else {
+        report_error(path, why, batch);
+      }
       return RUN_NEXT;
     }
     if (!batch && !status) {

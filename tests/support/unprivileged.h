@@ -18,11 +18,13 @@ constexpr int NO_UNPRIVILEGED_USER = 77;
 // Runs job in a child process as "nobody" when the test runs as root, or as
 // the test's own user otherwise: 0 when job returned true, 1 when false,
 // NO_UNPRIVILEGED_USER when root cannot become nobody, -1 when the child did
-// not end normally.
+// not end normally. A job that has not ended after a minute is ended, so a
+// job that would wait for ever fails the test instead of hanging it.
 inline int run_unprivileged(const std::function<bool()>& job) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    alarm(60);
     if (geteuid() == 0) {
       const passwd* nobody = getpwnam("nobody");
       if (nobody == nullptr || nobody->pw_uid == 0 || setgroups(0, nullptr) != 0 ||
