@@ -1,6 +1,7 @@
 #include "config/configuration.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/console.h"
@@ -73,43 +74,55 @@ std::uint8_t slot(int bg, int fg) {
 
 int g_config_error = 0;
 
-// False when the file cannot be opened. A read error ends the reading like
-// the end of the file does (the record keeps what it had beyond that point);
-// read_failed tells the caller, for whom a short copy would do harm.
-bool read_whole_file(std::string_view path, std::vector<std::uint8_t>& out,
-                     bool* read_failed = nullptr) {
-  DosFile f;
-  if (!f.open(path, Access::read, Share::deny_none)) {
-    g_config_error = f.error();
-    return false;
-  }
+// KORAM.DAT is read no further than the record and one byte more, which
+// tells a longer file: whatever stands in its place, nothing bigger is ever
+// taken into memory.
+constexpr std::size_t CONFIG_READ_LIMIT = CONFIG_FILE_SIZE + 1;
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Reads an open KORAM.DAT, at most CONFIG_READ_LIMIT bytes. A read error
+// ends the reading like the end of the file does (the record keeps what it
+// had beyond that point); false tells the caller, for whom a short copy would
+// do harm.
+bool read_config_bytes(DosFile& f, std::vector<std::uint8_t>& out) {
   out.clear();
-  std::uint8_t buf[1024];
-  for (;;) {
-    long n = f.read(buf, sizeof buf);
-    if (n < 0 && read_failed) *read_failed = true;
-    if (n <= 0) break;
+  std::uint8_t buf[256];
+  while (out.size() < CONFIG_READ_LIMIT) {
+    const long n = f.read(buf, std::min(sizeof buf, CONFIG_READ_LIMIT - out.size()));
+    if (n < 0) return false;
+    if (n == 0) break;
     out.insert(out.end(), buf, buf + n);
   }
   return true;
 }
 
+// Opens KORAM.DAT for reading; what failed is kept for configuration_error.
+ConfigLoad open_config_file(DosFile& f) {
+  if (f.open(CONFIG_FILE_NAME, Access::read, Share::deny_none)) return ConfigLoad::loaded;
+  g_config_error = f.error();
+  return f.error() == ENOENT ? ConfigLoad::missing : ConfigLoad::cannot_open;
+}
+
 // Brings an older KORAM.DAT (609 bytes, first byte not 2) to this layout: the
 // first byte becomes 2 and an overlays byte of 1 is appended. The file is
-// rewritten whole, so a failure leaves the old one. False when it could not
-// be done.
+// held with no sharing from the reading to the end and replaced whole, as
+// every save replaces it, so a failure leaves the old one and no other
+// program's change is lost. False when it could not be done.
 bool convert_configuration() {
+  DosFile held;
+  if (!held.open(CONFIG_FILE_NAME, Access::read_write, Share::deny_all)) return false;
   std::vector<std::uint8_t> bytes;
-  int err = 0;
-  bool read_failed = false;
-  // A file that could only be read in part is not rewritten from that part.
-  if (!read_whole_file(CONFIG_FILE_NAME, bytes, &read_failed) || read_failed) return false;
+  // A file that could only be read in part is not rewritten from that part,
+  // nor is one longer than any layout of KORAM.DAT.
+  if (!read_config_bytes(held, bytes) || bytes.size() > CONFIG_FILE_SIZE) return false;
   if (bytes.empty()) bytes.push_back(2);
   bytes[0] = 2;
   bytes.push_back(1);
-  return replace_file(CONFIG_FILE_NAME,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                      err);
+  int err = 0;
+  return replace_file(CONFIG_FILE_NAME, as_text(bytes), err, &held);
 }
 
 }  // namespace
@@ -202,10 +215,16 @@ int configuration_error() { return g_config_error; }
 
 ConfigLoad load_configuration() {
   std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(CONFIG_FILE_NAME, bytes)) return ConfigLoad::cannot_open;
+  {
+    DosFile f;
+    if (const ConfigLoad opened = open_config_file(f); opened != ConfigLoad::loaded) return opened;
+    read_config_bytes(f, bytes);
+  }
   if (bytes.empty() || bytes[0] != 2) {
     if (!convert_configuration()) return ConfigLoad::cannot_convert;
-    if (!read_whole_file(CONFIG_FILE_NAME, bytes)) return ConfigLoad::cannot_open;
+    DosFile f;
+    if (open_config_file(f) != ConfigLoad::loaded) return ConfigLoad::cannot_open;
+    read_config_bytes(f, bytes);
   }
   // Only the first 610 bytes are the record.
   if (bytes.size() > CONFIG_FILE_SIZE) bytes.resize(CONFIG_FILE_SIZE);
@@ -215,10 +234,18 @@ ConfigLoad load_configuration() {
 }
 
 bool save_configuration(int& err) {
-  std::vector<std::uint8_t> bytes = encode_configuration(config);
-  return replace_file(CONFIG_FILE_NAME,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                      err);
+  const std::vector<std::uint8_t> bytes = encode_configuration(config);
+  // The old file is held with no sharing until the new one is in place; the
+  // first save has none to hold.
+  DosFile held;
+  if (held.open(CONFIG_FILE_NAME, Access::read_write, Share::deny_all)) {
+    return replace_file(CONFIG_FILE_NAME, as_text(bytes), err, &held);
+  }
+  if (held.error() != ENOENT) {
+    err = held.error();
+    return false;
+  }
+  return replace_file(CONFIG_FILE_NAME, as_text(bytes), err);
 }
 
 void apply_configuration() {

@@ -102,14 +102,17 @@ void decode_configuration(std::span<const std::uint8_t> bytes, Configuration& c)
 // record is put into force only when it was loaded.
 enum class ConfigLoad {
   loaded,
-  cannot_open,     // configuration_error() holds the reason
+  missing,         // there is no KORAM.DAT (ENOENT)
+  cannot_open,     // there is one, but it cannot be read: configuration_error() says why
   cannot_convert,  // an older file could not be brought to this layout
 };
 ConfigLoad load_configuration();
 // The system's error number of the last failed open of KORAM.DAT.
 int configuration_error();
 // False when KORAM.DAT cannot be written; err holds the reason. The file is
-// replaced whole, so a failed write leaves the old one.
+// replaced whole while the old one is held with no sharing, so a failed write
+// leaves the old one, and a file another program holds is not written
+// (EACCES).
 bool save_configuration(int& err);
 void apply_configuration();
 

@@ -1,19 +1,32 @@
 #include "config/configuration.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/testing/headless.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace koram {
 namespace {
 
+using test_support::LockHolder;
+using test_support::NO_UNPRIVILEGED_USER;
 using test_support::read_bytes;
+using test_support::run_unprivileged;
 using test_support::TempCwd;
 using test_support::write_bytes;
 using Bytes = std::vector<std::uint8_t>;
@@ -145,9 +158,78 @@ TEST(ConfigurationFile, MissingFileLeavesTheRecordAlone) {
   TempCwd dir;
   default_configuration(config);
   config.diz_lines = 42;
-  EXPECT_EQ(load_configuration(), ConfigLoad::cannot_open);
-  EXPECT_NE(configuration_error(), 0);
+  EXPECT_EQ(load_configuration(), ConfigLoad::missing);
+  EXPECT_EQ(configuration_error(), ENOENT);
   EXPECT_EQ(config.diz_lines, 42);
+}
+
+// Only a missing KORAM.DAT counts as missing: anything else in its place is
+// an error, and is left as it is.
+TEST(ConfigurationFile, AFileThatCannotBeReadIsNotMissing) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    int err;
+  } cases[] = {
+      {"directory", [] { std::filesystem::create_directory(CONFIG_FILE_NAME); }, EISDIR},
+      {"FIFO", [] { ASSERT_EQ(mkfifo(CONFIG_FILE_NAME, 0666), 0); }, NOT_A_REGULAR_FILE},
+      {"device", [] { ASSERT_EQ(symlink("/dev/zero", CONFIG_FILE_NAME), 0); }, NOT_A_REGULAR_FILE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempCwd dir;
+    c.make();
+    default_configuration(config);
+    config.diz_lines = 42;
+    EXPECT_EQ(load_configuration(), ConfigLoad::cannot_open);
+    EXPECT_EQ(configuration_error(), c.err);
+    EXPECT_EQ(config.diz_lines, 42);
+    EXPECT_EQ(dir.names(), std::set<std::string>{CONFIG_FILE_NAME});
+  }
+
+  TempCwd dir;
+  write_bytes(CONFIG_FILE_NAME, patterned(610, 2));
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(CONFIG_FILE_NAME, 0600), 0);
+  const int result = run_unprivileged([] {
+    return load_configuration() == ConfigLoad::cannot_open && configuration_error() == EACCES;
+  });
+  if (result == NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(result, 0);
+}
+
+TEST(ConfigurationFile, ConversionAndSavingRespectAnotherProgramsLock) {
+  TempCwd dir;
+  const Bytes old = patterned(609, 1);
+  write_bytes(CONFIG_FILE_NAME, old);
+  {
+    LockHolder holder(dir / CONFIG_FILE_NAME, LockHolder::Checks::checked,
+                      {F_OFD_SETLK, F_RDLCK, 0, 0});
+    EXPECT_EQ(load_configuration(), ConfigLoad::cannot_convert);
+    EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), old);
+    default_configuration(config);
+    int err = 0;
+    EXPECT_FALSE(save_configuration(err));
+    EXPECT_EQ(err, EACCES);
+    EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), old);
+  }
+  // Once the lock is gone the conversion goes through.
+  EXPECT_EQ(load_configuration(), ConfigLoad::loaded);
+  EXPECT_EQ(read_bytes(CONFIG_FILE_NAME).size(), 610u);
+}
+
+TEST(ConfigurationFile, OnlyTheRecordAndOneByteMoreAreRead) {
+  TempCwd dir;
+  // A big file in this layout loads from its first 610 bytes.
+  Bytes big = patterned(100000, 2);
+  write_bytes(CONFIG_FILE_NAME, big);
+  ASSERT_EQ(load_configuration(), ConfigLoad::loaded);
+  EXPECT_EQ(config.diz_lines, 158);
+  // One longer than any layout is not converted: it is not an older KORAM.DAT.
+  big[0] = 0;
+  write_bytes(CONFIG_FILE_NAME, big);
+  EXPECT_EQ(load_configuration(), ConfigLoad::cannot_convert);
+  EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), big);
 }
 
 TEST(ConfigurationFile, ShortFileKeepsTheFieldsBeyondItsEnd) {
