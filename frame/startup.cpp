@@ -36,23 +36,28 @@ void print_usage() {
   std::fflush(stdout);
 }
 
+// Takes the terminal for the screens; false with the reason when there is
+// none.
+bool open_terminal(std::string& why) { return console_started() || console_start_terminal(&why); }
+
 // The screens need a terminal; a run without one ends with a clear message
 // rather than waiting for keys that can never come. False when there is none.
 bool start_terminal() {
-  if (console_started()) return true;
-  std::string err;
-  if (console_start_terminal(&err)) return true;
+  std::string why;
+  if (open_terminal(why)) return true;
   std::fprintf(stderr,
                "KORAM: its screens need a terminal (%s).\n"
                "Batch options (/VA, /HA, /SFA ...) run without a terminal.\n",
-               err.c_str());
+               why.c_str());
   return false;
 }
 
-// A batch run needs the terminal only when KORAM.DAT must be created (the
-// configuration menu follows) or when /C asks for the configuration menu.
+// Nothing at all of the name KORAM.DAT: the first run, which writes it.
+bool first_run() { return !file_exists(CONFIG_FILE_NAME) && !directory_exists(CONFIG_FILE_NAME); }
+
+// A batch run needs the terminal only when /C asks for the configuration
+// menu.
 bool needs_screen(const std::vector<CommandOption>& options) {
-  if (!file_exists(CONFIG_FILE_NAME)) return true;
   bool batch = false;
   for (const CommandOption& o : options) {
     if (o.kind == CommandOption::configure) return true;
@@ -122,6 +127,7 @@ int settings_loaded(ConfigLoad result) {
     case ConfigLoad::cannot_convert:
       report_error("Error converting KORAM.DAT", "Run KORAM /C", false);
       return EXIT_CONFIG_CONVERSION;
+    case ConfigLoad::missing:
     case ConfigLoad::cannot_open:
       break;
   }
@@ -153,7 +159,14 @@ int run(std::vector<std::string> args) {
     return 0;
   }
 
-  if (needs_screen(parse_command_line(args)) && !start_terminal()) return EXIT_NO_TERMINAL;
+  if (first_run()) {
+    // The configuration menu follows; without a terminal KORAM.DAT is still
+    // written, and the run says so below.
+    std::string why;
+    open_terminal(why);
+  } else if (needs_screen(parse_command_line(args)) && !start_terminal()) {
+    return EXIT_NO_TERMINAL;
+  }
 
   config.colours[HELP_BG] = 0x50;
   config.colours[HELP_FG] = 0x0F;
@@ -161,15 +174,23 @@ int run(std::vector<std::string> args) {
 
   set_external_area_file("koram.bbs");
 
+  // Only a KORAM.DAT that is not there is written with the defaults; one that
+  // cannot be read is an error, so the sysop's settings are never lost.
   const ConfigLoad loaded = load_configuration();
-  if (loaded == ConfigLoad::cannot_open) {
+  if (loaded == ConfigLoad::missing) {
     default_configuration(config);
     int err = 0;
     if (!save_configuration(err)) {
       report_error("Error writing KORAM.DAT", error_text(err), false);
       return EXIT_CONFIG_FILE;
     }
-    if (!start_terminal()) return EXIT_NO_TERMINAL;
+    if (!console_started()) {
+      std::fputs(
+          "KORAM: KORAM.DAT was created with the default settings.\n"
+          "Configure them once in a terminal with: koram /C\n",
+          stderr);
+      return EXIT_NO_TERMINAL;
+    }
     if (const int code = run_configuration_menu()) return code;
     // The first run takes no option of the command line at all.
     args.clear();
