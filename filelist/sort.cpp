@@ -296,7 +296,11 @@ void group_by_sorting(BigVector<PackedKey>& keys, Grouping& out) {
     all_lo &= k.lo;
     any_lo |= k.lo;
   }
-  radix_sort(keys, all_hi ^ any_hi, all_lo ^ any_lo);
+  // A radix sort pays for its 2048 buckets a digit only on longer lists.
+  if (n < 512)
+    std::sort(keys.begin(), keys.end());
+  else
+    radix_sort(keys, all_hi ^ any_hi, all_lo ^ any_lo);
   const BigVector<PackedKey>& sorted = keys;
   const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
   out.by_key.resize(n);
