@@ -423,6 +423,7 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
 }  // namespace
 
 std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, SortOrder order) {
+  BigMemoryReuse reuse;
   const BigVector<std::uint32_t> perm = permutation(entries, order);
   return std::vector<std::size_t>(perm.begin(), perm.end());
 }
@@ -436,6 +437,9 @@ SortOrder default_sort_order() {
 }
 
 void sort_entries(FileList& list, SortOrder order) {
+  // The work arrays follow one another: each takes the memory of those
+  // before it where it can.
+  BigMemoryReuse reuse;
   const BigVector<std::uint32_t> perm = permutation(list.entries, order);
   BigVector<file_entry> sorted;
   sorted.reserve(list.entries.size());
