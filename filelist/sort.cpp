@@ -336,9 +336,9 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   const bool descending = order == SortOrder::descending_date;
 
   // 1. Groups of equal keys in their final order, members in list order.
-  BigVector<PackedKey> keys(n);
-  for (std::size_t i = 0; i < n; ++i)
-    keys[i] = pack(make_key(first_line(entries[i]), order), descending);
+  BigVector<PackedKey> keys;
+  keys.reserve(n);
+  for (const file_entry& e : entries) keys.push_back(pack(make_key(first_line(e), order), descending));
   Grouping grouping;
   if (n >= (std::size_t{1} << INDEX_BITS))
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
