@@ -57,9 +57,12 @@ bool write_file_list(const FileList& list, const ContentWriter& write) {
   piece.reserve(PIECE + 4096);
   bool open_line = false;
   const std::size_t count = list.entries.size();
-  constexpr std::size_t AHEAD = 48;
+  // After a sort the records lie scattered: each is asked of the memory
+  // ahead of its turn, its first line and then, from it, the rest.
+  constexpr std::size_t AHEAD = 24;
   for (std::size_t k = 0; k < count; ++k) {
-    if (k + AHEAD < count) list.entries[k + AHEAD].lines.prefetch();
+    if (k + 2 * AHEAD < count) list.entries[k + 2 * AHEAD].lines.prefetch_head();
+    if (k + AHEAD < count) list.entries[k + AHEAD].lines.prefetch_rest();
     const file_entry& e = list.entries[k];
     const std::size_t lines = e.lines.size();
     if (lines == 0) continue;

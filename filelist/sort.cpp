@@ -296,7 +296,11 @@ void group_by_sorting(BigVector<PackedKey>& keys, Grouping& out) {
     all_lo &= k.lo;
     any_lo |= k.lo;
   }
-  radix_sort(keys, all_hi ^ any_hi, all_lo ^ any_lo);
+  // A radix sort pays for its 2048 buckets a digit only on longer lists.
+  if (n < 512)
+    std::sort(keys.begin(), keys.end());
+  else
+    radix_sort(keys, all_hi ^ any_hi, all_lo ^ any_lo);
   const BigVector<PackedKey>& sorted = keys;
   const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
   out.by_key.resize(n);
@@ -332,9 +336,9 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   const bool descending = order == SortOrder::descending_date;
 
   // 1. Groups of equal keys in their final order, members in list order.
-  BigVector<PackedKey> keys(n);
-  for (std::size_t i = 0; i < n; ++i)
-    keys[i] = pack(make_key(first_line(entries[i]), order), descending);
+  BigVector<PackedKey> keys;
+  keys.reserve(n);
+  for (const file_entry& e : entries) keys.push_back(pack(make_key(first_line(e), order), descending));
   Grouping grouping;
   if (n >= (std::size_t{1} << INDEX_BITS))
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
@@ -419,6 +423,7 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
 }  // namespace
 
 std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, SortOrder order) {
+  BigMemoryReuse reuse;
   const BigVector<std::uint32_t> perm = permutation(entries, order);
   return std::vector<std::size_t>(perm.begin(), perm.end());
 }
@@ -432,6 +437,9 @@ SortOrder default_sort_order() {
 }
 
 void sort_entries(FileList& list, SortOrder order) {
+  // The work arrays follow one another: each takes the memory of those
+  // before it where it can.
+  BigMemoryReuse reuse;
   const BigVector<std::uint32_t> perm = permutation(list.entries, order);
   BigVector<file_entry> sorted;
   sorted.reserve(list.entries.size());

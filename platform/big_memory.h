@@ -18,6 +18,18 @@ void* big_allocate(std::size_t bytes);
 // Gives back memory from big_allocate with the same size.
 void big_free(void* p, std::size_t bytes) noexcept;
 
+// While one lives, big memory given back is kept and handed out again, in
+// whole or in part, to the next big request that fits, so that memory the
+// program has already written is not cleared again by the system (a sort's
+// work arrays follow one another). At its end what is kept goes back.
+class BigMemoryReuse {
+ public:
+  BigMemoryReuse();
+  ~BigMemoryReuse();
+  BigMemoryReuse(const BigMemoryReuse&) = delete;
+  BigMemoryReuse& operator=(const BigMemoryReuse&) = delete;
+};
+
 // An allocator for std::vector and the like that takes its memory from
 // big_allocate.
 template <class T>

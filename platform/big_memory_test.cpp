@@ -33,6 +33,27 @@ TEST(BigMemory, ABigVectorGrowsThroughBothKindsOfMemory) {
   EXPECT_EQ(v.back(), 2'999'997u);
 }
 
+TEST(BigMemory, WhileReusedMemoryGivenBackIsHandedOutAgainInParts) {
+  BigMemoryReuse reuse;
+  char* three = static_cast<char*>(big_allocate(3 * BIG_MEMORY_MIN));
+  char* other = static_cast<char*>(big_allocate(BIG_MEMORY_MIN));
+  std::memset(three, 1, 3 * BIG_MEMORY_MIN);
+  big_free(three, 3 * BIG_MEMORY_MIN);
+  big_free(other, BIG_MEMORY_MIN);
+  // The smallest region that fits, whole; then the bigger one, in parts.
+  EXPECT_EQ(big_allocate(BIG_MEMORY_MIN), other);
+  char* first = static_cast<char*>(big_allocate(BIG_MEMORY_MIN + 1));
+  EXPECT_EQ(first, three);
+  // Whole 2 MB pages: the first part took two of the three.
+  char* rest = static_cast<char*>(big_allocate(BIG_MEMORY_MIN));
+  EXPECT_EQ(rest, three + 2 * BIG_MEMORY_MIN);
+  std::memset(rest, 2, BIG_MEMORY_MIN);
+  EXPECT_EQ(first[0], 1);
+  big_free(first, BIG_MEMORY_MIN + 1);
+  big_free(rest, BIG_MEMORY_MIN);
+  big_free(other, BIG_MEMORY_MIN);
+}
+
 TEST(BigMemory, AnImpossibleRequestThrows) {
   EXPECT_THROW(big_allocate(SIZE_MAX / 2), std::bad_alloc);
 }
