@@ -351,6 +351,13 @@ bool replace_file(std::string_view path, std::string_view content, int& err, Dos
 bool replace_file_streamed(std::string_view path,
                            const std::function<bool(const ContentWriter&)>& produce, int& err,
                            DosFile* held) {
+  return replace_file_filled(
+      path, [&produce](int fd, int& fill_err) { return write_content(fd, produce, fill_err); },
+      err, held);
+}
+
+bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
+                         DosFile* held) {
   platform_init();
   if (held != nullptr && !check_held(*held, err)) return false;
   std::string host, dir;
@@ -367,7 +374,18 @@ bool replace_file_streamed(std::string_view path,
   TempFile temp;
   if (!temp.create(dir, err)) return false;
   if (have_old && !temp.take_owner_and_mode(old, err)) return false;
-  if (!write_content(temp.fd(), produce, err)) return false;
+  int fill_err = 0;
+  bool filled;
+  try {
+    filled = fill(temp.fd(), fill_err);
+  } catch (...) {
+    err = fill_err;
+    throw;
+  }
+  if (!filled) {
+    err = fill_err != 0 ? fill_err : ECANCELED;
+    return false;
+  }
   if (!temp.flush(err)) return false;
   // The old file is held, so no other program can have opened it meanwhile;
   // its name, though, is not covered by the lock.

@@ -37,4 +37,13 @@ bool replace_file_streamed(std::string_view path,
                            const std::function<bool(const ContentWriter&)>& produce, int& err,
                            DosFile* held = nullptr);
 
+// The same replacement with the new file filled by the caller: fill is given
+// the new file's descriptor, open for writing at offset 0, and returns false
+// with err set to abandon the replacement (err 0 becomes ECANCELED). What
+// fill gives the file besides its bytes (its modification time) stays, since
+// the file is only flushed and renamed after it.
+using ContentFiller = std::function<bool(int fd, int& err)>;
+bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
+                         DosFile* held = nullptr);
+
 }  // namespace koram
