@@ -59,4 +59,24 @@ bool set_file_mtime(std::string_view path, std::time_t mtime, int& err) {
   return true;
 }
 
+bool set_descriptor_mtime(int fd, std::int64_t mtime_ns, int& err) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  // Floor division, so a time before 1970 keeps its nanoseconds in range.
+  std::int64_t sec = mtime_ns / 1'000'000'000;
+  std::int64_t nsec = mtime_ns % 1'000'000'000;
+  if (nsec < 0) {
+    nsec += 1'000'000'000;
+    --sec;
+  }
+  times[1].tv_sec = static_cast<std::time_t>(sec);
+  times[1].tv_nsec = static_cast<long>(nsec);
+  if (futimens(fd, times) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace koram

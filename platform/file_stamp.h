@@ -16,5 +16,8 @@ struct FileStamp {
 };
 bool file_stamp(std::string_view path, FileStamp& out, int& err);
 bool set_file_mtime(std::string_view path, std::time_t mtime, int& err);
+// The modification time of an open file, to the nanosecond (a copy takes its
+// source's this way).
+bool set_descriptor_mtime(int fd, std::int64_t mtime_ns, int& err);
 
 }  // namespace koram
