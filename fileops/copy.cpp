@@ -1,0 +1,260 @@
+#include "fileops/copy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "config/configuration.h"
+#include "dialog/messages.h"
+#include "platform/byte_copy.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/file_actions.h"
+#include "platform/file_error.h"
+#include "platform/file_identity.h"
+#include "platform/file_stamp.h"
+#include "platform/findfile.h"
+#include "platform/keys.h"
+#include "platform/replace.h"
+#include "platform/window.h"
+
+namespace koram {
+
+bool copy_write_failed = false;
+
+std::uint64_t copy_percent(std::uint64_t copied, std::uint64_t length) {
+  return length == 0 ? 100 : copied * 100 / length;
+}
+
+namespace {
+
+// The last name of a DOS path.
+std::string_view last_name(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// One line of the overwrite question: the file's name as the directory gives
+// it, its date and time and its size. The year shows in two digits and the
+// hour on the 12-hour clock, noon and midnight as 12.
+std::string file_line(const char* label, std::string_view path, const FileIdentity& known) {
+  FindData found;
+  FindFile find;
+  if (find.first(path)) {
+    found = find.data();
+  } else {
+    // Not a plain file the directory search shows (a hidden name): what is
+    // known of it is shown under the name as given.
+    found.name = std::string(last_name(path));
+    found.size = known.size;
+    found.mtime = static_cast<std::time_t>(known.mtime_ns / 1'000'000'000);
+  }
+  std::tm t{};
+  localtime_r(&found.mtime, &t);
+  const int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%s: %s %02d/%02d/%02d %02d:%02d%cm %lld bytes", label,
+                found.name.c_str(), t.tm_mon + 1, t.tm_mday, t.tm_year % 100, hour, t.tm_min,
+                t.tm_hour >= 12 ? 'p' : 'a', static_cast<long long>(found.size));
+  return buf;
+}
+
+// Asks whether the existing target may be overwritten; only y and Y say yes.
+bool ask_overwrite(std::string_view source, const FileIdentity& source_id,
+                   std::string_view target) {
+  FileIdentity target_id;
+  int err = 0;
+  file_identity(target, target_id, err);
+  Key k;
+  {
+    Window w(10, 10, 55, 6, colour_error(), colour_error(), Border::single_line, true);
+    w.put(1, 2, file_line("Source", source, source_id));
+    w.put(2, 2, file_line("Target", target, target_id));
+    w.put(4, 2, "File exists. Overwrite file? [y/N]");
+    k = read_key();
+  }
+  return answer_no_default(k);
+}
+
+// The window with the percentage done, and the buffer of one copy.
+class CopyProgress {
+ public:
+  explicit CopyProgress(std::uint64_t length) : length_(length) {
+    window_.emplace(10, 17, 19, 4, colour_status(), colour_status(), Border::single_line, true);
+    window_->put(1, 2, "Copying File...");
+    flush_screen();
+  }
+
+  // False (reported) when the buffer cannot be had; the window is closed
+  // first.
+  bool take_buffer() {
+    try {
+      buffer_ = std::make_unique_for_overwrite<char[]>(COPY_PIECE);
+      return true;
+    } catch (const std::bad_alloc&) {
+      window_.reset();
+      report_error("Not enough memory to COPY", "", false);
+      return false;
+    }
+  }
+
+  // Copies from one descriptor to the other to the source's end, showing
+  // the percentage after each piece. False when a read or a write failed;
+  // failed_side() and error() tell which and why.
+  bool copy(int from_fd, int to_fd) {
+    ByteCopier copier(from_fd, to_fd, std::span<char>(buffer_.get(), COPY_PIECE));
+    std::uint64_t copied = 0;
+    std::uint64_t shown = 101;
+    for (;;) {
+      const long n = copier.next();
+      if (n == 0) return true;
+      if (n < 0) {
+        failed_ = copier.failed_side();
+        err_ = copier.error();
+        return false;
+      }
+      copied += static_cast<std::uint64_t>(n);
+      const std::uint64_t percent = copy_percent(copied, length_);
+      // Only a change is drawn: a big file takes many pieces to the percent.
+      if (percent != shown) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llu%%  ", static_cast<unsigned long long>(percent));
+        window_->put(2, 8, text);
+        flush_screen();
+        shown = percent;
+      }
+    }
+  }
+
+  ByteCopier::Side failed_side() const { return failed_; }
+  int error() const { return err_; }
+
+ private:
+  std::uint64_t length_;
+  std::optional<Window> window_;
+  std::unique_ptr<char[]> buffer_;
+  ByteCopier::Side failed_ = ByteCopier::Side::none;
+  int err_ = 0;
+};
+
+// A failed copy, reported with the path of the file that failed; a failed
+// write sets copy_write_failed.
+void report_copy_failure(const CopyProgress& progress, std::string_view source,
+                         std::string_view target) {
+  if (progress.failed_side() == ByteCopier::Side::source) {
+    report_error(source, error_text(progress.error()), false);
+  } else {
+    report_error(target, error_text(progress.error()), false);
+    copy_write_failed = true;
+  }
+}
+
+// The copy into a target that did not exist, created for it alone. A write
+// that fails takes the partial target away again.
+bool copy_to_new(DosFile& src, const FileIdentity& source_id, DosFile& dst, std::string_view source,
+                 std::string_view target) {
+  CopyProgress progress(static_cast<std::uint64_t>(source_id.size));
+  if (!progress.take_buffer()) return false;
+  if (progress.copy(src.fd(), dst.fd())) {
+    int err = 0;
+    set_descriptor_mtime(dst.fd(), source_id.mtime_ns, err);
+    return true;
+  }
+  report_copy_failure(progress, source, target);
+  if (progress.failed_side() == ByteCopier::Side::target) {
+    // Only the file this copy made is deleted, not one that another program
+    // has put under the name meanwhile.
+    FileIdentity made, named;
+    int err = 0;
+    const bool ours =
+        file_identity(dst, made, err) && file_identity(target, named, err) && made.same_file(named);
+    dst.close();
+    if (ours) delete_file(target, err);
+  }
+  return false;
+}
+
+// The copy over a target that exists: into a new file beside it that takes
+// its name only once complete, while the old target is held with no sharing.
+bool copy_over(DosFile& src, const FileIdentity& source_id, std::string_view source,
+               std::string_view target) {
+  DosFile held;
+  if (!held.open(target, Access::write, Share::deny_all)) {
+    report_error(target, error_text(held.error()), false);
+    copy_write_failed = true;
+    return false;
+  }
+  CopyProgress progress(static_cast<std::uint64_t>(source_id.size));
+  if (!progress.take_buffer()) return false;
+  bool copied = false;
+  int err = 0;
+  const bool replaced = replace_file_filled(
+      target,
+      [&](int fd, int& fill_err) {
+        copied = progress.copy(src.fd(), fd);
+        if (!copied) {
+          fill_err = progress.error();
+          return false;
+        }
+        return set_descriptor_mtime(fd, source_id.mtime_ns, fill_err);
+      },
+      err, &held);
+  held.close();
+  if (replaced) return true;
+  if (copied) {
+    // Every byte was copied; setting the date, flushing or the renaming
+    // failed.
+    report_error(target, error_text(err), false);
+    copy_write_failed = true;
+  } else {
+    report_copy_failure(progress, source, target);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool copy_file_with_progress(std::string_view source, std::string_view target) {
+  copy_write_failed = false;
+
+  DosFile src;
+  if (!open_waiting(src, source, Access::read, Share::deny_write, "read")) {
+    // An in_use() here is a wait the sysop broke off: nothing more to say.
+    if (!src.in_use()) report_error(source, error_text(src.error()), false);
+    return false;
+  }
+  FileIdentity source_id;
+  int err = 0;
+  if (!file_identity(src, source_id, err)) {
+    report_error(source, error_text(err), false);
+    return false;
+  }
+
+  // Another spelling of the source (a case, a link, a second name) would be
+  // truncated or replaced by the copy of itself.
+  FileIdentity target_id;
+  if (file_identity(target, target_id, err) && target_id.same_file(source_id)) {
+    report_error(target, "Cannot copy a file onto itself", false);
+    copy_write_failed = true;
+    return false;
+  }
+
+  DosFile dst;
+  if (dst.create(target, Share::deny_all, true)) {
+    return copy_to_new(src, source_id, dst, source, target);
+  }
+  if (dst.error() != EEXIST) {
+    report_error(target, error_text(dst.error()), false);
+    copy_write_failed = true;
+    return false;
+  }
+  if (!ask_overwrite(source, source_id, target)) return false;
+  return copy_over(src, source_id, source, target);
+}
+
+}  // namespace koram

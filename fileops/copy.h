@@ -1,0 +1,37 @@
+// Copying one file to another path with the percentage shown: the one copy
+// routine of copying and moving to a directory, moving to another area and
+// the area record editor.
+//
+// A target that exists is overwritten only when the sysop answers y, and
+// never in place: the copy goes to a new file beside it that takes the
+// target's name only once it is complete, so a failed copy leaves the old
+// target as it was. A target that names the source file itself, under any
+// spelling, is refused before anything is opened for writing. The copy
+// carries the source's date and time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace koram {
+
+// Cleared by every copy; set when the target cannot be opened for writing, a
+// write to it fails, or it is the source itself. A run over tagged entries
+// that moves files stops once it is set.
+extern bool copy_write_failed;
+
+// Bytes copied between two showings of the percentage (and the size of the
+// buffer taken for a copy).
+constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
+
+// Source and target are full DOS paths. True when the target now holds a
+// full copy of the source; false when the copy was refused, answered no,
+// failed (reported) or had no memory.
+bool copy_file_with_progress(std::string_view source, std::string_view target);
+
+// The percentage shown after copied of length bytes (whole numbers, counted
+// in 64 bits); 100 for a source of no length.
+std::uint64_t copy_percent(std::uint64_t copied, std::uint64_t length);
+
+}  // namespace koram
