@@ -83,20 +83,20 @@ void decode_external_areas(std::span<const std::uint8_t> bytes,
   }
 }
 
-std::uint16_t AreaTable::append(std::string& pool, std::string_view text) {
+std::uint16_t PackedAreas::append(std::string& pool, std::string_view text) {
   const auto offset = static_cast<std::uint16_t>(pool.size());
   pool.append(up_to_nul(text));
   pool.push_back('\0');
   return offset;
 }
 
-std::string_view AreaTable::text_at(const std::string& pool, std::uint16_t offset) {
+std::string_view PackedAreas::text_at(const std::string& pool, std::uint16_t offset) {
   const char* start = pool.data() + offset;
   return std::string_view(start, std::strlen(start));
 }
 
-AreaTable::Limit AreaTable::add(std::string_view description, std::string_view path,
-                                std::string_view list_file, std::uint8_t kind) {
+PackedAreas::Limit PackedAreas::add(std::string_view description, std::string_view path,
+                                    std::string_view list_file, std::uint8_t kind) {
   const auto check = [this] {
     if ((entries_.size() + 1) * AREA_ENTRY_BYTES > AREA_BLOCK_LIMIT) return Limit::too_many_areas;
     if (descriptions_.size() > AREA_BLOCK_LIMIT || paths_.size() > AREA_BLOCK_LIMIT ||
@@ -116,29 +116,29 @@ AreaTable::Limit AreaTable::add(std::string_view description, std::string_view p
   return check();
 }
 
-area_entry AreaTable::at(int index) const {
+area_entry PackedAreas::at(int index) const {
   const Packed& p = entries_[static_cast<std::size_t>(index)];
   return area_entry{text_at(descriptions_, p.description), text_at(paths_, p.path),
                     text_at(list_files_, p.list_file), p.kind};
 }
 
-void AreaTable::clear() {
+void PackedAreas::clear() {
   std::vector<Packed>().swap(entries_);
   std::string().swap(descriptions_);
   std::string().swap(paths_);
   std::string().swap(list_files_);
 }
 
-void AreaTable::reserve_entries(std::size_t bytes) { entries_.reserve(bytes / AREA_ENTRY_BYTES); }
+void PackedAreas::reserve_entries(std::size_t bytes) { entries_.reserve(bytes / AREA_ENTRY_BYTES); }
 
-void AreaTable::shrink_entries() {
+void PackedAreas::shrink_entries() {
   std::vector<Packed> exact;
   exact.reserve(entries_.size() + 1);
   exact.assign(entries_.begin(), entries_.end());
   entries_.swap(exact);
 }
 
-void AreaTable::shrink(std::string& pool) {
+void PackedAreas::shrink(std::string& pool) {
   std::string exact;
   exact.reserve(pool.size() + 5);
   exact.assign(pool);

@@ -89,7 +89,7 @@ constexpr std::size_t AREA_BLOCK_CAP = 63434;
 constexpr int AREA_MAX = 9041;
 
 // One area as the other modules read it. The texts point into the table and
-// stay valid until the next free_areas or load_areas; each is followed by a
+// stay valid until the table is next loaded or freed; each is followed by a
 // NUL in memory.
 struct area_entry {
   std::string_view description;
@@ -134,8 +134,9 @@ struct external_area {
 void decode_external_areas(std::span<const std::uint8_t> bytes,
                            const std::function<bool(external_area&&)>& add);
 
-// The compact table: entries of three pool offsets and a kind.
-class AreaTable {
+// The compact table: entries of three pool offsets and a kind. The area
+// table (areas/area_table.h) keeps its areas in one.
+class PackedAreas {
  public:
   enum class Limit { ok, too_many_areas, pool_too_big };
 

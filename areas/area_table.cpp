@@ -5,19 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include "areas/bbs_location.h"
 #include "dialog/messages.h"
 #include "platform/dosfile.h"
 #include "platform/file_error.h"
 
 namespace koram {
 
-list_view area_view;
-
 namespace {
-
-AreaTable table;
 
 constexpr int EXIT_LIMIT = 1;
 constexpr int EXIT_NO_MEMORY_ENTRIES = 13;
@@ -49,9 +45,9 @@ int fail(std::string_view first, std::string_view second, int code, bool log_err
 }
 
 // Reports a passed limit; the open files are closed first.
-int limit_passed(AreaTable::Limit limit, DosFile& kofarea, bool log_errors) {
+int limit_passed(PackedAreas::Limit limit, DosFile& kofarea, bool log_errors) {
   kofarea.close();
-  if (limit == AreaTable::Limit::too_many_areas) {
+  if (limit == PackedAreas::Limit::too_many_areas) {
     return fail("Unable to load program", "Too many areas", EXIT_LIMIT, log_errors);
   }
   return fail("Unable to load KOFILES.BBS", "It's too big", EXIT_LIMIT, log_errors);
@@ -61,12 +57,18 @@ std::size_t capped(std::size_t bytes) { return std::min(bytes, AREA_BLOCK_CAP); 
 
 }  // namespace
 
-int load_areas(bool log_errors) {
-  free_areas();
+AreaTable::AreaTable(std::span<const area_entry> areas, BbsLocation where)
+    : location(std::move(where)) {
+  for (const area_entry& a : areas) packed_.add(a.description, a.path, a.list_file, a.kind);
+  view = fresh_list_view(count() - 1);
+}
+
+int AreaTable::load(bool log_errors) {
+  free();
 
   std::string cdrom_list_dir;
   {
-    const std::string node_path = bbs_dir + "konode.dat";
+    const std::string node_path = location.bbs_dir + "konode.dat";
     DosFile node;
     if (const int code =
             open_bbs_file(node, node_path, EXIT_KONODE_IN_USE, EXIT_KONODE_FAILED, log_errors)) {
@@ -83,7 +85,7 @@ int load_areas(bool log_errors) {
     cdrom_list_dir = decode_node_cdrom_dir(head);
   }
 
-  const std::string area_path = bbs_dir + "kofarea.dat";
+  const std::string area_path = location.bbs_dir + "kofarea.dat";
   DosFile kofarea;
   if (const int code = open_bbs_file(kofarea, area_path, EXIT_KOFAREA_IN_USE,
                                      EXIT_KOFAREA_FAILED, log_errors)) {
@@ -95,7 +97,7 @@ int load_areas(bool log_errors) {
   std::size_t external_length = 0;
   {
     DosFile ext;
-    if (ext.open(external_area_file, Access::read, Share::deny_none)) {
+    if (ext.open(location.external_area_file, Access::read, Share::deny_none)) {
       const std::int64_t size = ext.size();
       if (size > 0) {
         external_length = static_cast<std::size_t>(size);
@@ -110,7 +112,7 @@ int load_areas(bool log_errors) {
   const std::size_t records =
       kofarea_size > 0 ? static_cast<std::size_t>(kofarea_size) / AREA_RECORD_SIZE : 0;
 
-  AreaTable building;
+  PackedAreas building;
   int failure = 0;
   const auto reserve = [&](const std::function<void()>& step, const char* message, int code) {
     try {
@@ -146,15 +148,15 @@ int load_areas(bool log_errors) {
     if (static_cast<std::size_t>(got) < AREA_RECORD_SIZE) break;
     const area_record_fields fields = decode_area_record(record);
     const std::string list_file = area_list_file_name(fields, cdrom_list_dir, building.count() + 1);
-    const AreaTable::Limit limit =
+    const PackedAreas::Limit limit =
         building.add(fields.description, fields.download_path, list_file, fields.cdrom);
-    if (limit != AreaTable::Limit::ok) return limit_passed(limit, kofarea, log_errors);
+    if (limit != PackedAreas::Limit::ok) return limit_passed(limit, kofarea, log_errors);
   }
 
   decode_external_areas(external, [&](external_area&& area) {
-    const AreaTable::Limit limit =
+    const PackedAreas::Limit limit =
         building.add(area.description, area.path, area.list_file, AREA_EXTERNAL);
-    if (limit == AreaTable::Limit::ok) return true;
+    if (limit == PackedAreas::Limit::ok) return true;
     failure = limit_passed(limit, kofarea, log_errors);
     return false;
   });
@@ -172,24 +174,14 @@ int load_areas(bool log_errors) {
     return failure;
   }
 
-  table = std::move(building);
-  area_view = fresh_list_view(table.count() - 1);
+  packed_ = std::move(building);
+  view = fresh_list_view(count() - 1);
   return 0;
 }
 
-void free_areas() {
-  table.clear();
-  area_view = list_view{};
-}
-
-area_entry area_at(int index) { return table.at(index); }
-
-int area_count() { return table.count(); }
-
-void set_areas_for_testing(std::span<const area_entry> areas) {
-  table.clear();
-  for (const area_entry& a : areas) table.add(a.description, a.path, a.list_file, a.kind);
-  area_view = fresh_list_view(table.count() - 1);
+void AreaTable::free() {
+  packed_.clear();
+  view = list_view{};
 }
 
 }  // namespace koram

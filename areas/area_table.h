@@ -7,28 +7,38 @@
 #include <span>
 
 #include "areas/area_file.h"
+#include "areas/bbs_location.h"
 #include "platform/list_view.h"
 
 namespace koram {
 
-// The navigation state of the area list; load_areas resets it.
-extern list_view area_view;
+class AreaTable {
+ public:
+  AreaTable() = default;
+  // A table holding the given areas, read from no file.
+  explicit AreaTable(std::span<const area_entry> areas, BbsLocation where = {});
 
-// Builds the table from bbs_dir's KONODE.DAT and KOFAREA.DAT and the
-// external-area file, and resets area_view. Answers 0, or the exit code the
-// program ends with for the failure (13, 14, 21 to 24, 1); every failure but
-// a broken-off "in use" wait has been reported (to the error log when
-// log_errors is set). The table is left empty on a failure.
-int load_areas(bool log_errors);
-// Releases the table; area_view.last becomes -1.
-void free_areas();
+  // Where the BBS's files are read from. Freeing the table keeps it.
+  BbsLocation location;
+  // The navigation state of the area list; load and free reset it.
+  list_view view;
 
-// Readers for 0 <= index <= area_view.last; callers check the range.
-area_entry area_at(int index);
-int area_count();
+  // Builds the table from location's KONODE.DAT and KOFAREA.DAT and the
+  // external-area file, and resets view. Answers 0, or the exit code the
+  // program ends with for the failure (13, 14, 21 to 24, 1); every failure
+  // but a broken-off "in use" wait has been reported (to the error log when
+  // log_errors is set). The table is left empty on a failure.
+  int load(bool log_errors);
+  // Releases the areas; view.last becomes -1.
+  void free();
 
-// Replaces the table with the given areas without reading any file, and
-// resets area_view: for tests of the modules that read the table.
-void set_areas_for_testing(std::span<const area_entry> areas);
+  // Readers for 0 <= index <= view.last; callers check the range. The texts
+  // stay valid until the next load or free.
+  area_entry at(int index) const { return packed_.at(index); }
+  int count() const { return packed_.count(); }
+
+ private:
+  PackedAreas packed_;
+};
 
 }  // namespace koram

@@ -11,15 +11,14 @@
 #include <fstream>
 #include <memory>
 
-#include "areas/bbs_location.h"
 #include "dialog/messages.h"
 #include "platform/clock.h"
 #include "platform/testing/headless.h"
+#include "platform/testing/test_clock.h"
 #include "platform/text.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/unprivileged.h"
-#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {
@@ -148,31 +147,31 @@ TEST(ExternalAreas, StopsWhenTheReceiverSaysSo) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(AreaTableLimits, PoolsAndEntryCount) {
+TEST(PackedAreasLimits, PoolsAndEntryCount) {
   {
-    AreaTable t;
-    for (int i = 0; i < AREA_MAX; ++i) ASSERT_EQ(t.add("", "", "", 0), AreaTable::Limit::ok);
-    EXPECT_EQ(t.add("", "", "", 0), AreaTable::Limit::too_many_areas);
+    PackedAreas t;
+    for (int i = 0; i < AREA_MAX; ++i) ASSERT_EQ(t.add("", "", "", 0), PackedAreas::Limit::ok);
+    EXPECT_EQ(t.add("", "", "", 0), PackedAreas::Limit::too_many_areas);
     EXPECT_EQ(t.count(), AREA_MAX + 1);
     // Nothing more is stored once a limit has been passed.
-    EXPECT_EQ(t.add("", "", "", 0), AreaTable::Limit::too_many_areas);
+    EXPECT_EQ(t.add("", "", "", 0), PackedAreas::Limit::too_many_areas);
     EXPECT_EQ(t.count(), AREA_MAX + 1);
   }
   // Each pool holds 63300 bytes with the terminators; one byte more is too big.
   for (int pool = 0; pool < 3; ++pool) {
     SCOPED_TRACE(pool);
-    AreaTable t;
+    PackedAreas t;
     const auto add = [&](const std::string& text) {
       return t.add(pool == 0 ? text : "", pool == 1 ? text : "", pool == 2 ? text : "", 0);
     };
     const std::string chunk(99, 'x');
-    for (int i = 0; i < 633; ++i) ASSERT_EQ(add(chunk), AreaTable::Limit::ok);
-    EXPECT_EQ(add(""), AreaTable::Limit::pool_too_big);
+    for (int i = 0; i < 633; ++i) ASSERT_EQ(add(chunk), PackedAreas::Limit::ok);
+    EXPECT_EQ(add(""), PackedAreas::Limit::pool_too_big);
   }
 }
 
-TEST(AreaTableLimits, ReadersGiveBackWhatWasStored) {
-  AreaTable t;
+TEST(PackedAreasLimits, ReadersGiveBackWhatWasStored) {
+  PackedAreas t;
   t.add("One", "C:\\ONE\\", "C:\\ONE\\kofiles.bbs", AREA_NORMAL);
   t.add(std::string("Two\0junk", 8), "D:\\", "E:\\kofiles.2", AREA_CDROM);
   ASSERT_EQ(t.count(), 2);
@@ -186,8 +185,8 @@ TEST(AreaTableLimits, ReadersGiveBackWhatWasStored) {
 
 class LoadAreas : public ::testing::Test {
  protected:
-  void TearDown() override { free_areas(); }
   AreaDir dir;
+  AreaTable areas{{}, dir.location()};
 };
 
 TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
@@ -204,38 +203,38 @@ TEST_F(LoadAreas, BuildsTheTableFromAllThreeFiles) {
   dir.write_external(
       "External one  \r\nd:\\ext\r\nd:\\ext\\files.bbs\r\nTwo\r\ne:\\\r\ne:\\two.bbs\r\n");
 
-  ASSERT_EQ(load_areas(true), 0);
+  ASSERT_EQ(areas.load(true), 0);
 
-  ASSERT_EQ(area_count(), 22);
-  EXPECT_EQ(area_at(0).description, "Area 1");
-  EXPECT_EQ(area_at(0).path, "C:\\A1\\");
-  EXPECT_EQ(area_at(0).list_file, "C:\\A1\\kofiles.bbs");
-  EXPECT_EQ(area_at(0).kind, AREA_NORMAL);
-  EXPECT_EQ(area_at(11).path, "C:\\FILES\\");
-  EXPECT_EQ(area_at(11).list_file, "D:\\CDLISTS\\kofiles.12");
-  EXPECT_EQ(area_at(11).kind, AREA_CDROM);
-  EXPECT_EQ(area_at(12).list_file, "D:\\CDLISTS\\kofiles.13");
-  EXPECT_EQ(area_at(12).kind, 0xFF);
-  EXPECT_EQ(area_at(20).description, "External one");
-  EXPECT_EQ(area_at(20).path, "D:\\EXT\\");
-  EXPECT_EQ(area_at(20).list_file, "D:\\EXT\\FILES.BBS");
-  EXPECT_EQ(area_at(20).kind, AREA_EXTERNAL);
-  EXPECT_EQ(area_at(21).description, "Two");
-  EXPECT_EQ(area_at(21).kind, AREA_EXTERNAL);
-  EXPECT_EQ(area_view, (list_view{21, 0, 14, 0, 0}));
+  ASSERT_EQ(areas.count(), 22);
+  EXPECT_EQ(areas.at(0).description, "Area 1");
+  EXPECT_EQ(areas.at(0).path, "C:\\A1\\");
+  EXPECT_EQ(areas.at(0).list_file, "C:\\A1\\kofiles.bbs");
+  EXPECT_EQ(areas.at(0).kind, AREA_NORMAL);
+  EXPECT_EQ(areas.at(11).path, "C:\\FILES\\");
+  EXPECT_EQ(areas.at(11).list_file, "D:\\CDLISTS\\kofiles.12");
+  EXPECT_EQ(areas.at(11).kind, AREA_CDROM);
+  EXPECT_EQ(areas.at(12).list_file, "D:\\CDLISTS\\kofiles.13");
+  EXPECT_EQ(areas.at(12).kind, 0xFF);
+  EXPECT_EQ(areas.at(20).description, "External one");
+  EXPECT_EQ(areas.at(20).path, "D:\\EXT\\");
+  EXPECT_EQ(areas.at(20).list_file, "D:\\EXT\\FILES.BBS");
+  EXPECT_EQ(areas.at(20).kind, AREA_EXTERNAL);
+  EXPECT_EQ(areas.at(21).description, "Two");
+  EXPECT_EQ(areas.at(21).kind, AREA_EXTERNAL);
+  EXPECT_EQ(areas.view, (list_view{21, 0, 14, 0, 0}));
 
-  free_areas();
-  EXPECT_EQ(area_count(), 0);
-  EXPECT_EQ(area_view.last, -1);
+  areas.free();
+  EXPECT_EQ(areas.count(), 0);
+  EXPECT_EQ(areas.view.last, -1);
 }
 
 TEST_F(LoadAreas, EmptyAreaFileAndNoExternalFileGiveAnEmptyTable) {
   dir.write_node("D:\\");
   dir.write_areas({});
-  ASSERT_EQ(load_areas(true), 0);
-  EXPECT_EQ(area_count(), 0);
-  EXPECT_EQ(area_view.last, -1);
-  EXPECT_EQ(area_view.bottom, -1);
+  ASSERT_EQ(areas.load(true), 0);
+  EXPECT_EQ(areas.count(), 0);
+  EXPECT_EQ(areas.view.last, -1);
+  EXPECT_EQ(areas.view.bottom, -1);
 }
 
 TEST_F(LoadAreas, TrailingFragmentIsIgnoredAndShortTablesEndOnTheirLastArea) {
@@ -247,9 +246,9 @@ TEST_F(LoadAreas, TrailingFragmentIsIgnoredAndShortTablesEndOnTheirLastArea) {
     std::vector<std::uint8_t> file = records;
     file.insert(file.end(), two.begin(), two.begin() + static_cast<std::ptrdiff_t>(fragment));
     dir.write_areas(file);
-    ASSERT_EQ(load_areas(true), 0);
-    EXPECT_EQ(area_count(), 2) << fragment;
-    EXPECT_EQ(area_view, (list_view{1, 0, 1, 0, 0}));
+    ASSERT_EQ(areas.load(true), 0);
+    EXPECT_EQ(areas.count(), 2) << fragment;
+    EXPECT_EQ(areas.view, (list_view{1, 0, 1, 0, 0}));
   }
 }
 
@@ -259,14 +258,14 @@ TEST_F(LoadAreas, AreaLimitIs9041) {
   std::string groups;
   for (int i = 0; i < AREA_MAX; ++i) groups += "A\n\n\n";
   dir.write_external(groups);
-  ASSERT_EQ(load_areas(true), 0);
-  EXPECT_EQ(area_count(), AREA_MAX);
-  EXPECT_EQ(area_view.last, AREA_MAX - 1);
+  ASSERT_EQ(areas.load(true), 0);
+  EXPECT_EQ(areas.count(), AREA_MAX);
+  EXPECT_EQ(areas.view.last, AREA_MAX - 1);
 
   dir.write_external(groups + "B\n\n\n");
-  EXPECT_EQ(load_areas(true), 1);
+  EXPECT_EQ(areas.load(true), 1);
   EXPECT_EQ(last_logged(), "Unable to load program\r\nToo many areas\r\n");
-  EXPECT_EQ(area_count(), 0);
+  EXPECT_EQ(areas.count(), 0);
 }
 
 TEST_F(LoadAreas, PoolOver63300BytesIsTooBig) {
@@ -276,22 +275,22 @@ TEST_F(LoadAreas, PoolOver63300BytesIsTooBig) {
   const auto r = area_record(std::string(39, 'd'), "C:\\", 0);
   for (int i = 0; i < 1582; ++i) records.insert(records.end(), r.begin(), r.end());
   dir.write_areas(records);
-  ASSERT_EQ(load_areas(true), 0);
-  EXPECT_EQ(area_count(), 1582);
+  ASSERT_EQ(areas.load(true), 0);
+  EXPECT_EQ(areas.count(), 1582);
 
   records.insert(records.end(), r.begin(), r.end());
   dir.write_areas(records);
-  EXPECT_EQ(load_areas(true), 1);
+  EXPECT_EQ(areas.load(true), 1);
   EXPECT_EQ(last_logged(), "Unable to load KOFILES.BBS\r\nIt's too big\r\n");
-  EXPECT_EQ(area_count(), 0);
+  EXPECT_EQ(areas.count(), 0);
 }
 
 TEST_F(LoadAreas, MissingFilesEndTheProgramWithTheirCodes) {
-  EXPECT_EQ(load_areas(true), 24);
-  EXPECT_EQ(last_logged(), bbs_dir + "konode.dat\r\nNo such file or directory\r\n");
+  EXPECT_EQ(areas.load(true), 24);
+  EXPECT_EQ(last_logged(), areas.location.bbs_dir + "konode.dat\r\nNo such file or directory\r\n");
   dir.write_node("D:\\");
-  EXPECT_EQ(load_areas(true), 22);
-  EXPECT_EQ(last_logged(), bbs_dir + "kofarea.dat\r\nNo such file or directory\r\n");
+  EXPECT_EQ(areas.load(true), 22);
+  EXPECT_EQ(last_logged(), areas.location.bbs_dir + "kofarea.dat\r\nNo such file or directory\r\n");
 }
 
 // A file the user may not read is no file in use: it is reported at once,
@@ -308,8 +307,9 @@ TEST_F(LoadAreas, UnreadableFilesAreReportedAtOnceWithTheirCodes) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(chmod(dir.host(c.file).c_str(), 0600), 0);
     const int result = test_support::run_unprivileged([&] {
-      return load_areas(true) == c.code &&
-             last_logged() == bbs_dir + lower_case(c.file) + "\r\nPermission denied\r\n";
+      return areas.load(true) == c.code && last_logged() == areas.location.bbs_dir +
+                                                                lower_case(c.file) +
+                                                                "\r\nPermission denied\r\n";
     });
     if (result == test_support::NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user";
     EXPECT_EQ(result, 0);
@@ -321,7 +321,7 @@ TEST_F(LoadAreas, OpenFailureOnScreenShowsTheErrorWindow) {
   dir.write_node("D:\\");
   HeadlessConsole console;
   console->push_key(key::ENTER);
-  EXPECT_EQ(load_areas(false), 22);
+  EXPECT_EQ(areas.load(false), 22);
   const std::string shown = shown_text(console.backend());
   EXPECT_NE(shown.find("kofarea.dat"), std::string::npos) << shown;
   EXPECT_NE(shown.find("No such file or directory"), std::string::npos) << shown;
@@ -359,7 +359,6 @@ class LockedFiles : public LoadAreas {
   void TearDown() override {
     console_stop();
     test_clock_remove();
-    LoadAreas::TearDown();
   }
 };
 
@@ -370,12 +369,12 @@ TEST_F(LockedFiles, AreaFileHeldByAnotherProgramIsWaitedForThenRead) {
   ReleasingBackend* b = backend.get();
   console_start(std::move(backend));
 
-  ASSERT_EQ(load_areas(false), 0);
+  ASSERT_EQ(areas.load(false), 0);
 
   EXPECT_NE(b->seen.find("is in use by another program."), std::string::npos) << b->seen;
   EXPECT_NE(b->seen.find("kofarea.dat"), std::string::npos) << b->seen;
-  ASSERT_EQ(area_count(), 1);
-  EXPECT_EQ(area_at(0).description, "Locked area");
+  ASSERT_EQ(areas.count(), 1);
+  EXPECT_EQ(areas.at(0).description, "Locked area");
 }
 
 TEST_F(LockedFiles, BrokenOffWaitsEndWithTheInUseCodes) {
@@ -389,11 +388,11 @@ TEST_F(LockedFiles, BrokenOffWaitsEndWithTheInUseCodes) {
     ASSERT_TRUE(holder.locked());
     HeadlessConsole console;
     console->push_key(key::SPACE);
-    EXPECT_EQ(load_areas(false), c.code);
+    EXPECT_EQ(areas.load(false), c.code);
     EXPECT_EQ(console->keys_left(), 0u);
     EXPECT_NE(shown_text(console.backend()).find("is in use by another program."),
               std::string::npos);
-    EXPECT_EQ(area_count(), 0);
+    EXPECT_EQ(areas.count(), 0);
   }
 }
 

@@ -7,17 +7,20 @@
 namespace koram {
 namespace {
 
-TEST(Globals, BbsDirAlwaysEndsInABackslashAndFitsItsField) {
-  set_bbs_dir("c:\\bbs");
-  EXPECT_EQ(bbs_dir, "c:\\bbs\\");
-  set_bbs_dir("C:\\BBS\\");
-  EXPECT_EQ(bbs_dir, "C:\\BBS\\");
-  set_bbs_dir("");
-  EXPECT_EQ(bbs_dir, "\\");
-  set_bbs_dir(std::string(60, 'x'));
-  EXPECT_EQ(bbs_dir, std::string(39, 'x') + "\\");
-  set_external_area_file("a-very-long-name.bbs");
-  EXPECT_EQ(external_area_file, "a-very-long");
+TEST(BbsLocation, BbsDirAlwaysEndsInABackslashAndFitsItsField) {
+  BbsLocation bbs;
+  EXPECT_EQ(bbs.bbs_dir, "\\");
+  EXPECT_EQ(bbs.external_area_file, "koram.bbs");
+  bbs.set_bbs_dir("c:\\bbs");
+  EXPECT_EQ(bbs.bbs_dir, "c:\\bbs\\");
+  bbs.set_bbs_dir("C:\\BBS\\");
+  EXPECT_EQ(bbs.bbs_dir, "C:\\BBS\\");
+  bbs.set_bbs_dir("");
+  EXPECT_EQ(bbs.bbs_dir, "\\");
+  bbs.set_bbs_dir(std::string(60, 'x'));
+  EXPECT_EQ(bbs.bbs_dir, std::string(39, 'x') + "\\");
+  bbs.set_external_area_file("a-very-long-name.bbs");
+  EXPECT_EQ(bbs.external_area_file, "a-very-long");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 //
 // The 5,000,000-entry lists take about 500 MB each on disk and a minute or
 // so to set up; pick sizes with --benchmark_filter (e.g. '/1000000$').
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,14 +34,13 @@
 #include <map>
 #include <string>
 
-#include <benchmark/benchmark.h>
-
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "frame/area_commands.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
+#include "frame/workspace.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/list_view.h"
@@ -76,13 +76,12 @@ void fresh_copy(long n) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-// A one-area table whose list is the copy for n entries.
-void one_area(long n) {
-  static std::string list_file;
-  list_file = list_path(n);
+// A workspace of one area whose list is the copy for n entries.
+Workspace one_area(long n) {
+  const std::string list_file = list_path(n);
   default_configuration(config);
   const area_entry areas[] = {{"Big area", "C:\\BIG\\", list_file, AREA_NORMAL}};
-  set_areas_for_testing(areas);
+  return Workspace{AreaTable(areas)};
 }
 
 // Batch runs print progress lines on standard output; the benchmark's own
@@ -157,7 +156,7 @@ std::string first_bytes(const std::string& path) {
 
 void batch_run(benchmark::State& state, RunMode run_mode) {
   const long n = state.range(0);
-  one_area(n);
+  Workspace work = one_area(n);
   QuietStdout quiet;
   double peak = 0;
   for (auto _ : state) {
@@ -167,7 +166,7 @@ void batch_run(benchmark::State& state, RunMode run_mode) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = status_kb("VmRSS:");
     state.ResumeTiming();
-    run_on_area(run_mode, 0, true, "");
+    run_on_area(work, run_mode, 0, true, "");
     state.PauseTiming();
     peak = std::max(peak, static_cast<double>(status_kb("VmHWM:") - before) * 1024.0);
     // Both runs change the list's first bytes (header, first entries).
@@ -184,38 +183,38 @@ void BM_RunSortName(benchmark::State& state) { batch_run(state, RUN_SORT_NAME); 
 
 void BM_LoadList(benchmark::State& state) {
   const long n = state.range(0);
-  one_area(n);
+  Workspace work = one_area(n);
   fresh_copy(n);
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list(0, true)) state.SkipWithError("list not loaded");
+    if (!load_file_list(work.areas, 0, true)) state.SkipWithError("list not loaded");
     free_file_list();
   }
 }
 
 void BM_EnterArea(benchmark::State& state) {
   const long n = state.range(0);
-  one_area(n);
+  Workspace work = one_area(n);
   fresh_copy(n);
   HeadlessConsole console;
   for (auto _ : state) {
     // The first screen is shown when the first key is read; Esc leaves.
     console->push_key(key::ESC);
-    enter_area(0);
+    enter_area(work, 0);
     if (file_view.last != n - 1) state.SkipWithError("list not loaded");
   }
 }
 
 void BM_SearchNearEnd(benchmark::State& state) {
   const long n = state.range(0);
-  one_area(n);
+  Workspace work = one_area(n);
   fresh_copy(n);
   HeadlessConsole console;
-  if (!load_file_list(0, false)) state.SkipWithError("list not loaded");
+  if (!load_file_list(work.areas, 0, false)) state.SkipWithError("list not loaded");
   {
     ListWindow list;
     KeySummaryWindow summary;
-    show_key_summary(1, 0);
+    show_key_summary(work.areas, 0, 1);
     const std::string text = "Program " + std::to_string(n - 10) + ",";
     for (auto _ : state) {
       state.PauseTiming();

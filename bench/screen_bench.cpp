@@ -31,7 +31,7 @@ class BigArea {
     const area_entry areas[] = {
         {"A big area", "C:\\BIG\\", "C:\\BIG\\KOFILES.BBS", AREA_NORMAL},
     };
-    set_areas_for_testing(areas);
+    work_.areas = AreaTable(areas);
     file_list.clear();
     file_list.entries.reserve(ENTRIES);
     for (int i = 0; i < ENTRIES; ++i) {
@@ -46,9 +46,9 @@ class BigArea {
     file_view = fresh_list_view(file_list.last_entry());
     summary_.emplace();
     list_.emplace();
-    show_key_summary(1, 0);
+    show_key_summary(work_.areas, 0, 1);
     draw_rows();
-    loop_.emplace(0);
+    loop_.emplace(work_, 0);
   }
 
   // One key through the loop.
@@ -71,6 +71,7 @@ class BigArea {
   HeadlessConsole console_;
   std::optional<KeySummaryWindow> summary_;
   std::optional<ListWindow> list_;
+  Workspace work_;
   std::optional<AreaCommandLoop> loop_;
 };
 

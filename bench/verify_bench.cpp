@@ -30,14 +30,15 @@ class AreaOnDisk {
     const std::string path = dir_.path() + "/";
     const std::string list_file = path + "kofiles.bbs";
     const koram::area_entry area{"Bench", path, list_file, koram::AREA_NORMAL};
-    koram::set_areas_for_testing(std::span(&area, 1));
+    areas_ = koram::AreaTable(std::span(&area, 1));
   }
-  ~AreaOnDisk() { koram::free_areas(); }
   std::vector<koram::file_entry> entries() const { return entries_; }
+  const koram::AreaTable& areas() const { return areas_; }
 
  private:
   koram::test_support::TempDir dir_{"koram-bench"};
   std::vector<koram::file_entry> entries_;
+  koram::AreaTable areas_;
 };
 
 void BM_VerifyArea(benchmark::State& state) {
@@ -46,7 +47,7 @@ void BM_VerifyArea(benchmark::State& state) {
     state.PauseTiming();
     std::vector<koram::file_entry> entries = area.entries();
     state.ResumeTiming();
-    koram::FileLocator locator(0);
+    koram::FileLocator locator(area.areas(), 0);
     int changed = 0;
     for (koram::file_entry& e : entries) changed += koram::verify_entry(e, locator) ? 1 : 0;
     benchmark::DoNotOptimize(changed);

@@ -490,11 +490,12 @@ void report_list_in_use(std::string_view path, bool batch) {
   if (batch) report_error(path, "is in use by another program.", true);
 }
 
-bool load_file_list(int area, bool batch) {
-  return load_file_list_path(area_at(area).list_file, batch, area);
-}
+namespace {
 
-bool load_file_list_path(std::string_view path, bool batch, int area) {
+// Loads the list file at path; create_missing, when given, is offered a
+// missing file to make (answering whether it did).
+bool load_list_file(std::string_view path, bool batch,
+                    const std::function<bool()>& create_missing) {
   free_file_list();
   DosFile f;
   auto open = [&] {
@@ -511,8 +512,8 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
       return false;
     }
     // A missing list is offered to be made, then opened once more.
-    const bool offered = e == ENOENT && area >= 0;
-    if (offered && !create_file_list(area, 0, "0", false)) return false;
+    const bool offered = e == ENOENT && create_missing;
+    if (offered && !create_missing()) return false;
     if (!offered || !open()) {
       if (f.in_use()) {
         report_list_in_use(path, batch);
@@ -577,6 +578,17 @@ bool load_file_list_path(std::string_view path, bool batch, int area) {
   if (r.marks_added && !batch)
     report_error("Smileys added in file list.", "Ctrl-S while in area will save this.", false);
   return true;
+}
+
+}  // namespace
+
+bool load_file_list(const AreaTable& areas, int area, bool batch) {
+  return load_list_file(areas.at(area).list_file, batch,
+                        [&] { return create_file_list(areas, area, 0, "0", false); });
+}
+
+bool load_file_list_path(std::string_view path, bool batch) {
+  return load_list_file(path, batch, {});
 }
 
 void free_file_list() { file_list.clear(); }

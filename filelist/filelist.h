@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "areas/area_table.h"
 #include "filelist/list_snapshot.h"
 #include "platform/big_memory.h"
 #include "platform/list_view.h"
@@ -275,14 +276,14 @@ extern FileList file_list;
 // entry the single-file commands act on is file_view.selected.
 extern list_view file_view;
 
-// Loads the area's list file (area indexes the area table). batch: no
-// windows, reports to koram.err, progress to standard output. On false nothing
-// of the list is held; every reason has been reported.
-bool load_file_list(int area, bool batch);
-// The same for a list file named directly. A missing file is offered for
-// creation (on screen) only when area is an area index; otherwise it is
-// reported as missing.
-bool load_file_list_path(std::string_view path, bool batch, int area = -1);
+// Loads the list file of area (an index into areas). batch: no windows,
+// reports to koram.err, progress to standard output. On screen a missing list
+// file is offered for creation. On false nothing of the list is held; every
+// reason has been reported.
+bool load_file_list(const AreaTable& areas, int area, bool batch);
+// The same for a list file named directly; a missing file is reported as
+// missing.
+bool load_file_list_path(std::string_view path, bool batch);
 // Releases the list.
 void free_file_list();
 

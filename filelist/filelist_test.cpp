@@ -521,7 +521,8 @@ TEST_F(LoadFileList, BatchLoadPrintsItsLineAndKeepsTheList) {
 TEST_F(LoadFileList, AMissingListInABatchRunIsLogged) {
   TempCwd dir;
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true, 0));
+  const area_entry one[] = {{"Area", "", "KOFILES.BBS", AREA_NORMAL}};
+  EXPECT_FALSE(load_file_list(AreaTable(one), 0, true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\n"), std::string::npos) << log;

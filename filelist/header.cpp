@@ -85,18 +85,20 @@ std::vector<std::string> standard_header(std::string_view description, int area_
 namespace {
 
 // The standard header block of an area.
-std::vector<std::string> area_header(int area, int file_count, std::string_view total_text) {
-  const area_entry a = area_at(area);
+std::vector<std::string> area_header(const AreaTable& areas, int area, int file_count,
+                                     std::string_view total_text) {
+  const area_entry a = areas.at(area);
   return standard_header(a.description, area + 1, a.kind != AREA_NORMAL, file_count, total_text,
                          local_now());
 }
 
 }  // namespace
 
-bool make_header(int area, int file_count, std::string_view total_text, bool batch) {
+bool make_header(const AreaTable& areas, int area, int file_count, std::string_view total_text,
+                 bool batch) {
   try {
     header_block block;
-    block.lines = area_header(area, file_count, total_text);
+    block.lines = area_header(areas, area, file_count, total_text);
     file_list.header = std::move(block);
   } catch (const std::bad_alloc&) {
     report_error("Not enough memory for HEADER", "", batch);
@@ -105,7 +107,8 @@ bool make_header(int area, int file_count, std::string_view total_text, bool bat
   return true;
 }
 
-bool create_file_list(int area, int file_count, std::string_view total_text, bool batch) {
+bool create_file_list(const AreaTable& areas, int area, int file_count, std::string_view total_text,
+                      bool batch) {
   Key k;
   {
     Window w(10, 10, 45, 3, colour_error(), colour_error(), Border::single_line, true);
@@ -114,9 +117,9 @@ bool create_file_list(int area, int file_count, std::string_view total_text, boo
   }
   if (!answer_yes_default(k)) return false;
 
-  const area_entry a = area_at(area);
+  const area_entry a = areas.at(area);
   FileList list;
-  list.header.lines = area_header(area, file_count, total_text);
+  list.header.lines = area_header(areas, area, file_count, total_text);
   const std::string bytes = file_list_bytes(list);
   // Written whole through a temporary file, so a failed write leaves no
   // half-made list behind.

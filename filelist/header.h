@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "areas/area_table.h"
+
 namespace koram {
 
 constexpr int HEADER_BLOCK_LINES = 11;
@@ -23,11 +25,13 @@ std::vector<std::string> standard_header(std::string_view description, int area_
 // Replaces the loaded list's header block with the standard one for area
 // (index into the area table). total_text is the grouped byte total. False,
 // with "Not enough memory for HEADER" reported, leaves the old block.
-bool make_header(int area, int file_count, std::string_view total_text, bool batch);
+bool make_header(const AreaTable& areas, int area, int file_count, std::string_view total_text,
+                 bool batch);
 
 // Asks "KOFILES.BBS does not exist. Create? [Y/n]" and, on yes, writes the
 // area's list file holding only the standard header block and a Ctrl-Z.
 // False when it was refused or could not be written (reported).
-bool create_file_list(int area, int file_count, std::string_view total_text, bool batch);
+bool create_file_list(const AreaTable& areas, int area, int file_count, std::string_view total_text,
+                      bool batch);
 
 }  // namespace koram

@@ -69,28 +69,25 @@ class HeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     default_configuration(config);
-    areas_ = {
+    const area_entry areas[] = {
         {"Utilities", "C:\\FILES\\", "KOFILES.BBS", AREA_NORMAL},
         {"Outside", "D:\\EXT\\", "EXT.BBS", AREA_EXTERNAL},
         {"Nowhere", "C:\\NONE\\", "NODIR\\KOFILES.BBS", AREA_NORMAL},
     };
-    set_areas_for_testing(areas_);
+    areas_ = AreaTable(areas);
   }
-  void TearDown() override {
-    free_file_list();
-    free_areas();
-  }
-  std::vector<area_entry> areas_;
+  void TearDown() override { free_file_list(); }
+  AreaTable areas_;
 };
 
 TEST_F(HeaderTest, MakeHeaderReplacesTheBlockAndTwiceGivesTheSameLines) {
   file_list.header.lines = {"Old header\n", "more\n"};
   file_list.entries.emplace_back("A.ZIP\n");
-  ASSERT_TRUE(make_header(1, 1, "1,234", false));
+  ASSERT_TRUE(make_header(areas_, 1, 1, "1,234", false));
   std::vector<std::string> want = standard_header("Outside", 2, true, 1, "1,234", local_now());
   EXPECT_EQ(file_list.header.lines, want);
   EXPECT_EQ(file_list.header.last_header_line(), 10);
-  ASSERT_TRUE(make_header(1, 1, "1,234", false));
+  ASSERT_TRUE(make_header(areas_, 1, 1, "1,234", false));
   EXPECT_EQ(file_list.header.lines, want);
   EXPECT_EQ(file_list.last_entry(), 0);
 }
@@ -100,7 +97,7 @@ TEST_F(HeaderTest, RefusingTheQuestionCreatesNothing) {
   for (Key k : {key::ESC, Key{0x314E}, Key{0x316E}}) {  // Esc, N, n
     HeadlessConsole console;
     console->push_key(k);
-    EXPECT_FALSE(create_file_list(0, 0, "0", false));
+    EXPECT_FALSE(create_file_list(areas_, 0, 0, "0", false));
     EXPECT_TRUE(test::shows(console.backend(), "KOFILES.BBS does not exist. Create? [Y/n]"));
     EXPECT_FALSE(file_exists("KOFILES.BBS"));
   }
@@ -110,7 +107,7 @@ TEST_F(HeaderTest, ANewListHoldsTheElevenLinesAndACtrlZ) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_key(key::ENTER);
-  ASSERT_TRUE(create_file_list(0, 0, "0", false));
+  ASSERT_TRUE(create_file_list(areas_, 0, 0, "0", false));
   std::string want;
   for (const std::string& l : standard_header("Utilities", 1, false, 0, "0", local_now()))
     want += l.substr(0, l.size() - 1) + "\r\n";
@@ -124,7 +121,7 @@ TEST_F(HeaderTest, AMissingListIsOfferedForCreationAndThenLoaded) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_key(Key{0x1579});  // y
-  ASSERT_TRUE(load_file_list(0, false));
+  ASSERT_TRUE(load_file_list(areas_, 0, false));
   EXPECT_EQ(file_list.last_entry(), -1);
   EXPECT_EQ(file_list.header.lines, standard_header("Utilities", 1, false, 0, "0", local_now()));
   EXPECT_EQ(file_list.total_bytes_text, "0");
@@ -134,7 +131,7 @@ TEST_F(HeaderTest, AListThatCannotBeCreatedIsReported) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_keys({key::ENTER, key::ENTER});  // yes, then the error window
-  EXPECT_FALSE(load_file_list(2, false));
+  EXPECT_FALSE(load_file_list(areas_, 2, false));
   EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
   EXPECT_EQ(console->keys_left(), 0u);

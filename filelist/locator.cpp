@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
-#include "filelist/filelist.h"
-#include "areas/bbs_location.h"
 #include "dialog/messages.h"
+#include "filelist/filelist.h"
 #include "platform/dosfile.h"
 #include "platform/findfile.h"
+#include "platform/list_view.h"
 #include "platform/text.h"
 #include "platform/text_reader.h"
 
@@ -25,8 +24,8 @@ bool plain_name(std::string_view name) {
 
 // Opens FA<n>.TXT shared, denying other writers, waiting while another
 // program holds it. False when it cannot be opened or the wait is broken off.
-bool open_fa_list(int area, DosFile& file) {
-  const std::string path = fa_list_path(area);
+bool open_fa_list(const AreaTable& areas, int area, DosFile& file) {
+  const std::string path = fa_list_path(areas, area);
   return open_waiting(file, path, Access::read, Share::deny_write, "read");
 }
 
@@ -40,7 +39,9 @@ bool next_directory_line(TextReader& reader, std::string& line) {
 
 }  // namespace
 
-std::string fa_list_path(int area) { return bbs_dir + "FA" + std::to_string(area + 1) + ".TXT"; }
+std::string fa_list_path(const AreaTable& areas, int area) {
+  return areas.location.bbs_dir + "FA" + std::to_string(area + 1) + ".TXT";
+}
 
 std::string_view name_column(std::string_view first_line) {
   std::string_view name = first_line.substr(NAME_COLUMN, NAME_WIDTH);
@@ -49,7 +50,7 @@ std::string_view name_column(std::string_view first_line) {
 
 bool FileLocator::find(std::string_view first_line, std::string& full_path, std::int64_t* size) {
   const std::string_view name = name_column(first_line);
-  const std::string directory(area_at(area_).path);
+  const std::string directory(areas_.at(area_).path);
   full_path = directory;
   full_path.append(name);
   trim_trailing_blanks(full_path);
@@ -59,7 +60,7 @@ bool FileLocator::find(std::string_view first_line, std::string& full_path, std:
   if (!fa_usable_) return false;
 
   DosFile file;
-  if (!open_fa_list(area_, file)) {
+  if (!open_fa_list(areas_, area_, file)) {
     fa_usable_ = false;
     return false;
   }
@@ -100,23 +101,23 @@ bool FileLocator::present(const std::string& directory, const std::string& file_
   return true;
 }
 
-bool locate_file(int area, std::string& full_path) {
+bool locate_file(const AreaTable& areas, int area, std::string& full_path) {
   const auto index = static_cast<std::size_t>(file_view.selected);
   if (file_view.selected < 0 || index >= file_list.entries.size()) {
-    full_path = std::string(area_at(area).path);
+    full_path = std::string(areas.at(area).path);
     return false;
   }
-  FileLocator locator(area);
+  FileLocator locator(areas, area);
   return locator.find(file_list.entries[index].lines[0], full_path);
 }
 
-bool area_directory(int area, int k, std::string& directory) {
+bool area_directory(const AreaTable& areas, int area, int k, std::string& directory) {
   if (k <= 0) {
-    directory = std::string(area_at(area).path);
+    directory = std::string(areas.at(area).path);
     return true;
   }
   DosFile file;
-  if (!open_fa_list(area, file)) return false;
+  if (!open_fa_list(areas, area, file)) return false;
   TextReader reader(file);
   for (int i = 1; i <= k; ++i) {
     if (!next_directory_line(reader, directory)) return false;

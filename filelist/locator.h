@@ -19,12 +19,15 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "areas/area_table.h"
+
 namespace koram {
 
 constexpr std::size_t FA_LINE_READ = 61;
 
-// bbs_dir + "FA<n>.TXT" for the area index.
-std::string fa_list_path(int area);
+// "FA<n>.TXT" in the BBS directory of the table's location, for the area
+// index.
+std::string fa_list_path(const AreaTable& areas, int area);
 
 // The name column of an entry's first line: at most 12 characters, ending
 // early at the newline.
@@ -38,7 +41,7 @@ std::string_view name_column(std::string_view first_line);
 // directory instead of one per entry; a locator is meant for one pass.
 class FileLocator {
  public:
-  explicit FileLocator(int area) : area_(area) {}
+  FileLocator(const AreaTable& areas, int area) : areas_(areas), area_(area) {}
 
   // For the entry whose first line is given: true with full_path the path it
   // was found under and size its size; false with full_path the primary
@@ -51,6 +54,7 @@ class FileLocator {
   // name, in any case.
   bool present(const std::string& directory, const std::string& file_name, std::int64_t* size);
 
+  const AreaTable& areas_;
   int area_;
   bool fa_usable_ = true;
   // The sizes of the ordinary files of a directory, by name and by lower-case
@@ -64,11 +68,11 @@ class FileLocator {
 
 // The file of the highlighted entry of the loaded file list
 // (file_view.selected).
-bool locate_file(int area, std::string& full_path);
+bool locate_file(const AreaTable& areas, int area, std::string& full_path);
 
 // The k-th directory of an area, ending in a backslash: k = 0 is its path,
 // k >= 1 the k-th line of FA<n>.TXT. False when FA<n>.TXT cannot be opened or
 // lists fewer than k directories.
-bool area_directory(int area, int k, std::string& directory);
+bool area_directory(const AreaTable& areas, int area, int k, std::string& directory);
 
 }  // namespace koram

@@ -32,11 +32,10 @@ class Locator : public ::testing::Test {
         {"Two", "C:\\TWO\\", "C:\\TWO\\kofiles.bbs", AREA_NORMAL},
         {"Three", "C:\\FILES\\", "C:\\FILES\\kofiles.bbs", AREA_NORMAL},
     };
-    set_areas_for_testing(areas);
+    areas_ = AreaTable(areas, AreaDir::location());
     std::filesystem::create_directories(dir.drive_path('C', "FILES"));
   }
   void TearDown() override {
-    free_areas();
     file_list.clear();
     file_view = list_view{};
   }
@@ -46,11 +45,12 @@ class Locator : public ::testing::Test {
   void write_fa(std::string_view text) const { AreaDir::write(dir.host("FA3.TXT"), text); }
 
   bool find(const std::string& name, std::string& path, std::int64_t* size = nullptr) {
-    FileLocator locator(2);
+    FileLocator locator(areas_, 2);
     return locator.find(entry_line(name), path, size);
   }
 
   AreaDir dir;
+  AreaTable areas_;
 };
 
 TEST_F(Locator, OwnDirectoryComesFirst) {
@@ -94,9 +94,9 @@ TEST_F(Locator, AnEmptyLineEndsTheList) {
   std::string path;
   EXPECT_FALSE(find("FILE.ZIP", path));
   std::string d;
-  EXPECT_TRUE(area_directory(2, 1, d));
+  EXPECT_TRUE(area_directory(areas_, 2, 1, d));
   EXPECT_EQ(d, "D:\\CD1\\");
-  EXPECT_FALSE(area_directory(2, 2, d));
+  EXPECT_FALSE(area_directory(areas_, 2, 2, d));
 }
 
 TEST_F(Locator, WhatCountsAsTheFile) {
@@ -143,45 +143,45 @@ TEST_F(Locator, LocateFileTakesTheHighlightedEntry) {
   file_list.entries.emplace_back(entry_line("B.ZIP"));
   file_view.selected = 1;
   std::string path;
-  EXPECT_TRUE(locate_file(2, path));
+  EXPECT_TRUE(locate_file(areas_, 2, path));
   EXPECT_EQ(path, "C:\\FILES\\B.ZIP");
   file_view.selected = 0;
-  EXPECT_FALSE(locate_file(2, path));
+  EXPECT_FALSE(locate_file(areas_, 2, path));
   EXPECT_EQ(path, "C:\\FILES\\A.ZIP");
   // No entry highlighted: the area's directory.
   for (int outside : {-1, 2}) {
     file_view.selected = outside;
-    EXPECT_FALSE(locate_file(2, path));
+    EXPECT_FALSE(locate_file(areas_, 2, path));
     EXPECT_EQ(path, "C:\\FILES\\");
   }
 }
 
 TEST_F(Locator, AreaDirectories) {
   std::string d;
-  EXPECT_TRUE(area_directory(2, 0, d));
+  EXPECT_TRUE(area_directory(areas_, 2, 0, d));
   EXPECT_EQ(d, "C:\\FILES\\");
-  EXPECT_FALSE(area_directory(2, 1, d)) << "no FA3.TXT";
+  EXPECT_FALSE(area_directory(areas_, 2, 1, d)) << "no FA3.TXT";
   write_fa("D:\\CD1\\\r\nE:\\CD2\r\nx\r\n");
   const char* want[] = {"C:\\FILES\\", "D:\\CD1\\", "E:\\CD2\\", "x\\"};
   for (int k = 0; k < 4; ++k) {
-    ASSERT_TRUE(area_directory(2, k, d)) << k;
+    ASSERT_TRUE(area_directory(areas_, 2, k, d)) << k;
     EXPECT_EQ(d, want[k]);
   }
-  EXPECT_FALSE(area_directory(2, 4, d));
+  EXPECT_FALSE(area_directory(areas_, 2, 4, d));
   // A line of one character (with no newline) ends the list as well.
   write_fa("D:\\CD1\\\r\nx");
-  EXPECT_FALSE(area_directory(2, 2, d));
+  EXPECT_FALSE(area_directory(areas_, 2, 2, d));
 }
 
 TEST_F(Locator, FurtherDirectoriesAreGivenUpAfterTheFirstFailedOpen) {
   put_file('D', "CD1/FILE.ZIP");
-  FileLocator locator(2);
+  FileLocator locator(areas_, 2);
   std::string path;
   EXPECT_FALSE(locator.find(entry_line("FILE.ZIP"), path));
   EXPECT_TRUE(locator.fa_given_up());
   write_fa("D:\\CD1\\\r\n");
   EXPECT_FALSE(locator.find(entry_line("FILE.ZIP"), path)) << "FA3.TXT is not tried again";
-  FileLocator fresh(2);
+  FileLocator fresh(areas_, 2);
   EXPECT_TRUE(fresh.find(entry_line("FILE.ZIP"), path));
   EXPECT_EQ(path, "D:\\CD1\\FILE.ZIP");
 }
@@ -195,14 +195,14 @@ TEST_F(Locator, LockedListIsWaitedForAndABrokenOffWaitIsAFailedOpen) {
   {
     HeadlessConsole console;
     console->push_key(key::ESC);
-    FileLocator locator(2);
+    FileLocator locator(areas_, 2);
     std::string path;
     EXPECT_FALSE(locator.find(entry_line("FILE.ZIP"), path));
     EXPECT_TRUE(locator.fa_given_up());
     EXPECT_EQ(console->keys_left(), 0u);
     std::string d;
     console->push_key(key::ESC);
-    EXPECT_FALSE(area_directory(2, 1, d));
+    EXPECT_FALSE(area_directory(areas_, 2, 1, d));
     EXPECT_EQ(console->keys_left(), 0u);
   }
   test_clock_remove();

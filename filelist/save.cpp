@@ -119,8 +119,8 @@ ChangeChoice ask_changed_on_disk() {
   }
 }
 
-SaveAnswer save_file_list(int area, bool batch, ChangedOnDisk changed) {
-  return save_file_list_path(area_at(area).list_file, batch, changed);
+SaveAnswer save_file_list(const AreaTable& areas, int area, bool batch, ChangedOnDisk changed) {
+  return save_file_list_path(areas.at(area).list_file, batch, changed);
 }
 
 namespace {

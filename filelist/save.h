@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "areas/area_table.h"
 #include "filelist/filelist.h"
 #include "platform/replace.h"
 
@@ -70,7 +71,8 @@ struct SaveAnswer {
 // list's snapshot of it, and written only while it is held with the
 // exclusive lock, so that nothing another program writes can slip in
 // between. Apart from entries merged, the list in memory is untouched.
-SaveAnswer save_file_list(int area, bool batch, ChangedOnDisk changed = ChangedOnDisk::give_back);
+SaveAnswer save_file_list(const AreaTable& areas, int area, bool batch,
+                          ChangedOnDisk changed = ChangedOnDisk::give_back);
 SaveAnswer save_file_list_path(std::string_view path, bool batch,
                                ChangedOnDisk changed = ChangedOnDisk::give_back);
 

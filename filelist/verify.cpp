@@ -19,12 +19,11 @@ namespace {
 
 constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
-
-bool verify_silently(int area, bool console) {
+bool verify_silently(const AreaTable& areas, int area, bool console) {
   std::optional<Window> progress;
   progress_notice(progress, console, "Verifying file sizes. One moment please...\n", 2,
                   "Verify File: ");
-  FileLocator locator(area);
+  FileLocator locator(areas, area);
   bool changed = false;
   const int last = file_list.last_entry();
   for (int i = std::max<int>(file_view.selected, 0); i <= last; ++i) {
@@ -57,9 +56,9 @@ bool verify_entry(file_entry& entry, FileLocator& locator) {
   return write_column(entry, SIZE_COLUMN, text);
 }
 
-bool verify_sizes(int area, bool silent, bool console) {
+bool verify_sizes(const AreaTable& areas, int area, bool silent, bool console) {
   if (file_list.entries.empty()) return false;
-  if (silent) return verify_silently(area, console);
+  if (silent) return verify_silently(areas, area, console);
   return false;
 }
 

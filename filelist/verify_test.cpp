@@ -33,13 +33,12 @@ class Verify : public ::testing::Test {
     const area_entry areas[] = {
         {"Files", "C:\\FILES\\", "C:\\FILES\\kofiles.bbs", AREA_NORMAL},
     };
-    set_areas_for_testing(areas);
+    areas_ = AreaTable(areas, AreaDir::location());
     std::filesystem::create_directories(dir.drive_path('C', "FILES"));
     file_list.clear();
     file_view = list_view{};
   }
   void TearDown() override {
-    free_areas();
     file_list.clear();
     file_view = list_view{};
   }
@@ -52,6 +51,7 @@ class Verify : public ::testing::Test {
   void add_entry(const std::string& line) { file_list.entries.emplace_back(line); }
 
   AreaDir dir;
+  AreaTable areas_;
 };
 
 TEST_F(Verify, OneEntry) {
@@ -87,7 +87,7 @@ TEST_F(Verify, OneEntry) {
     std::filesystem::remove(dir.drive_path('C', "FILES/A.ZIP"));
     if (c.disk_size >= 0) put_file("FILES/A.ZIP", static_cast<std::uintmax_t>(c.disk_size));
     file_entry e(c.line);
-    FileLocator locator(0);
+    FileLocator locator(areas_, 0);
     EXPECT_EQ(verify_entry(e, locator), c.changed);
     EXPECT_EQ(e.lines[0], c.want_line);
   }
@@ -96,7 +96,7 @@ TEST_F(Verify, OneEntry) {
 TEST_F(Verify, HugeFilesKeepAnEntryLineThatReadsAsANumber) {
   put_file("FILES/BIG.ISO", 4'700'000'000ULL);
   file_entry e(entry_line("BIG.ISO", "    1,000"));
-  FileLocator locator(0);
+  FileLocator locator(areas_, 0);
   ASSERT_TRUE(verify_entry(e, locator));
   const std::string line(e.lines[0]);
   EXPECT_EQ(line.size(), entry_line("BIG.ISO", "    1,000").size());
@@ -117,7 +117,7 @@ TEST_F(Verify, SilentPassOnTheConsole) {
   file_view.selected = 1;
 
   testing::internal::CaptureStdout();
-  const bool changed = verify_sizes(0, true, true);
+  const bool changed = verify_sizes(areas_, 0, true, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Verifying file sizes. One moment please...\n");
 
   EXPECT_TRUE(changed);
@@ -133,13 +133,13 @@ TEST_F(Verify, SilentPassWithNothingToCorrectReportsNoChange) {
   add_entry(entry_line("A.ZIP", "    0,010"));
   add_entry(entry_line("GONE.ZIP", "    5,000"));
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(verify_sizes(0, true, true));
+  EXPECT_FALSE(verify_sizes(areas_, 0, true, true));
   testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Verify, EmptyListIsLeftAlone) {
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(verify_sizes(0, true, true));
+  EXPECT_FALSE(verify_sizes(areas_, 0, true, true));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(file_view.selected, 0);
 }
@@ -149,7 +149,7 @@ TEST_F(Verify, SilentPassShowsItsProgressWindow) {
   for (int i = 0; i < 12; ++i) add_entry(entry_line("A.ZIP", "    0,001"));
   HeadlessConsole console;
   const Screen before = screen();
-  EXPECT_TRUE(verify_sizes(0, true, false));
+  EXPECT_TRUE(verify_sizes(areas_, 0, true, false));
   // The last picture shown: the window with the index of the last entry.
   const std::string row = screen_row_text(console->shown(), 12);
   EXPECT_EQ(row.substr(30, 33), "\u2502  Verify File:  11         \u2502") << row;
@@ -163,7 +163,7 @@ TEST_F(Verify, SizeIsTakenFromTheFurtherDirectoryThatHoldsTheFile) {
   AreaDir::write(dir.host("FA1.TXT"), "D:\\CD1\\\r\nD:\\CD2\\\r\n");
   add_entry(entry_line("A.ZIP", "    1,000"));
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(verify_sizes(0, true, true));
+  EXPECT_TRUE(verify_sizes(areas_, 0, true, true));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(size_column_of(file_list.entries[0]), "    0,777");
 }
@@ -182,7 +182,7 @@ TEST_F(Verify, LockedFurtherListIsGivenUpForTheRestOfThePass) {
     // One key breaks off the first countdown; a second countdown would run
     // out of keys.
     console->push_key(key::ESC);
-    EXPECT_FALSE(verify_sizes(0, true, false));
+    EXPECT_FALSE(verify_sizes(areas_, 0, true, false));
     EXPECT_EQ(console->keys_left(), 0u);
   }
   test_clock_remove();

@@ -8,16 +8,15 @@
 #include <string_view>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
-#include "areas/bbs_location.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/help.h"
+#include "platform/list_view.h"
 #include "platform/sysinfo.h"
 #include "program_info.h"
 #include "screen/file_area.h"
@@ -98,11 +97,11 @@ KeySummaryWindow::KeySummaryWindow()
 
 KeySummaryWindow::~KeySummaryWindow() { current_summary_window = outer_; }
 
-void show_key_summary(int page, int area) {
+void show_key_summary(const AreaTable& areas, int area, int page) {
   if (current_summary_window == nullptr) return;
   Window& w = current_summary_window->window();
   w.clear();
-  const std::string title = "[ " + std::string(area_at(area).description) + " ]";
+  const std::string title = "[ " + std::string(areas.at(area).description) + " ]";
   line_with_title(w, 0, title, (w.width() - static_cast<int>(title.size())) / 2);
   w.put(0, 1, "[ Alt-H=HELP ]", colour_hilite_on(colour_list_normal()));
   const auto& lines = page == 2 ? PAGE_2 : PAGE_1;
@@ -114,10 +113,11 @@ void show_key_summary(int page, int area) {
   }
 }
 
-AreaCommandLoop::AreaCommandLoop(int area)
-    : area_(area),
+AreaCommandLoop::AreaCommandLoop(Workspace& work, int area)
+    : work_(work),
+      area_(area),
       status_(0, 0, SCREEN_COLS, STATUS_ROWS, colour_stats(), colour_stats(), Border::none) {
-  const std::string path_title = "[ " + std::string(area_at(area).path) + " ]";
+  const std::string path_title = "[ " + std::string(work.areas.at(area).path) + " ]";
   line_with_title(status_, 3, path_title, (79 - static_cast<int>(path_title.size())) / 2);
   total_text_ = list_total_text(file_list);
   status_.put(0, 0, format("File area # %d     ", area + 1));
@@ -188,13 +188,13 @@ bool AreaCommandLoop::act(Key k) {
     header_command();
   } else if (key::is_letter(k, 'X')) {
     summary_page_ = summary_page_ == 1 ? 2 : 1;
-    show_key_summary(summary_page_, area_);
+    show_key_summary(work_.areas, area_, summary_page_);
   }
   return true;
 }
 
 void AreaCommandLoop::header_command() {
-  if (!make_header(area_, file_view.last + 1, total_text_, false)) return;
+  if (!make_header(work_.areas, area_, file_view.last + 1, total_text_, false)) return;
   {
     Window w(0, 0, 78, 11, colour_status(), colour_status(), Border::single_line);
     w.title_bottom("Press a key...", Align::right, colour_status());
@@ -222,7 +222,7 @@ bool AreaCommandLoop::leave() {
 }
 
 bool AreaCommandLoop::save_list() {
-  const SaveAnswer saved = save_file_list(area_, false, ChangedOnDisk::merge_or_ask);
+  const SaveAnswer saved = save_file_list(work_.areas, area_, false, ChangedOnDisk::merge_or_ask);
   status_.put(1, INFO_COLUMN, std::string(SCREEN_COLS - INFO_COLUMN, ' '));
   if (saved.merged > 0) {
     status_.put(1, INFO_COLUMN,
@@ -237,7 +237,7 @@ bool AreaCommandLoop::save_list() {
 }
 
 void AreaCommandLoop::reload() {
-  if (!load_file_list(area_, false)) {
+  if (!load_file_list(work_.areas, area_, false)) {
     list_gone_ = true;
     return;
   }
@@ -253,10 +253,10 @@ void AreaCommandLoop::show_total() {
   status_.put(2, 0, format("Total bytes: %s", total_text_.c_str()));
 }
 
-Key area_commands(int area) {
+Key area_commands(Workspace& work, int area) {
   Key k = 0;
   {
-    AreaCommandLoop loop(area);
+    AreaCommandLoop loop(work, area);
     do {
       loop.refresh_status();
       k = read_key();
@@ -266,14 +266,14 @@ Key area_commands(int area) {
   return k;
 }
 
-void enter_area(int area) {
-  if (!load_file_list(area, false)) return;
+void enter_area(Workspace& work, int area) {
+  if (!load_file_list(work.areas, area, false)) return;
   file_view = fresh_list_view(file_list.last_entry());
   ListWindow list;
   KeySummaryWindow summary;
-  show_key_summary(1, area);
+  show_key_summary(work.areas, area, 1);
   if (file_view.last >= 0) draw_rows();
-  area_commands(area);
+  area_commands(work, area);
 }
 
 }  // namespace koram

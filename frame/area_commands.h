@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "frame/workspace.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 
@@ -39,15 +40,16 @@ class KeySummaryWindow {
   KeySummaryWindow* outer_;
 };
 
-// Clears the key summary window and draws its title row and page 1 or 2.
-void show_key_summary(int page, int area);
+// Clears the key summary window and draws its title row (the description of
+// area, an index into areas) and page 1 or 2.
+void show_key_summary(const AreaTable& areas, int area, int page);
 
 // One visit's command loop, a key at a time. Opening it opens the status
 // window and draws what stays on it; the file list must be loaded and the
 // list window drawn.
 class AreaCommandLoop {
  public:
-  explicit AreaCommandLoop(int area);
+  AreaCommandLoop(Workspace& work, int area);
   AreaCommandLoop(const AreaCommandLoop&) = delete;
   AreaCommandLoop& operator=(const AreaCommandLoop&) = delete;
 
@@ -81,6 +83,7 @@ class AreaCommandLoop {
   // Counts the byte total again and shows it.
   void show_total();
 
+  Workspace& work_;
   int area_;
   Window status_;
   int list_changed_ = 0;
@@ -93,12 +96,12 @@ class AreaCommandLoop {
 
 // Runs the loop until the sysop leaves the area, then releases the file list
 // and closes the status window. Answers the key that ended the loop.
-Key area_commands(int area);
+Key area_commands(Workspace& work, int area);
 
 // The whole visit of one area (index into the area table): loads its file
 // list, shows it, runs the command loop until the sysop leaves, and puts the
 // screen back as it was. A list that cannot be loaded has been reported and
 // nothing is opened.
-void enter_area(int area);
+void enter_area(Workspace& work, int area);
 
 }  // namespace koram

@@ -64,12 +64,13 @@ class AreaCommands : public AreaScreen {
   }
 
   std::string original_;
+  Workspace work{test_files_area()};
 };
 
 TEST_F(AreaCommands, StatusAndKeySummaryWindows) {
   write_three();
   keys({key::DOWN, ch('x'), ch('X'), key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   ASSERT_EQ(keys_read(), 4u);
   const Screen& s = at_key(0);
   EXPECT_TRUE(
@@ -120,7 +121,7 @@ TEST_F(AreaCommands, LeavingAtOnceAsksNothingEvenWhenLoadingAddedMarks) {
   write_list({entry_line("LONG.ZIP", "1,000", "01-02-94",
                          std::string(40, 'a') + " " + std::string(30, 'b'))});
   keys({key::ENTER, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_NE(screen_row_text(at_key(0), 11).find("Smileys added in file list."), std::string::npos);
   EXPECT_EQ(questions_seen(), 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
@@ -149,7 +150,7 @@ TEST_F(AreaCommands, SaveQuestionAfterASort) {
     backend_->seen.clear();
     keys({ch('S'), ch('F'), key::ESC});
     for (Key k : c.keys) backend_->push_key(k);
-    enter_area(0);
+    enter_area(work, 0);
     EXPECT_EQ(backend_->keys_left(), 0u) << c.what;
     EXPECT_EQ(list_bytes(), c.saved ? sorted_bytes() : original_) << c.what;
     EXPECT_EQ(questions_seen(), c.questions) << c.what;
@@ -168,7 +169,7 @@ TEST_F(AreaCommands, AFailedSaveKeepsTheSysopInTheArea) {
     if (n == 3) std::filesystem::remove(list_path());
   };
   keys({ch('s'), ch('f'), key::ESC, key::ENTER, key::ENTER, key::DOWN, key::ESC, ch('n')});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   // Key 4 closes the error window naming the file; key 5 is read in the list.
   EXPECT_NE(screen_text_of(at_key(4)).find("No such file or directory"), std::string::npos);
@@ -183,7 +184,7 @@ TEST_F(AreaCommands, AFailedSaveKeepsTheSysopInTheArea) {
 TEST_F(AreaCommands, CtrlSSavesAndClearsTheChange) {
   write_three();
   keys({ch('S'), ch('F'), key::CTRL_S, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(list_bytes(), sorted_bytes());
   EXPECT_EQ(questions_seen(), 0);
@@ -192,7 +193,7 @@ TEST_F(AreaCommands, CtrlSSavesAndClearsTheChange) {
   write_three();
   backend_->seen.clear();
   keys({key::CTRL_S, ch('S'), ch('D'), key::ESC, ch('n')});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(questions_seen(), 1);
   EXPECT_EQ(list_bytes(), original_);
@@ -218,7 +219,7 @@ TEST_F(AreaCommands, AnUploadRecordedMeanwhileIsMergedAtTheSaveAndShown) {
     if (n == 4) append_to(list_path(), upload + "\r\n");
   };
   keys({ch('S'), ch('F'), key::DOWN, key::DOWN, key::CTRL_S, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(questions_seen(), 0);
   const std::string sorted = sorted_bytes();
@@ -249,7 +250,7 @@ TEST_F(AreaCommands, AListRewrittenMeanwhileIsAskedAboutAndCanBeLoadedFromDisk) 
   // Esc, yes to saving, Enter at the question: nothing is written and the
   // sysop stays. Esc, yes, L: the list is loaded from disk; Esc leaves.
   keys({ch('S'), ch('F'), key::ESC, key::ENTER, key::ENTER, key::ESC, ch('y'), ch('l'), key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(questions_seen(), 2);
   EXPECT_TRUE(asks_about_change(at_key(4)));
@@ -267,7 +268,7 @@ TEST_F(AreaCommands, AListRewrittenMeanwhileIsAskedAboutAndCanBeLoadedFromDisk) 
 TEST_F(AreaCommands, HeaderIsMadeAndShown) {
   write_three();
   keys({ch('h'), key::ENTER, key::ESC, ch('y')});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   const std::vector<std::string> header =
       standard_header("Test files", 1, false, 3, "12,346,912", local_now());
@@ -290,10 +291,10 @@ TEST_F(AreaCommands, HeaderIsMadeAndShown) {
 
 TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
   write_three();
-  ASSERT_TRUE(load_file_list(0, false));
+  ASSERT_TRUE(load_file_list(work.areas, 0, false));
   file_view = fresh_list_view(file_list.last_entry());
   {
-    AreaCommandLoop loop(0);
+    AreaCommandLoop loop(work, 0);
     loop.refresh_status();
     EXPECT_EQ(text_of(screen(), 2).substr(0, 23), "Total bytes: 12,346,912");
 
@@ -325,7 +326,7 @@ TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
 TEST_F(AreaCommands, EmptyListShowsNothingToView) {
   write_list({"Header only"});
   keys({key::ENTER, ch('t'), ch('S'), key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   // Enter, T and S do nothing on an empty list: no window opened, no change.
   for (std::size_t k = 1; k < keys_read(); ++k) {
     EXPECT_EQ(text_of(at_key(k), 1), "File: 1 of 0");
@@ -340,7 +341,7 @@ TEST_F(AreaCommands, AltHShowsTheHelpOfTheAreaScreen) {
   ASSERT_TRUE(help_open(2, 14, 50, 20, colour_help(), "KORAM", dirs));
   write_three();
   keys({key::ALT_H, key::ESC, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   help_close();
   EXPECT_NE(screen_text_of(at_key(1)).find("FILE AREA SCREEN"), std::string::npos);
   EXPECT_EQ(steady_text(at_key(2)), steady_text(at_key(0)));
@@ -353,7 +354,7 @@ TEST_F(AreaCommands, EnterViewsTheDescriptionAndTKeepsItsText) {
         key::ESC,                                        // stop at the match
         ch('T'), key::ESC,                               // the prompt offers "MID"
         key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_NE(screen_text_of(at_key(1)).find("Last by name"), std::string::npos);
   EXPECT_NE(screen_text_of(at_key(1)).find("more"), std::string::npos);

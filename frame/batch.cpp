@@ -38,8 +38,9 @@ void progress(const char* format, int area_number) {
 
 // Runs the job on the loaded list and saves it when the job changed it. The
 // answer is the save's, not_written when there was nothing to save.
-SaveAnswer run_job(RunMode run_mode, int area_index, bool batch, std::string_view search_text,
-                   int& result) {
+SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, bool batch,
+                   std::string_view search_text, int& result) {
+  const AreaTable& areas = work.areas;
   file_view = fresh_list_view(file_list.last_entry());
   const bool has_entries = file_list.last_entry() >= 0;
   switch (run_mode) {
@@ -48,20 +49,22 @@ SaveAnswer run_job(RunMode run_mode, int area_index, bool batch, std::string_vie
     case RUN_SORT_DESCENDING:
       if (has_entries) {
         if (batch) progress("   Sorting area %d\n", area_index + 1);
-        if (sort_file_list(sort_order(run_mode), batch)) return save_file_list(area_index, batch);
+        if (sort_file_list(sort_order(run_mode), batch))
+          return save_file_list(areas, area_index, batch);
       }
       break;
     case RUN_VERIFY:
       if (has_entries) {
         if (batch) progress("   Verifying sizes in area %d\n", area_index + 1);
-        if (verify_sizes(area_index, true, batch)) return save_file_list(area_index, batch);
+        if (verify_sizes(areas, area_index, true, batch))
+          return save_file_list(areas, area_index, batch);
       }
       break;
     case RUN_HEADER: {
       if (batch) progress("   Processing area %d. One moment please...\n", area_index + 1);
       group_number(file_list.total_bytes_text);
-      make_header(area_index, file_list.last_entry() + 1, file_list.total_bytes_text, batch);
-      return save_file_list(area_index, batch);
+      make_header(areas, area_index, file_list.last_entry() + 1, file_list.total_bytes_text, batch);
+      return save_file_list(areas, area_index, batch);
     }
     case RUN_SEARCH:
       if (has_entries) {
@@ -75,18 +78,20 @@ SaveAnswer run_job(RunMode run_mode, int area_index, bool batch, std::string_vie
 
 }  // namespace
 
-int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view search_text) {
-  if (area_index < 0 || area_index >= area_count()) return RUN_NEXT;
-  if (area_at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
+int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
+                std::string_view search_text) {
+  const AreaTable& areas = work.areas;
+  if (area_index < 0 || area_index >= areas.count()) return RUN_NEXT;
+  if (areas.at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
 
   std::optional<Window> status;
   int result = RUN_NEXT;
-  const std::string path(area_at(area_index).list_file);
+  const std::string path(areas.at(area_index).list_file);
   // A list that another program changed between the load and the save is
   // loaded again and the job done over on what the file now holds.
   ListSnapshot first_load;
   for (int run = 1;; ++run) {
-    if (!load_file_list(area_index, batch)) return RUN_NEXT;
+    if (!load_file_list(areas, area_index, batch)) return RUN_NEXT;
     std::string why;
     if (run == 1) {
       first_load = file_list.on_disk;
@@ -106,7 +111,7 @@ int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view s
       std::snprintf(number, sizeof number, "%d   ", area_index + 1);
       status->put(1, 38, number);
     }
-    const SaveAnswer saved = run_job(run_mode, area_index, batch, search_text, result);
+    const SaveAnswer saved = run_job(work, run_mode, area_index, batch, search_text, result);
     free_file_list();
     if (saved.kind != SaveAnswer::changed_on_disk) return result;
     if (run == JOB_RUNS) {

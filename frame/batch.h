@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "frame/workspace.h"
+
 namespace koram {
 
 // The jobs a run can do on an area.
@@ -29,6 +31,7 @@ constexpr int JOB_RUNS = 4;
 // most JOB_RUNS times in all; then the list is reported and left alone. With
 // batch set no window opens: progress lines go to standard output and errors
 // to koram.err. Answers RUN_NEXT or RUN_STOPPED.
-int run_on_area(RunMode run_mode, int area_index, bool batch, std::string_view search_text);
+int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
+                std::string_view search_text);
 
 }  // namespace koram

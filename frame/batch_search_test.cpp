@@ -35,12 +35,11 @@ class SearchRun : public ::testing::Test {
         {"Files", "C:\\FILES\\", "C:\\FILES\\KOFILES.BBS", AREA_NORMAL},
         {"Empty", "C:\\EMPTY\\", "C:\\EMPTY\\KOFILES.BBS", AREA_NORMAL},
     };
-    set_areas_for_testing(areas);
+    work.areas = AreaTable(areas, AreaDir::location());
     AreaDir::write(files_list(), list_);
     AreaDir::write(dir_.drive_path('C', "EMPTY/KOFILES.BBS"), "Header line only\r\n");
   }
   void TearDown() override {
-    free_areas();
     file_list.clear();
     file_view = list_view{};
     default_configuration(config);
@@ -53,11 +52,12 @@ class SearchRun : public ::testing::Test {
                             entry_line("TOOLS.ARJ", "Unpack with PKUNZIP");
   AreaDir dir_;
   HeadlessConsole console_;
+  Workspace work;
 };
 
 TEST_F(SearchRun, EscInTheViewerStopsTheRun) {
   console_->push_keys({key::ESC});
-  EXPECT_EQ(run_on_area(RUN_SEARCH, 0, false, "zip"), RUN_STOPPED);
+  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, false, "zip"), RUN_STOPPED);
   EXPECT_EQ(console_->keys_left(), 0u);
   const Screen& shown = console_->shown();
   // The first match in the viewer, over the status window of the run.
@@ -72,13 +72,13 @@ TEST_F(SearchRun, OtherKeysGoOnToTheNextArea) {
   // A view left from an earlier visit does not shorten the search.
   file_view = list_view{2, 0, 2, 2, 2};
   console_->push_keys({key::ENTER, key::SPACE});
-  EXPECT_EQ(run_on_area(RUN_SEARCH, 0, false, "zip"), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, false, "zip"), RUN_NEXT);
   EXPECT_EQ(console_->keys_left(), 0u) << "both matches were shown";
   EXPECT_EQ(read_file(files_list()), list_);
 }
 
 TEST_F(SearchRun, AnAreaWithoutEntriesIsNotSearched) {
-  EXPECT_EQ(run_on_area(RUN_SEARCH, 1, false, "zip"), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 1, false, "zip"), RUN_NEXT);
   EXPECT_EQ(console_->keys_left(), 0u);
 }
 

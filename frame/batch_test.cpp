@@ -62,11 +62,10 @@ class ChangedDuringARun : public ::testing::Test {
     default_configuration(config);
     test_clock_install(1000000);
     const area_entry areas[] = {{"Files", "C:\\FILES\\", "C:\\FILES\\KOFILES.BBS", AREA_NORMAL}};
-    set_areas_for_testing(areas);
+    work.areas = AreaTable(areas, AreaDir::location());
     AreaDir::write(list_, list_bytes_);
   }
   void TearDown() override {
-    free_areas();
     file_list.clear();
     file_view = list_view{};
     default_configuration(config);
@@ -74,6 +73,7 @@ class ChangedDuringARun : public ::testing::Test {
   }
 
   AreaDir dir_;
+  Workspace work;
   const std::filesystem::path list_ = dir_.drive_path('C', "FILES/KOFILES.BBS");
   const std::string list_bytes_ =
       "Our files\r\n" + entry_line("ZULU.ZIP") + entry_line("BRAVO.ZIP") + "\x1a";
@@ -103,7 +103,7 @@ TEST_F(ChangedDuringARun, ABatchRunLoadsTheListAgainAndSortsWhatTheFileNowHolds)
       uploaded = true;
     };
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(run_on_area(RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
+    EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(uploaded);
     EXPECT_EQ(read_file(list_), "Our files\r\n" + entry_line("ALPHA.ZIP") +
@@ -127,7 +127,7 @@ TEST_F(ChangedDuringARun, TheHeaderCountsTheEntriesTakenInFromBehindTheEndMark) 
     uploaded = true;
   };
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run_on_area(RUN_HEADER, 0, true, ""), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_HEADER, 0, true, ""), RUN_NEXT);
   ::testing::internal::GetCapturedStdout();
   const std::string saved = read_file(list_);
   EXPECT_NE(saved.find("Number of Files: 4     Number of Bytes: 4,000"), std::string::npos)
@@ -150,7 +150,7 @@ TEST_F(ChangedDuringARun, LinesBehindTheEndMarkThatAreNoEntriesLeaveTheListAlone
   };
   const std::string changed = list_bytes_ + "Uploads of today:\r\n" + entry_line("ALPHA.ZIP");
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run_on_area(RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_file(list_), changed);
   const std::string log = read_file("koram.err");
@@ -164,7 +164,7 @@ TEST_F(ChangedDuringARun, AListThatKeepsChangingIsReportedAndLeftAsItIs) {
   test_support::BasicRecordingConsole<UploadingBackend> console;
   console->list = &list_;
   console->push_keys({key::ENTER});
-  EXPECT_EQ(run_on_area(RUN_SORT_NAME, 0, false, ""), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, false, ""), RUN_NEXT);
   EXPECT_EQ(console->uploads, JOB_RUNS);
   std::string expect = list_bytes_;
   for (int i = 1; i <= JOB_RUNS; ++i) expect += entry_line("NEW" + std::to_string(i) + ".ZIP");

@@ -49,6 +49,8 @@ class FileAreaScreen : public AreaScreen {
   }
   // The entry counter of the status window.
   static std::string counter(const Screen& s) { return text_of(s, 1); }
+
+  Workspace work{test_files_area()};
 };
 
 TEST_F(FileAreaScreen, ShowsTheRowsAndPutsTheScreenBack) {
@@ -63,7 +65,7 @@ TEST_F(FileAreaScreen, ShowsTheRowsAndPutsTheScreenBack) {
   screen().at(10, 10).ch = 'Q';
   const Screen before = screen();
   keys({key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
 
   const Screen& s = at_key(0);
   EXPECT_EQ(text_of(s, 4),
@@ -81,7 +83,7 @@ TEST_F(FileAreaScreen, EmptyListMovementKeysDoNothing) {
   write_list({"Only a header"});
   keys({key::DOWN, key::UP, key::END, key::HOME, key::PGDN, key::PGUP, key::SPACE, key::ALT_T,
         key::ENTER, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   ASSERT_EQ(keys_read(), 10u);
   for (std::size_t k = 0; k < keys_read(); ++k) {
     EXPECT_EQ(counter(at_key(k)), "File: 1 of 0") << k;
@@ -98,7 +100,7 @@ TEST_F(FileAreaScreen, DownAndUpScrollByOneRowAtTheEdges) {
   keys(downs);  // key 14 is read on row 14, key 15 after one scroll, key 16 after two
   keys({key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP, key::UP,
         key::UP, key::UP, key::UP, key::UP, key::UP, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
 
   const Screen& on_14 = at_key(14);
   EXPECT_EQ(highlighted_row(on_14), 14);
@@ -128,7 +130,7 @@ TEST_F(FileAreaScreen, PagingKeys) {
   write_list(numbered_entries(40));
   keys({key::PGDN, key::PGDN, key::PGDN, key::PGDN, key::PGUP, key::HOME, key::END, key::HOME,
         key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   struct Want {
     std::size_t key;
     const char* counter;
@@ -157,7 +159,7 @@ TEST_F(FileAreaScreen, PagingKeys) {
 TEST_F(FileAreaScreen, PagingAShortList) {
   write_list(numbered_entries(10));
   keys({key::PGDN, key::PGUP, key::END, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(counter(at_key(1)), "File: 10 of 10");
   EXPECT_EQ(highlighted_row(at_key(1)), 9);
   EXPECT_EQ(name_on(at_key(1), 0), "FILE0001.ZIP");
@@ -170,7 +172,7 @@ TEST_F(FileAreaScreen, PagingAShortList) {
 TEST_F(FileAreaScreen, SpaceTagsAndMovesDownAltTAndAltUTagAll) {
   write_list(numbered_entries(3));
   keys({key::SPACE, key::SPACE, key::SPACE, key::SPACE, key::ALT_U, key::ALT_T, key::ESC});
-  enter_area(0);
+  enter_area(work, 0);
   // Two Spaces: entries 1 and 2 tagged, the highlight on entry 3.
   const Screen& two = at_key(2);
   EXPECT_EQ(text_of(two, 4), "√FILE0001.ZIP    1,000 01-02-94 File number 1");
@@ -194,7 +196,7 @@ TEST_F(FileAreaScreen, ALoadFailureOpensNothing) {
   // No list file: the load offers to create it; N refuses.
   const Screen before = screen();
   keys({HeadlessBackend::key_for_char('n')});
-  enter_area(0);
+  enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_TRUE(screen() == before) << screen_difference(screen(), before);
   EXPECT_FALSE(std::filesystem::exists(list_path()));

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
-#include "areas/area_table.h"
 #include "platform/console.h"
 #include "platform/help.h"
 
 namespace koram {
 
-int finish(int code) {
-  free_areas();
+int finish(Workspace& work, int code) {
+  work.areas.free();
   help_close();
   console_stop();
   if (code != 0) std::printf("\n\nError: Exit Code = %d\n", code);

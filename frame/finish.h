@@ -1,11 +1,13 @@
 // The single way out of the program.
 #pragma once
 
+#include "frame/workspace.h"
+
 namespace koram {
 
 // Releases the area table, closes the help files and the screen, prints
 // "\n\nError: Exit Code = %d" and a line end for a code other than 0, and
 // answers the code, which the program then ends with (main returns it).
-int finish(int code);
+int finish(Workspace& work, int code);
 
 }  // namespace koram

@@ -7,28 +7,29 @@
 
 namespace koram {
 
-int main_loop() {
+int main_loop(Workspace& work) {
+  AreaTable& areas = work.areas;
   for (;;) {
-    const int choice = main_menu();
+    const int choice = main_menu(work);
     if (choice >= 0 && choice < MENU_CONFIGURE) {
-      enter_area(choice);
+      enter_area(work, choice);
       continue;
     }
     int code = 0;
     switch (choice) {
       case MENU_CONFIGURE:
-        free_areas();
-        code = run_configuration_menu();
-        if (code == 0) code = load_areas(false);
+        areas.free();
+        code = run_configuration_menu(areas.location);
+        if (code == 0) code = areas.load(false);
         break;
       case MENU_BBS_DIRECTORY:
-        code = change_bbs_dir();
+        code = change_bbs_dir(areas);
         break;
       case MENU_EDIT_AREAS:
         // The area record editor is not part of this build: the table is
         // read again, as it is after an edit.
-        free_areas();
-        code = load_areas(false);
+        areas.free();
+        code = areas.load(false);
         break;
       default:
         if (choice < 0) return 0;

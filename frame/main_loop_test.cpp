@@ -31,16 +31,16 @@ class MainLoop : public ::testing::Test {
                     entry_line("FILE" + std::to_string(n) + ".ZIP", "1,234", "01-02-93",
                                "File of area " + std::to_string(n)));
     }
-    load_areas(false);
+    work.areas.location = BbsFixture::location();
+    work.areas.load(false);
   }
-  void TearDown() override { free_areas(); }
 
   // Runs the loop until it ends the program; answers the exit code.
   int run(std::initializer_list<Key> keys) {
     console_->push_keys(keys);
     int code = -100;
     try {
-      code = main_loop();
+      code = main_loop(work);
     } catch (const OutOfKeys&) {
       ADD_FAILURE() << "out of keys; the screen at the last key read:\n"
                     << whole_screen(console_.at_key(console_.keys_read() - 1));
@@ -58,6 +58,7 @@ class MainLoop : public ::testing::Test {
 
   BbsFixture bbs_;
   RecordingConsole console_;
+  Workspace work;
 };
 
 TEST_F(MainLoop, QuitEndsTheProgramWithCodeZero) { EXPECT_EQ(run({key::ESC, key::ENTER}), 0); }
@@ -93,7 +94,7 @@ TEST_F(MainLoop, BbsDirectoryCommandChangesTheDirectory) {
   const Screen& after = console_.at_key(console_.keys_read() - 2);
   EXPECT_NE(screen_row_text(after, 3).find("[ C:\\NEW\\ ]"), std::string::npos);
   EXPECT_EQ(cells(after, 5, 1, 10), "          ");
-  EXPECT_EQ(bbs_dir, "C:\\NEW\\");
+  EXPECT_EQ(work.areas.location.bbs_dir, "C:\\NEW\\");
 }
 
 TEST_F(MainLoop, ConfigureReadsTheConfigurationAndTheAreasAgain) {
@@ -102,7 +103,7 @@ TEST_F(MainLoop, ConfigureReadsTheConfigurationAndTheAreasAgain) {
   int err = 0;
   ASSERT_TRUE(save_configuration(err)) << err;
   // As if set by /DIR=: the stored directory replaces it.
-  bbs_dir = "C:\\ELSEWHERE\\";
+  work.areas.location.bbs_dir = "C:\\ELSEWHERE\\";
   EXPECT_EQ(run({k('c'), key::ESC, key::ESC, key::ENTER}), 0);
   EXPECT_NE(screen_row_text(console_.at_key(0), 3).find("[ C:\\ELSEWHERE\\ ]"), std::string::npos);
   EXPECT_NE(whole_screen(console_.at_key(1)).find("CONFIGURATION"), std::string::npos);

@@ -5,19 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "screen/area_picker.h"
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "dialog/messages.h"
 #include "filelist/sort.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
-#include "areas/bbs_location.h"
-#include "dialog/messages.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/file_actions.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "screen/area_picker.h"
 #include "screen/text_search.h"
 
 namespace koram {
@@ -111,7 +110,7 @@ std::string ask_global_search_text() {
 
 bool ask_quit() { return ask_yes_no(10, 17, 38, "Quit! Are you sure? [Y/n]", true); }
 
-std::optional<int> menu_command(Key k) {
+std::optional<int> menu_command(Workspace& work, Key k) {
   if (k == key::ESC) {
     if (ask_quit()) return MENU_QUIT;
     return std::nullopt;
@@ -124,17 +123,17 @@ std::optional<int> menu_command(Key k) {
     case 'E':
       return MENU_EDIT_AREAS;
     case 'H':
-      run_over_all_areas(RUN_HEADER, "");
+      run_over_all_areas(work, RUN_HEADER, "");
       break;
     case 'V':
-      run_over_all_areas(RUN_VERIFY, "");
+      run_over_all_areas(work, RUN_VERIFY, "");
       break;
     case 'S':
-      if (const std::optional<RunMode> mode = ask_sort_mode()) run_over_all_areas(*mode, "");
+      if (const std::optional<RunMode> mode = ask_sort_mode()) run_over_all_areas(work, *mode, "");
       break;
     case 'T':
       if (std::string text = ask_global_search_text(); !text.empty()) {
-        run_over_all_areas(RUN_SEARCH, text);
+        run_over_all_areas(work, RUN_SEARCH, text);
       }
       break;
     default:
@@ -145,24 +144,24 @@ std::optional<int> menu_command(Key k) {
 
 }  // namespace
 
-void run_over_all_areas(RunMode run_mode, std::string_view search_text) {
-  for (int i = 0; i < area_count(); ++i) {
-    const int result = run_on_area(run_mode, i, false, search_text);
+void run_over_all_areas(Workspace& work, RunMode run_mode, std::string_view search_text) {
+  for (int i = 0; i < work.areas.count(); ++i) {
+    const int result = run_on_area(work, run_mode, i, false, search_text);
     if (run_mode == RUN_SEARCH && result == RUN_STOPPED) return;
     if (key_waiting() && read_key() == key::ESC) return;
   }
 }
 
-int main_menu() {
+int main_menu(Workspace& work) {
   Window banner(0, 0, 80, 3, BANNER_ATTR, BANNER_ATTR, Border::none, false);
   draw_banner(banner);
   Window bar(20, 0, 80, 4, BAR_ATTR, BAR_ATTR, Border::none, false);
   draw_command_bar(bar);
-  return pick_area(true, menu_command);
+  return pick_area(work.areas, true, [&work](Key k) { return menu_command(work, k); });
 }
 
-int change_bbs_dir() {
-  std::string text = bbs_dir;
+int change_bbs_dir(AreaTable& areas) {
+  std::string text = areas.location.bbs_dir;
   Key k;
   {
     Window w(9, 10, 59, 6, colour_input(), colour_input(), Border::single_line, true);
@@ -173,16 +172,16 @@ int change_bbs_dir() {
   }
   end_with_backslash(text);
 
-  free_areas();
+  areas.free();
   if (k != key::ESC) {
     const std::string area_file = text + "KOFAREA.DAT";
     if (file_exists(area_file)) {
-      set_bbs_dir(text);
+      areas.location.set_bbs_dir(text);
     } else {
       report_error(area_file, "KOFAREA.DAT not found", false);
     }
   }
-  return load_areas(false);
+  return areas.load(false);
 }
 
 }  // namespace koram

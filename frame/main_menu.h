@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frame/batch.h"
+#include "frame/workspace.h"
 #include "platform/keys.h"
 
 namespace koram {
@@ -22,18 +23,19 @@ constexpr int MENU_QUIT = -1;
 // Shows the menu and runs the area list until the sysop chooses an area or a
 // command that leaves the menu; the banner and the command bar are closed
 // again before it answers.
-int main_menu();
+int main_menu(Workspace& work);
 
 // The BBS Directory command: asks for a new directory of KOFAREA.DAT, takes
 // it when the file is there, and reads the area table again (from the old
 // directory when the new one was refused or the prompt left with Esc).
-// Answers what load_areas answered: 0, or the exit code of a failure.
-int change_bbs_dir();
+// Answers what loading the table answered: 0, or the exit code of a
+// failure.
+int change_bbs_dir(AreaTable& areas);
 
 // Runs one job (a run mode of run_on_area) over every area in turn with the
 // status window. The run stops after an area when Esc is waiting (other
 // waiting keys are thrown away), and a search also when the sysop stopped it
 // with Esc.
-void run_over_all_areas(RunMode run_mode, std::string_view search_text);
+void run_over_all_areas(Workspace& work, RunMode run_mode, std::string_view search_text);
 
 }  // namespace koram

@@ -57,15 +57,13 @@ class MainMenu : public ::testing::Test {
   void SetUp() override {
     default_configuration(config);
   }
-  void TearDown() override { free_areas(); }
-
-  void set_area_count(int n) { test::set_numbered_areas(n, "C:\\NOWHERE\\"); }
+  void set_area_count(int n) { work.areas = test::numbered_areas(n, "C:\\NOWHERE\\"); }
 
   int run(std::initializer_list<Key> keys) {
     console_->push_keys(keys);
     int result = 0;
     try {
-      result = main_menu();
+      result = main_menu(work);
     } catch (const OutOfKeys&) {
       ADD_FAILURE() << "out of keys; the screen at the last key read:\n"
                     << whole_screen(console_.at_key(console_.keys_read() - 1));
@@ -76,11 +74,12 @@ class MainMenu : public ::testing::Test {
   }
 
   RecordingConsole console_;
+  Workspace work;
 };
 
 TEST_F(MainMenu, ShowsBannerAreaListAndCommandBar) {
   set_area_count(2);
-  bbs_dir = "C:\\BBS\\";
+  work.areas.location.bbs_dir = "C:\\BBS\\";
   EXPECT_EQ(run({k('c')}), MENU_CONFIGURE);
   const Screen& s = console_.at_key(0);
   const std::string pad(17, ' ');
@@ -138,7 +137,7 @@ TEST_F(MainMenu, QuitQuestionKeepsTheMenuOnEscAndNo) {
   for (std::size_t i : {3u, 5u, 7u}) {
     EXPECT_EQ(whole_screen(console_.at_key(i)), whole_screen(console_.at_key(1))) << i;
   }
-  EXPECT_EQ(area_view.selected, 1);
+  EXPECT_EQ(work.areas.view.selected, 1);
 }
 
 TEST_F(MainMenu, QuitQuestionAnsweredYes) {
@@ -162,7 +161,8 @@ class MainMenuOnDisk : public MainMenu {
       lists_.push_back(sample_list(std::to_string(n)));
       bbs_.add_area("Area " + std::to_string(n), lists_.back());
     }
-    load_areas(false);
+    work.areas.location = BbsFixture::location();
+    work.areas.load(false);
   }
   bool unchanged(int n) const { return BbsFixture::read(bbs_.list_path(n)) == lists_[n - 1]; }
 
@@ -267,16 +267,16 @@ TEST_F(MainMenuOnDisk, ChangeBbsDirTakesADirectoryWithKofareaDat) {
              BbsFixture::read(bbs_.root() / "BBS" / "KONODE.DAT"));
   bbs_.write(bbs_.root() / "OTHER" / "KOFAREA.DAT",
              BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT").substr(0, 2 * AREA_RECORD_SIZE));
-  area_view.selected = 3;
+  work.areas.view.selected = 3;
   // The field starts with the old directory; Del clears it first.
   for (int i = 0; i < 8; ++i) console_->push_key(key::DEL);
   console_->push_text("c:\\other");
   console_->push_key(key::ENTER);
-  change_bbs_dir();
+  change_bbs_dir(work.areas);
   EXPECT_EQ(console_->keys_left(), 0u);
-  EXPECT_EQ(bbs_dir, "C:\\OTHER\\");
-  EXPECT_EQ(area_count(), 2);
-  EXPECT_EQ(area_view, fresh_list_view(1));
+  EXPECT_EQ(work.areas.location.bbs_dir, "C:\\OTHER\\");
+  EXPECT_EQ(work.areas.count(), 2);
+  EXPECT_EQ(work.areas.view, fresh_list_view(1));
   const Screen& typed = console_.at_key(console_.keys_read() - 1);
   EXPECT_EQ(cells(typed, 11, 17, 41), "Enter KO drive/directory   [drive:][path]");
   EXPECT_EQ(cells(typed, 14, 12, 39), "C:\\OTHER" + std::string(31, ' '));
@@ -284,31 +284,31 @@ TEST_F(MainMenuOnDisk, ChangeBbsDirTakesADirectoryWithKofareaDat) {
 
 TEST_F(MainMenuOnDisk, ChangeBbsDirRefusesADirectoryWithoutKofareaDat) {
   std::filesystem::create_directories(bbs_.root() / "EMPTY");
-  area_view.selected = 4;
+  work.areas.view.selected = 4;
   for (int i = 0; i < 8; ++i) console_->push_key(key::DEL);
   console_->push_text("c:\\empty");
   console_->push_keys({key::ENTER, key::ENTER});
-  change_bbs_dir();
+  change_bbs_dir(work.areas);
   EXPECT_EQ(console_->keys_left(), 0u);
   const std::string shown = whole_screen(console_.at_key(console_.keys_read() - 1));
   EXPECT_NE(shown.find("  C:\\EMPTY\\KOFAREA.DAT  "), std::string::npos) << shown;
   EXPECT_NE(shown.find("  KOFAREA.DAT not found  "), std::string::npos) << shown;
-  EXPECT_EQ(bbs_dir, "C:\\BBS\\");
+  EXPECT_EQ(work.areas.location.bbs_dir, "C:\\BBS\\");
   // The old table was read again, with the list on its first area.
-  EXPECT_EQ(area_count(), 6);
-  EXPECT_EQ(area_view, fresh_list_view(5));
+  EXPECT_EQ(work.areas.count(), 6);
+  EXPECT_EQ(work.areas.view, fresh_list_view(5));
 }
 
 TEST_F(MainMenuOnDisk, ChangeBbsDirLeftWithEscReadsTheOldDirectoryAgain) {
   bbs_.write(bbs_.root() / "OTHER" / "KOFAREA.DAT",
              BbsFixture::read(bbs_.root() / "BBS" / "KOFAREA.DAT"));
-  area_view.selected = 4;
+  work.areas.view.selected = 4;
   console_->push_text("C:\\OTHER\\");
   console_->push_key(key::ESC);
-  change_bbs_dir();
-  EXPECT_EQ(bbs_dir, "C:\\BBS\\");
-  EXPECT_EQ(area_count(), 6);
-  EXPECT_EQ(area_view, fresh_list_view(5));
+  change_bbs_dir(work.areas);
+  EXPECT_EQ(work.areas.location.bbs_dir, "C:\\BBS\\");
+  EXPECT_EQ(work.areas.count(), 6);
+  EXPECT_EQ(work.areas.view, fresh_list_view(5));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "areas/area_table.h"
-#include "areas/bbs_location.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "frame/batch.h"
@@ -68,14 +67,15 @@ bool needs_screen(const std::vector<CommandOption>& options) {
 
 // One batch option over its area or over all areas. Answers 0, or the exit
 // code when the area table cannot be read.
-int run_batch_option(const CommandOption& o) {
-  if (const int code = load_areas(true)) return code;
+int run_batch_option(Workspace& work, const CommandOption& o) {
+  AreaTable& areas = work.areas;
+  if (const int code = areas.load(true)) return code;
   if (o.all_areas) {
-    for (int i = 0; i < area_count(); ++i) run_on_area(o.run_mode, i, true, "");
+    for (int i = 0; i < areas.count(); ++i) run_on_area(work, o.run_mode, i, true, "");
   } else {
-    run_on_area(o.run_mode, o.area_index, true, "");
+    run_on_area(work, o.run_mode, o.area_index, true, "");
   }
-  free_areas();
+  areas.free();
   return 0;
 }
 
@@ -91,22 +91,23 @@ std::vector<std::string> help_directories() {
   return dirs;
 }
 
-std::optional<int> run_command_line(const std::vector<std::string>& args) {
+std::optional<int> run_command_line(Workspace& work, const std::vector<std::string>& args) {
+  BbsLocation& bbs = work.areas.location;
   bool batch = false;
   for (const CommandOption& o : parse_command_line(args)) {
     switch (o.kind) {
       case CommandOption::set_dir:
-        set_bbs_dir(o.text);
+        bbs.set_bbs_dir(o.text);
         break;
       case CommandOption::set_bbs:
-        set_external_area_file(o.text);
+        bbs.set_external_area_file(o.text);
         break;
       case CommandOption::configure:
         if (!start_terminal()) return EXIT_NO_TERMINAL;
-        if (const int code = run_configuration_menu()) return code;
+        if (const int code = run_configuration_menu(bbs)) return code;
         break;
       case CommandOption::batch:
-        if (const int code = run_batch_option(o)) return code;
+        if (const int code = run_batch_option(work, o)) return code;
         batch = true;
         break;
     }
@@ -119,10 +120,10 @@ namespace {
 
 // What a load of KORAM.DAT means for the run: 0 to go on with the BBS
 // directory it holds, or the exit code of the failure, which is reported.
-int settings_loaded(ConfigLoad result) {
+int settings_loaded(BbsLocation& bbs, ConfigLoad result) {
   switch (result) {
     case ConfigLoad::loaded:
-      set_bbs_dir(config_bbs_directory());
+      bbs.set_bbs_dir(config_bbs_directory());
       return 0;
     case ConfigLoad::cannot_convert:
       report_error("Error converting KORAM.DAT", "Run KORAM /C", false);
@@ -137,18 +138,19 @@ int settings_loaded(ConfigLoad result) {
 
 }  // namespace
 
-int load_settings() { return settings_loaded(load_configuration()); }
+int load_settings(BbsLocation& bbs) { return settings_loaded(bbs, load_configuration()); }
 
-int run_configuration_menu() {
+int run_configuration_menu(BbsLocation& bbs) {
   configuration_menu();
-  return load_settings();
+  return load_settings(bbs);
 }
 
 namespace {
 
 // Everything from the usage text to the end of the main loop; answers the
 // exit code that finish then ends the program with.
-int run(std::vector<std::string> args) {
+int run(Workspace& work, std::vector<std::string> args) {
+  AreaTable& areas = work.areas;
   config.colours[ERROR_BG] = 0x40;
   config.colours[ERROR_FG] = 0x0E;
   screen().clear(0x07);
@@ -172,7 +174,7 @@ int run(std::vector<std::string> args) {
   config.colours[HELP_FG] = 0x0F;
   help_open(2, 14, 50, 20, 0x5F, "KORAM", help_directories());
 
-  set_external_area_file("koram.bbs");
+  areas.location.set_external_area_file("koram.bbs");
 
   // Only a KORAM.DAT that is not there is written with the defaults; one that
   // cannot be read is an error, so the sysop's settings are never lost.
@@ -191,25 +193,26 @@ int run(std::vector<std::string> args) {
           stderr);
       return EXIT_NO_TERMINAL;
     }
-    if (const int code = run_configuration_menu()) return code;
+    if (const int code = run_configuration_menu(areas.location)) return code;
     // The first run takes no option of the command line at all.
     args.clear();
-  } else if (const int code = settings_loaded(loaded)) {
+  } else if (const int code = settings_loaded(areas.location, loaded)) {
     return code;
   }
 
-  if (const std::optional<int> code = run_command_line(args)) return *code;
+  if (const std::optional<int> code = run_command_line(work, args)) return *code;
 
   if (!start_terminal()) return EXIT_NO_TERMINAL;
-  if (const int code = load_areas(false)) return code;
-  return main_loop();
+  if (const int code = areas.load(false)) return code;
+  return main_loop(work);
 }
 
 }  // namespace
 
 int start(int argc, char** argv) {
   platform_init();
-  return finish(run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+  Workspace work;
+  return finish(work, run(work, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
 }
 
 }  // namespace koram

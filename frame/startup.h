@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/workspace.h"
+
 namespace koram {
 
 // Runs the program with its arguments; answers the exit code.
@@ -13,15 +15,17 @@ int start(int argc, char** argv);
 // Works through the command line. Answers the exit code when the program
 // must end (0 after a batch option ran, or the code of a failure), nothing
 // when no batch option ran.
-std::optional<int> run_command_line(const std::vector<std::string>& args);
+std::optional<int> run_command_line(Workspace& work, const std::vector<std::string>& args);
 
-// Loads KORAM.DAT and takes the BBS directory from it. Answers 0, or the exit
-// code of a failure (1 unreadable, 5 not convertible), which is reported.
-int load_settings();
+// Loads KORAM.DAT and takes the BBS directory from it into bbs. Answers 0, or
+// the exit code of a failure (1 unreadable, 5 not convertible), which is
+// reported.
+int load_settings(BbsLocation& bbs);
 
-// The configuration menu, then KORAM.DAT read back; answers 0, or the exit
-// code of a file that cannot be read back (reported).
-int run_configuration_menu();
+// The configuration menu, then KORAM.DAT read back (its BBS directory into
+// bbs); answers 0, or the exit code of a file that cannot be read back
+// (reported).
+int run_configuration_menu(BbsLocation& bbs);
 
 // Where the help files are looked for: the current directory, then beside
 // the program (where the build puts them), then the data directory of an

@@ -21,12 +21,12 @@ void check(bool ok) {
 
 bool clean(const std::string& text) { return text.find('\0') == std::string::npos; }
 
-void store(koram::AreaTable& table, std::vector<koram::area_entry>& stored, bool& full,
+void store(koram::PackedAreas& table, std::vector<koram::area_entry>& stored, bool& full,
            const std::string& description, const std::string& path, const std::string& list_file,
            std::uint8_t kind) {
   if (full) return;
-  const koram::AreaTable::Limit limit = table.add(description, path, list_file, kind);
-  if (limit != koram::AreaTable::Limit::ok) {
+  const koram::PackedAreas::Limit limit = table.add(description, path, list_file, kind);
+  if (limit != koram::PackedAreas::Limit::ok) {
     full = true;
     check(table.description_bytes() > koram::AREA_BLOCK_LIMIT ||
           table.path_bytes() > koram::AREA_BLOCK_LIMIT ||
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cdrom_dir = koram::decode_node_cdrom_dir(bytes);
   check(cdrom_dir.size() <= 39 && clean(cdrom_dir));
 
-  koram::AreaTable table;
+  koram::PackedAreas table;
   bool full = false;
   // The expected texts; a deque keeps them in place while it grows.
   std::deque<std::string> texts;

@@ -3,17 +3,16 @@
 #include <cstdio>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
 #include "config/configuration.h"
-#include "areas/bbs_location.h"
 #include "platform/console.h"
 #include "platform/help.h"
+#include "platform/list_view.h"
 #include "platform/window.h"
 
 namespace koram {
 
-std::string area_line(int index) {
-  const area_entry a = area_at(index);
+std::string area_line(const AreaTable& areas, int index) {
+  const area_entry a = areas.at(index);
   const char* tag = a.kind == AREA_CDROM ? "*CD-ROM*" : a.kind == AREA_EXTERNAL ? "*EXTERN*" : "";
   const std::string description(a.description);
   char line[128];
@@ -23,38 +22,39 @@ std::string area_line(int index) {
 
 namespace {
 
-void draw_area_row(Window& w, int row, std::int32_t item, bool highlighted) {
-  w.put(row, 0, area_line(item), highlighted ? colour_list_hilite() : colour_list_normal());
+void draw_area_row(Window& w, const AreaTable& areas, int row, std::int32_t item,
+                   bool highlighted) {
+  w.put(row, 0, area_line(areas, item), highlighted ? colour_list_hilite() : colour_list_normal());
 }
 
 }  // namespace
 
-void draw_area_list(Window& w) {
-  list_draw_rows(w, area_view, [&w](int row, std::int32_t item, bool highlighted) {
-    draw_area_row(w, row, item, highlighted);
+void draw_area_list(Window& w, const AreaTable& areas) {
+  list_draw_rows(w, areas.view, [&w, &areas](int row, std::int32_t item, bool highlighted) {
+    draw_area_row(w, areas, row, item, highlighted);
   });
 }
 
-void step_area_selection(Window& w, Direction direction) {
-  list_step(w, area_view, direction, colour_list_normal(),
-            [&w](int row, std::int32_t item, bool highlighted) {
-              draw_area_row(w, row, item, highlighted);
+void step_area_selection(Window& w, AreaTable& areas, Direction direction) {
+  list_step(w, areas.view, direction, colour_list_normal(),
+            [&w, &areas](int row, std::int32_t item, bool highlighted) {
+              draw_area_row(w, areas, row, item, highlighted);
             });
 }
 
-int pick_area(bool main_menu_mode, const AreaMenuKeys& menu_keys) {
+int pick_area(AreaTable& areas, bool main_menu_mode, const AreaMenuKeys& menu_keys) {
   const std::uint8_t normal = colour_list_normal();
   Window w(3, 0, 78, LIST_ROWS, normal, normal, Border::single_line, false);
-  w.title_top("[ " + bbs_dir + " ]", Align::centre, colour_hilite_on(normal));
-  draw_area_list(w);
+  w.title_top("[ " + areas.location.bbs_dir + " ]", Align::centre, colour_hilite_on(normal));
+  draw_area_list(w, areas);
 
   for (;;) {
     const Key k = read_key();
-    list_view& v = area_view;
+    list_view& v = areas.view;
     const bool empty = v.last < 0;
     if (list_navigate(
-            v, k, [&](Direction direction) { step_area_selection(w, direction); },
-            [&] { draw_area_list(w); }))
+            v, k, [&](Direction direction) { step_area_selection(w, areas, direction); },
+            [&] { draw_area_list(w, areas); }))
       continue;
     switch (k) {
       case key::ENTER:

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "areas/area_table.h"
 #include "platform/keys.h"
 
 namespace koram {
@@ -21,22 +22,23 @@ constexpr const char* GLOBAL_HELP_TOPIC = "%global functions%";
 // nullopt goes on reading keys.
 using AreaMenuKeys = std::function<std::optional<int>(Key)>;
 
-// Opens the list window, draws it and runs its key loop on area_view; closes
-// the window and answers the chosen index, or -1. In main-menu mode (menu_keys
+// Opens the list window, titled with the BBS directory, draws it and runs
+// its key loop on the table's view; closes the window and answers the chosen
+// index, or -1. In main-menu mode (menu_keys
 // given) Esc and every other key go to menu_keys, which may end the loop with
 // its own result; in picker mode Esc answers -1 and other keys are ignored.
-int pick_area(bool main_menu_mode, const AreaMenuKeys& menu_keys = {});
+int pick_area(AreaTable& areas, bool main_menu_mode, const AreaMenuKeys& menu_keys = {});
 
-// Clears the list window and draws the lines top..bottom of area_view, the
-// highlighted one in colour_list_hilite.
-void draw_area_list(Window& w);
-// Moves the highlight one line down (direction 0) or up (1). At the window's
+// Clears the list window and draws the lines top..bottom of the table's view,
+// the highlighted one in colour_list_hilite.
+void draw_area_list(Window& w, const AreaTable& areas);
+// Moves the highlight one line down or up. At the window's
 // edge the lines scroll by one row; only the new highlighted line is drawn.
 // The caller keeps the highlight inside the list.
-void step_area_selection(Window& w, int direction);
+void step_area_selection(Window& w, AreaTable& areas, Direction direction);
 
 // The line of area index: its number, description and kind tag, 78 columns
 // (wider only for an area number of four digits or more).
-std::string area_line(int index);
+std::string area_line(const AreaTable& areas, int index);
 
 }  // namespace koram

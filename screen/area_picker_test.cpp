@@ -8,7 +8,6 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
-#include "areas/bbs_location.h"
 #include "platform/help.h"
 #include "platform/keys.h"
 #include "tests/areas/area_fixture.h"
@@ -33,27 +32,19 @@ constexpr int WIDTH = 78;
 
 class AreaPicker : public ::testing::Test {
  protected:
-  void SetUp() override {
-    default_configuration(config);
-    old_bbs_dir_ = bbs_dir;
-    bbs_dir = "C:\\BBS\\";
-  }
-  void TearDown() override {
-    set_monochrome(false);
-    free_areas();
-    bbs_dir = old_bbs_dir_;
-  }
+  void SetUp() override { default_configuration(config); }
+  void TearDown() override { set_monochrome(false); }
 
   // Areas named "Area <n>" of the kinds given, or count normal ones.
   void set_areas(const std::vector<std::string>& descriptions,
                  const std::vector<std::uint8_t>& kinds = {}) {
-    test::set_test_areas(descriptions, kinds);
+    areas = test::test_areas(descriptions, kinds);
   }
-  void set_area_count(int n) { test::set_numbered_areas(n); }
+  void set_area_count(int n) { areas = test::numbered_areas(n); }
 
   int run(std::initializer_list<Key> keys) {
     console_->push_keys(keys);
-    const int result = pick_area(false);
+    const int result = pick_area(areas, false);
     EXPECT_EQ(console_->keys_left(), 0u) << "keys left unread";
     return result;
   }
@@ -79,7 +70,8 @@ class AreaPicker : public ::testing::Test {
     }
   }
 
-  std::string old_bbs_dir_;
+  // Made by set_areas or set_area_count, at C:\BBS\.
+  AreaTable areas;
   RecordingConsole console_;
 };
 
@@ -132,9 +124,10 @@ TEST_F(AreaPicker, WindowHasBorderAndTheBbsDirectoryAsTitle) {
 
 TEST_F(AreaPicker, AreaNumbersOfFourDigitsWidenTheirColumn) {
   set_area_count(1000);
-  EXPECT_EQ(area_line(998), line_of(999));
-  EXPECT_EQ(area_line(999), "1000. Area 1000" + std::string(41, ' ') + " " + std::string(22, ' '));
-  EXPECT_EQ(area_line(999).size(), 79u);
+  EXPECT_EQ(area_line(areas, 998), line_of(999));
+  EXPECT_EQ(area_line(areas, 999),
+            "1000. Area 1000" + std::string(41, ' ') + " " + std::string(22, ' '));
+  EXPECT_EQ(area_line(areas, 999).size(), 79u);
 }
 
 TEST_F(AreaPicker, DownFromTheLastRowScrollsByOneLine) {
@@ -142,10 +135,10 @@ TEST_F(AreaPicker, DownFromTheLastRowScrollsByOneLine) {
   std::vector<Key> keys(15, key::DOWN);
   for (Key key : keys) console_->push_key(key);
   console_->push_keys({key::ENTER});
-  EXPECT_EQ(pick_area(false), 15);  // area 16
+  EXPECT_EQ(pick_area(areas, false), 15);  // area 16
   expect_page(console_.at_key(14), 1, 40, 15);
   expect_page(console_.at_key(15), 2, 40, 16);
-  EXPECT_EQ(area_view, (list_view{39, 1, 15, 14, 15}));
+  EXPECT_EQ(areas.view, (list_view{39, 1, 15, 14, 15}));
 }
 
 TEST_F(AreaPicker, UpFromTheFirstRowScrollsBack) {
@@ -153,7 +146,7 @@ TEST_F(AreaPicker, UpFromTheFirstRowScrollsBack) {
   EXPECT_EQ(run({key::PGDN, key::UP, key::ESC}), -1);
   expect_page(console_.at_key(1), 16, 40, 16);
   expect_page(console_.at_key(2), 15, 40, 15);
-  EXPECT_EQ(area_view, (list_view{39, 14, 28, 0, 14}));
+  EXPECT_EQ(areas.view, (list_view{39, 14, 28, 0, 14}));
 }
 
 TEST_F(AreaPicker, PagingFollowsTheListView) {
@@ -163,7 +156,7 @@ TEST_F(AreaPicker, PagingFollowsTheListView) {
   expect_page(console_.at_key(1), 16, 40, 16);
   expect_page(console_.at_key(2), 26, 40, 31);
   expect_page(console_.at_key(3), 26, 40, 40);
-  EXPECT_EQ(area_view, (list_view{39, 25, 39, 14, 39}));
+  EXPECT_EQ(areas.view, (list_view{39, 25, 39, 14, 39}));
 }
 
 TEST_F(AreaPicker, EndAndPageUpOnAShortList) {
@@ -191,7 +184,7 @@ TEST_F(AreaPicker, EmptyTableIgnoresMovementAndEnter) {
   for (std::size_t i = 0; i < console_.keys_read(); ++i) {
     for (int r = 0; r < 15; ++r) EXPECT_EQ(inside(console_.at_key(i), r), std::string(WIDTH, ' '));
   }
-  EXPECT_EQ(area_view.last, -1);
+  EXPECT_EQ(areas.view.last, -1);
 }
 
 TEST_F(AreaPicker, EnterChoosesAndTheViewIsKeptForTheNextCall) {
@@ -215,7 +208,7 @@ TEST_F(AreaPicker, MenuModeHandsOtherKeysToTheMenu) {
     return std::nullopt;
   };
   console_->push_keys({k('x'), key::DOWN, key::ESC, k('q')});
-  EXPECT_EQ(pick_area(true, menu), 30000);
+  EXPECT_EQ(pick_area(areas, true, menu), 30000);
   EXPECT_EQ(handed, (std::vector<Key>{k('x'), key::ESC, k('q')}));
 }
 

@@ -17,11 +17,15 @@
 
 namespace koram::test {
 
-// Puts areas of the given descriptions into the table without any file, of
-// the kinds given (normal for the rest), all with their files in directory.
-inline void set_test_areas(const std::vector<std::string>& descriptions,
-                           const std::vector<std::uint8_t>& kinds = {},
-                           const std::string& directory = "C:\\FILES\\") {
+// The BBS of the trees below: C:\BBS\, with koram.bbs in the working
+// directory.
+inline BbsLocation test_location() { return BbsLocation{"C:\\BBS\\", "koram.bbs"}; }
+
+// A table of areas of the given descriptions read from no file, of the kinds
+// given (normal for the rest), all with their files in directory.
+inline AreaTable test_areas(const std::vector<std::string>& descriptions,
+                            const std::vector<std::uint8_t>& kinds = {},
+                            const std::string& directory = "C:\\FILES\\") {
   const std::string list_file = directory + "KOFILES.BBS";
   std::vector<area_entry> areas;
   for (std::size_t i = 0; i < descriptions.size(); ++i) {
@@ -32,14 +36,14 @@ inline void set_test_areas(const std::vector<std::string>& descriptions,
     a.kind = i < kinds.size() ? kinds[i] : AREA_NORMAL;
     areas.push_back(a);
   }
-  set_areas_for_testing(areas);
+  return AreaTable(areas, test_location());
 }
 
 // n normal areas "Area 1", "Area 2" ... in directory.
-inline void set_numbered_areas(int n, const std::string& directory = "C:\\FILES\\") {
+inline AreaTable numbered_areas(int n, const std::string& directory = "C:\\FILES\\") {
   std::vector<std::string> descriptions;
   for (int i = 1; i <= n; ++i) descriptions.push_back("Area " + std::to_string(i));
-  set_test_areas(descriptions, {}, directory);
+  return test_areas(descriptions, {}, directory);
 }
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
@@ -85,19 +89,12 @@ class AreaDir {
                                  ";E=" + (root_ / "e").string())
                                     .c_str()) {
     for (const char* d : {"c/BBS", "d", "e"}) std::filesystem::create_directories(root_ / d);
-    old_bbs_dir_ = bbs_dir;
-    old_external_ = external_area_file;
-    bbs_dir = "C:\\BBS\\";
-    external_area_file = "koram.bbs";
-  }
-  ~AreaDir() {
-    bbs_dir = old_bbs_dir_;
-    external_area_file = old_external_;
   }
   AreaDir(const AreaDir&) = delete;
   AreaDir& operator=(const AreaDir&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
+  static BbsLocation location() { return test_location(); }
   // Host path of a file in the BBS directory.
   std::string host(const std::string& name) const { return (root_ / "c/BBS" / name).string(); }
   // Host path under a drive root: drive_path('D', "CD1/FILE.ZIP").
@@ -125,8 +122,6 @@ class AreaDir {
   test_support::TempCwd cwd_;
   std::filesystem::path root_;
   test_support::ScopedEnv drives_;
-  std::string old_bbs_dir_;
-  std::string old_external_;
 };
 
 using test_support::LockHolder;

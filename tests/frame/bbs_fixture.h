@@ -30,18 +30,21 @@ class BbsFixture {
         root_(cwd_.path()),
         drives_("KORAM_DRIVES", ("C=" + root_.string()).c_str()) {
     std::filesystem::create_directories(root_ / "BBS");
-    old_bbs_dir_ = bbs_dir;
-    bbs_dir = "C:\\BBS\\";
     std::vector<std::uint8_t> node(200, 0);
     encode_node_cdrom_dir(node, "C:\\CDLISTS\\");
     write("BBS/KONODE.DAT", std::string(node.begin(), node.end()));
     write_area_file();
   }
-  ~BbsFixture() { bbs_dir = old_bbs_dir_; }
   BbsFixture(const BbsFixture&) = delete;
   BbsFixture& operator=(const BbsFixture&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
+  // The BBS directory C:\BBS\.
+  static BbsLocation location() {
+    BbsLocation bbs;
+    bbs.bbs_dir = "C:\\BBS\\";
+    return bbs;
+  }
 
   // Adds area number n (counted from 1) with a KOFILES.BBS of the given
   // bytes in C:\AREA<n>\, and rewrites KOFAREA.DAT.
@@ -78,7 +81,6 @@ class BbsFixture {
   test_support::TempCwd cwd_;
   std::filesystem::path root_;
   test_support::ScopedEnv drives_;
-  std::string old_bbs_dir_;
   std::vector<std::uint8_t> records_;
 };
 

@@ -63,7 +63,8 @@ inline std::string text_of(const Screen& s, int r) {
 // A whole kept screen as UTF-8, each row followed by '\n'.
 inline std::string screen_text_of(const Screen& s) { return test_support::whole_screen(s); }
 
-// The area "Test files" (index 0) with its list at C:\FILES\KOFILES.BBS.
+// The area "Test files" (index 0 of test_files_area()) with its list at
+// C:\FILES\KOFILES.BBS.
 class AreaScreen : public testing::Test {
  protected:
   AreaScreen() {
@@ -72,19 +73,22 @@ class AreaScreen : public testing::Test {
     backend_ = backend.get();
     console_start(std::move(backend));
     test_clock_install(clock_start());
-    const area_entry areas[] = {
-        {"Test files", "C:\\FILES\\", "C:\\FILES\\KOFILES.BBS", AREA_NORMAL},
-    };
-    set_areas_for_testing(areas);
     std::filesystem::create_directories(list_path().parent_path());
   }
   ~AreaScreen() override {
     console_stop();
     test_clock_remove();
-    free_areas();
     file_list.clear();
     file_view = list_view{};
     default_configuration(config);
+  }
+
+  // The table of the one area.
+  static AreaTable test_files_area() {
+    const area_entry areas[] = {
+        {"Test files", "C:\\FILES\\", "C:\\FILES\\KOFILES.BBS", AREA_NORMAL},
+    };
+    return AreaTable(areas, test::AreaDir::location());
   }
 
   // Tue Mar 15 1994 14:05:00 local time.
