@@ -81,7 +81,7 @@ Workspace one_area(long n) {
   const std::string list_file = list_path(n);
   default_configuration(config);
   const area_entry areas[] = {{"Big area", "C:\\BIG\\", list_file, AREA_NORMAL}};
-  return Workspace{AreaTable(areas)};
+  return Workspace{AreaTable(areas), {}};
 }
 
 // Batch runs print progress lines on standard output; the benchmark's own
@@ -187,8 +187,8 @@ void BM_LoadList(benchmark::State& state) {
   fresh_copy(n);
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list(work.areas, 0, true)) state.SkipWithError("list not loaded");
-    free_file_list();
+    if (!load_file_list(work.open_list.list, work.areas, 0, true)) state.SkipWithError("list not loaded");
+    work.open_list.list.clear();
   }
 }
 
@@ -201,7 +201,7 @@ void BM_EnterArea(benchmark::State& state) {
     // The first screen is shown when the first key is read; Esc leaves.
     console->push_key(key::ESC);
     enter_area(work, 0);
-    if (file_view.last != n - 1) state.SkipWithError("list not loaded");
+    if (work.open_list.view.last != n - 1) state.SkipWithError("list not loaded");
   }
 }
 
@@ -210,7 +210,7 @@ void BM_SearchNearEnd(benchmark::State& state) {
   Workspace work = one_area(n);
   fresh_copy(n);
   HeadlessConsole console;
-  if (!load_file_list(work.areas, 0, false)) state.SkipWithError("list not loaded");
+  if (!load_file_list(work.open_list.list, work.areas, 0, false)) state.SkipWithError("list not loaded");
   {
     ListWindow list;
     KeySummaryWindow summary;
@@ -218,18 +218,18 @@ void BM_SearchNearEnd(benchmark::State& state) {
     const std::string text = "Program " + std::to_string(n - 10) + ",";
     for (auto _ : state) {
       state.PauseTiming();
-      file_view = fresh_list_view(file_list.last_entry());
-      draw_rows();
+      work.open_list.view = fresh_list_view(work.open_list.list.last_entry());
+      draw_rows(work.open_list);
       std::string search_text;
       console->push_text(text);
       console->push_keys({key::ENTER, key::ESC});
       state.ResumeTiming();
       // Stops at the match, where Esc ends the search.
-      if (text_search(SearchScope::this_area, search_text) || file_view.selected != n - 10)
+      if (text_search(work.open_list, SearchScope::this_area, search_text) || work.open_list.view.selected != n - 10)
         state.SkipWithError("no match where it should be");
     }
   }
-  free_file_list();
+  work.open_list.list.clear();
 }
 
 void big_sizes(benchmark::internal::Benchmark* b) {

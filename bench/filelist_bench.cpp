@@ -146,11 +146,12 @@ void BM_PlainIONoSync(benchmark::State& state) { plain_io(state, false); }
 
 void BM_LoadSave(benchmark::State& state) {
   const std::string& path = list_path(static_cast<int>(state.range(0)));
+  OpenList open_list;
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list_path(path, true)) state.SkipWithError("load failed");
-    if (!save_file_list_path(path, true)) state.SkipWithError("save failed");
-    free_file_list();
+    if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
+    if (!save_file_list_path(open_list, path, true)) state.SkipWithError("save failed");
+    open_list.list.clear();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
@@ -158,23 +159,25 @@ void BM_LoadSave(benchmark::State& state) {
 
 void BM_Load(benchmark::State& state) {
   const std::string& path = list_path(static_cast<int>(state.range(0)));
+  OpenList open_list;
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list_path(path, true)) state.SkipWithError("load failed");
+    if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
     state.PauseTiming();
-    free_file_list();
+    open_list.list.clear();
     state.ResumeTiming();
   }
 }
 
 void BM_Save(benchmark::State& state) {
   const std::string& path = list_path(static_cast<int>(state.range(0)));
+  OpenList open_list;
   QuietStdout quiet;
-  if (!load_file_list_path(path, true)) state.SkipWithError("load failed");
+  if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
   for (auto _ : state) {
-    if (!save_file_list_path(path, true)) state.SkipWithError("save failed");
+    if (!save_file_list_path(open_list, path, true)) state.SkipWithError("save failed");
   }
-  free_file_list();
+  open_list.list.clear();
 }
 
 void sort_bench(benchmark::State& state, SortOrder order) {
@@ -212,6 +215,7 @@ long status_kb(const char* field) {
 
 void BM_PeakMemory(benchmark::State& state) {
   const std::string& path = list_path(static_cast<int>(state.range(0)));
+  OpenList open_list;
   QuietStdout quiet;
   double file_bytes = static_cast<double>(std::filesystem::file_size(path));
   double peak = 0;
@@ -220,10 +224,10 @@ void BM_PeakMemory(benchmark::State& state) {
     // Resets the peak resident size to the present one.
     std::ofstream("/proc/self/clear_refs") << "5";
     long before = status_kb("VmRSS:");
-    if (!load_file_list_path(path, true)) state.SkipWithError("load failed");
-    if (!save_file_list_path(path, true)) state.SkipWithError("save failed");
-    sort_entries(file_list, SortOrder::ascending_date);
-    free_file_list();
+    if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
+    if (!save_file_list_path(open_list, path, true)) state.SkipWithError("save failed");
+    sort_entries(open_list.list, SortOrder::ascending_date);
+    open_list.list.clear();
     peak = static_cast<double>(status_kb("VmHWM:") - before) * 1024.0;
   }
   state.counters["file_MB"] = file_bytes / 1e6;

@@ -32,8 +32,8 @@ class BigArea {
         {"A big area", "C:\\BIG\\", "C:\\BIG\\KOFILES.BBS", AREA_NORMAL},
     };
     work_.areas = AreaTable(areas);
-    file_list.clear();
-    file_list.entries.reserve(ENTRIES);
+    work_.open_list.list.clear();
+    work_.open_list.list.entries.reserve(ENTRIES);
     for (int i = 0; i < ENTRIES; ++i) {
       char line[128];
       std::snprintf(line, sizeof line,
@@ -41,13 +41,13 @@ class BigArea {
                     i % 3 == 0 ? "\x02"
                                  "with a second piece"
                                : "");
-      file_list.entries.emplace_back(line);
+      work_.open_list.list.entries.emplace_back(line);
     }
-    file_view = fresh_list_view(file_list.last_entry());
+    work_.open_list.view = fresh_list_view(work_.open_list.list.last_entry());
     summary_.emplace();
     list_.emplace();
     show_key_summary(work_.areas, 0, 1);
-    draw_rows();
+    draw_rows(work_.open_list);
     loop_.emplace(work_, 0);
   }
 
@@ -59,13 +59,14 @@ class BigArea {
   }
   // Puts the view back without measuring it.
   void view_at_top() {
-    file_view = fresh_list_view(file_list.last_entry());
-    draw_rows();
+    work_.open_list.view = fresh_list_view(work_.open_list.list.last_entry());
+    draw_rows(work_.open_list);
   }
   void view_at_end() {
-    list_end(file_view);
-    draw_rows();
+    list_end(work_.open_list.view);
+    draw_rows(work_.open_list);
   }
+  const list_view& view() const { return work_.open_list.view; }
 
  private:
   HeadlessConsole console_;
@@ -86,7 +87,7 @@ void BM_Forward(benchmark::State& state, Key k) {
   BigArea& area = big_area();
   area.view_at_top();
   for (auto _ : state) {
-    if (file_view.selected == file_view.last) {
+    if (area.view().selected == area.view().last) {
       state.PauseTiming();
       area.view_at_top();
       state.ResumeTiming();

@@ -23,9 +23,6 @@
 
 namespace koram {
 
-FileList file_list;
-list_view file_view;
-
 // ---------------------------------------------------------------- entry lines
 
 namespace {
@@ -494,9 +491,9 @@ namespace {
 
 // Loads the list file at path; create_missing, when given, is offered a
 // missing file to make (answering whether it did).
-bool load_list_file(std::string_view path, bool batch,
+bool load_list_file(FileList& list, std::string_view path, bool batch,
                     const std::function<bool()>& create_missing) {
-  free_file_list();
+  list.clear();
   DosFile f;
   auto open = [&] {
     return open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS);
@@ -558,23 +555,23 @@ bool load_list_file(std::string_view path, bool batch,
   };
   bool read_failed = false;
   const std::int64_t file_bytes = f.size();
-  list_read_result r = read_file_list(read, file_list, on_entry, read_failed,
+  list_read_result r = read_file_list(read, list, on_entry, read_failed,
                                       file_bytes > 0 ? static_cast<std::uint64_t>(file_bytes) : 0);
   ListSnapshot on_disk;
   if (!read_failed && r.ok) read_failed = !finish_snapshot(f, snapshot, on_disk, err);
   f.close();
   progress.reset();
   if (read_failed) {
-    free_file_list();
+    list.clear();
     report_error(path, error_text(err), batch);
     return false;
   }
   if (!r.ok) {
-    free_file_list();
+    list.clear();
     report_error(r.first, r.second, batch);
     return false;
   }
-  file_list.on_disk = on_disk;
+  list.on_disk = on_disk;
   if (r.marks_added && !batch)
     report_error("Smileys added in file list.", "Ctrl-S while in area will save this.", false);
   return true;
@@ -582,15 +579,13 @@ bool load_list_file(std::string_view path, bool batch,
 
 }  // namespace
 
-bool load_file_list(const AreaTable& areas, int area, bool batch) {
-  return load_list_file(areas.at(area).list_file, batch,
+bool load_file_list(FileList& list, const AreaTable& areas, int area, bool batch) {
+  return load_list_file(list, areas.at(area).list_file, batch,
                         [&] { return create_file_list(areas, area, 0, "0", false); });
 }
 
-bool load_file_list_path(std::string_view path, bool batch) {
-  return load_list_file(path, batch, {});
+bool load_file_list_path(FileList& list, std::string_view path, bool batch) {
+  return load_list_file(list, path, batch, {});
 }
-
-void free_file_list() { file_list.clear(); }
 
 }  // namespace koram

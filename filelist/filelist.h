@@ -267,25 +267,23 @@ struct FileList {
   void clear();
 };
 
-// The one loaded file list; it exists between a successful load_file_list and
-// the next free_file_list.
-extern FileList file_list;
+// The list of the area being worked on, and the view of it. The view's
+// fields are the list's last_entry, top_entry, bottom_entry, cursor_row and
+// current_entry; the entry the single-file commands act on is
+// view.selected.
+struct OpenList {
+  FileList list;
+  list_view view;
+};
 
-// The view of the loaded file list. Its fields are the file list's
-// last_entry, top_entry, bottom_entry, cursor_row and current_entry; the
-// entry the single-file commands act on is file_view.selected.
-extern list_view file_view;
-
-// Loads the list file of area (an index into areas). batch: no windows,
-// reports to koram.err, progress to standard output. On screen a missing list
-// file is offered for creation. On false nothing of the list is held; every
-// reason has been reported.
-bool load_file_list(const AreaTable& areas, int area, bool batch);
+// Loads the list file of area (an index into areas) into list, replacing what
+// it held. batch: no windows, reports to koram.err, progress to standard
+// output. On screen a missing list file is offered for creation. On false
+// the list is left empty; every reason has been reported.
+bool load_file_list(FileList& list, const AreaTable& areas, int area, bool batch);
 // The same for a list file named directly; a missing file is reported as
 // missing.
-bool load_file_list_path(std::string_view path, bool batch);
-// Releases the list.
-void free_file_list();
+bool load_file_list_path(FileList& list, std::string_view path, bool batch);
 
 // What reading a list's bytes found.
 struct list_read_result {

@@ -499,30 +499,29 @@ TEST(ReadFileList, AReadErrorPartWayIsReported) {
 class LoadFileList : public ::testing::Test {
  protected:
   void SetUp() override { default_configuration(config); }
-  void TearDown() override {
-    free_file_list();
-    test_clock_remove();
-  }
+  void TearDown() override { test_clock_remove(); }
+
+  OpenList open_list;
 };
 
 TEST_F(LoadFileList, BatchLoadPrintsItsLineAndKeepsTheList) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path("kofiles.bbs", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "kofiles.bbs", true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
-  EXPECT_EQ(file_list.last_entry(), 1);
-  EXPECT_EQ(file_list.total_bytes_text, "1235801");
-  free_file_list();
-  EXPECT_EQ(file_list.last_entry(), -1);
-  EXPECT_TRUE(file_list.header.lines.empty());
+  EXPECT_EQ(open_list.list.last_entry(), 1);
+  EXPECT_EQ(open_list.list.total_bytes_text, "1235801");
+  open_list.list.clear();
+  EXPECT_EQ(open_list.list.last_entry(), -1);
+  EXPECT_TRUE(open_list.list.header.lines.empty());
 }
 
 TEST_F(LoadFileList, AMissingListInABatchRunIsLogged) {
   TempCwd dir;
   ::testing::internal::CaptureStdout();
   const area_entry one[] = {{"Area", "", "KOFILES.BBS", AREA_NORMAL}};
-  EXPECT_FALSE(load_file_list(AreaTable(one), 0, true));
+  EXPECT_FALSE(load_file_list(open_list.list, AreaTable(one), 0, true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\n"), std::string::npos) << log;
@@ -532,7 +531,7 @@ TEST_F(LoadFileList, OtherFailuresNameThePathAndTheReason) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_keys({key::ENTER});
-  EXPECT_FALSE(load_file_list_path("NODIR\\KOFILES.BBS", false));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "NODIR\\KOFILES.BBS", false));
   EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
 }
@@ -541,9 +540,9 @@ TEST_F(LoadFileList, AListThatCannotBeReadIsReportedAndNotKept) {
   TempCwd dir;
   std::filesystem::create_directory("KOFILES.BBS");
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(file_list.last_entry(), -1);
+  EXPECT_EQ(open_list.list.last_entry(), -1);
   std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nIs a directory\r\n"), std::string::npos) << log;
 }
@@ -553,29 +552,29 @@ TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
   test_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
   HeadlessConsole console;
   console->push_keys({key::ENTER});
-  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", false));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", false));
   EXPECT_EQ(console->keys_left(), 0u);
   EXPECT_TRUE(test::shows(console.backend(), "Smileys added in file list."))
       << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "Ctrl-S while in area will save this."));
-  EXPECT_EQ(file_list.last_entry(), 8);
+  EXPECT_EQ(open_list.list.last_entry(), 8);
 }
 
 TEST_F(LoadFileList, ABatchLoadAddsTheMarksWithoutAWord) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
   EXPECT_FALSE(std::filesystem::exists("koram.err"));
-  EXPECT_NE(file_list.entries[2].lines[0].find(M), std::string::npos);  // TWO.ZIP
+  EXPECT_NE(open_list.list.entries[2].lines[0].find(M), std::string::npos);  // TWO.ZIP
 }
 
 TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   HeadlessConsole console;
-  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", false));  // no key is read
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", false));  // no key is read
   EXPECT_FALSE(test::shows(console.backend(), "Smileys"));
 }
 
@@ -602,7 +601,7 @@ TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
   auto backend = std::make_unique<ProgressRecorder>();
   ProgressRecorder* recorder = backend.get();
   console_start(std::move(backend));
-  bool loaded = load_file_list_path("KOFILES.BBS", false);
+  bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", false);
   std::vector<std::string> rows = recorder->rows;
   console_stop();
   ASSERT_TRUE(loaded);
@@ -612,7 +611,7 @@ TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
   EXPECT_EQ(rows.front(), "\xB3 Loading file area:        \xB3");
   EXPECT_EQ(rows[1], "\xB3 Loading file area: 1      \xB3");
   EXPECT_EQ(rows.back(), "\xB3 Loading file area: 500    \xB3");
-  EXPECT_EQ(file_list.last_entry(), 499);
+  EXPECT_EQ(open_list.list.last_entry(), 499);
 }
 
 TEST_F(LoadFileList, ALockedListIsTriedFourTimes) {
@@ -623,12 +622,12 @@ TEST_F(LoadFileList, ALockedListIsTriedFourTimes) {
   test_clock_install(1000000);
   console->push_keys({HeadlessBackend::PAUSE});
   long long before = now_ms();
-  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", false));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", false));
   long long waited = now_ms() - before;
   // Four countdowns of five seconds, one after each failed attempt.
   EXPECT_GE(waited, 20000);
   EXPECT_LT(waited, 25000);
-  EXPECT_EQ(file_list.last_entry(), -1);
+  EXPECT_EQ(open_list.list.last_entry(), -1);
 }
 
 TEST_F(LoadFileList, AKeyEndsTheWaitForALockedList) {
@@ -639,7 +638,7 @@ TEST_F(LoadFileList, AKeyEndsTheWaitForALockedList) {
   test_clock_install(1000000);
   console->push_keys({key::ESC});
   long long before = now_ms();
-  EXPECT_FALSE(load_file_list_path("KOFILES.BBS", false));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", false));
   EXPECT_LT(now_ms() - before, 1000);
   EXPECT_EQ(console->keys_left(), 0u);
 }
@@ -654,7 +653,7 @@ TEST_F(LoadFileList, ABatchRunLogsEveryListItGivesUp) {
     test::LockHolder holder(dir.path() + "/KOFILES.BBS");
     HeadlessConsole console;
     console->push_keys({HeadlessBackend::PAUSE});
-    EXPECT_FALSE(load_file_list_path("KOFILES.BBS", true));
+    EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   }
   const std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nis in use by another program.\r\n"), std::string::npos)
@@ -663,9 +662,9 @@ TEST_F(LoadFileList, ABatchRunLogsEveryListItGivesUp) {
   std::filesystem::remove("koram.err");
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod("KOFILES.BBS", 0600), 0);
-  const int result = test_support::run_unprivileged([] {
+  const int result = test_support::run_unprivileged([this] {
     const long long before = now_ms();
-    const bool loaded = load_file_list_path("KOFILES.BBS", true);
+    const bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", true);
     const std::string log = test_support::read_file("koram.err");
     return !loaded && now_ms() == before &&
            log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;

@@ -94,12 +94,12 @@ std::vector<std::string> area_header(const AreaTable& areas, int area, int file_
 
 }  // namespace
 
-bool make_header(const AreaTable& areas, int area, int file_count, std::string_view total_text,
+bool make_header(FileList& list, const AreaTable& areas, int area, int file_count, std::string_view total_text,
                  bool batch) {
   try {
     header_block block;
     block.lines = area_header(areas, area, file_count, total_text);
-    file_list.header = std::move(block);
+    list.header = std::move(block);
   } catch (const std::bad_alloc&) {
     report_error("Not enough memory for HEADER", "", batch);
     return false;

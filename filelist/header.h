@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "areas/area_table.h"
+#include "filelist/filelist.h"
 
 namespace koram {
 
@@ -22,10 +23,10 @@ std::vector<std::string> standard_header(std::string_view description, int area_
                                          bool cdrom, int file_count,
                                          std::string_view total_text, const std::tm& today);
 
-// Replaces the loaded list's header block with the standard one for area
-// (index into the area table). total_text is the grouped byte total. False,
+// Replaces list's header block with the standard one for area (an index into
+// areas). total_text is the grouped byte total. False,
 // with "Not enough memory for HEADER" reported, leaves the old block.
-bool make_header(const AreaTable& areas, int area, int file_count, std::string_view total_text,
+bool make_header(FileList& list, const AreaTable& areas, int area, int file_count, std::string_view total_text,
                  bool batch);
 
 // Asks "KOFILES.BBS does not exist. Create? [Y/n]" and, on yes, writes the

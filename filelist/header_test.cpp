@@ -76,20 +76,20 @@ class HeaderTest : public ::testing::Test {
     };
     areas_ = AreaTable(areas);
   }
-  void TearDown() override { free_file_list(); }
   AreaTable areas_;
+  OpenList open_list;
 };
 
 TEST_F(HeaderTest, MakeHeaderReplacesTheBlockAndTwiceGivesTheSameLines) {
-  file_list.header.lines = {"Old header\n", "more\n"};
-  file_list.entries.emplace_back("A.ZIP\n");
-  ASSERT_TRUE(make_header(areas_, 1, 1, "1,234", false));
+  open_list.list.header.lines = {"Old header\n", "more\n"};
+  open_list.list.entries.emplace_back("A.ZIP\n");
+  ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234", false));
   std::vector<std::string> want = standard_header("Outside", 2, true, 1, "1,234", local_now());
-  EXPECT_EQ(file_list.header.lines, want);
-  EXPECT_EQ(file_list.header.last_header_line(), 10);
-  ASSERT_TRUE(make_header(areas_, 1, 1, "1,234", false));
-  EXPECT_EQ(file_list.header.lines, want);
-  EXPECT_EQ(file_list.last_entry(), 0);
+  EXPECT_EQ(open_list.list.header.lines, want);
+  EXPECT_EQ(open_list.list.header.last_header_line(), 10);
+  ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234", false));
+  EXPECT_EQ(open_list.list.header.lines, want);
+  EXPECT_EQ(open_list.list.last_entry(), 0);
 }
 
 TEST_F(HeaderTest, RefusingTheQuestionCreatesNothing) {
@@ -121,17 +121,17 @@ TEST_F(HeaderTest, AMissingListIsOfferedForCreationAndThenLoaded) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_key(Key{0x1579});  // y
-  ASSERT_TRUE(load_file_list(areas_, 0, false));
-  EXPECT_EQ(file_list.last_entry(), -1);
-  EXPECT_EQ(file_list.header.lines, standard_header("Utilities", 1, false, 0, "0", local_now()));
-  EXPECT_EQ(file_list.total_bytes_text, "0");
+  ASSERT_TRUE(load_file_list(open_list.list, areas_, 0, false));
+  EXPECT_EQ(open_list.list.last_entry(), -1);
+  EXPECT_EQ(open_list.list.header.lines, standard_header("Utilities", 1, false, 0, "0", local_now()));
+  EXPECT_EQ(open_list.list.total_bytes_text, "0");
 }
 
 TEST_F(HeaderTest, AListThatCannotBeCreatedIsReported) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_keys({key::ENTER, key::ENTER});  // yes, then the error window
-  EXPECT_FALSE(load_file_list(areas_, 2, false));
+  EXPECT_FALSE(load_file_list(open_list.list, areas_, 2, false));
   EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
   EXPECT_EQ(console->keys_left(), 0u);

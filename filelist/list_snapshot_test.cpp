@@ -216,18 +216,19 @@ TEST(ListSnapshotOfALoad, IsTheFileAsRead) {
   // Text after the Ctrl-Z is not read as lines but belongs to the file.
   TempCwd dir;
   write_file("KOFILES.BBS", test::fixture("awkward.bbs"));
+  OpenList open_list;
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(file_list.on_disk.known);
-  EXPECT_EQ(file_list.on_disk, snapshot_of("KOFILES.BBS"));
+  EXPECT_TRUE(open_list.list.on_disk.known);
+  EXPECT_EQ(open_list.list.on_disk, snapshot_of("KOFILES.BBS"));
   // After a save it is the file as written.
-  ASSERT_TRUE(save_file_list_path("KOFILES.BBS", true));
-  EXPECT_EQ(file_list.on_disk, snapshot_of("KOFILES.BBS"));
-  EXPECT_EQ(file_list.on_disk.file.size,
+  ASSERT_TRUE(save_file_list_path(open_list, "KOFILES.BBS", true));
+  EXPECT_EQ(open_list.list.on_disk, snapshot_of("KOFILES.BBS"));
+  EXPECT_EQ(open_list.list.on_disk.file.size,
             static_cast<std::int64_t>(read_file("KOFILES.BBS").size()));
-  free_file_list();
-  EXPECT_FALSE(file_list.on_disk.known);
+  open_list.list.clear();
+  EXPECT_FALSE(open_list.list.on_disk.known);
 }
 
 }  // namespace

@@ -101,14 +101,16 @@ bool FileLocator::present(const std::string& directory, const std::string& file_
   return true;
 }
 
-bool locate_file(const AreaTable& areas, int area, std::string& full_path) {
-  const auto index = static_cast<std::size_t>(file_view.selected);
-  if (file_view.selected < 0 || index >= file_list.entries.size()) {
+bool locate_file(const OpenList& open_list, const AreaTable& areas, int area,
+                 std::string& full_path) {
+  const std::int32_t selected = open_list.view.selected;
+  const auto index = static_cast<std::size_t>(selected);
+  if (selected < 0 || index >= open_list.list.entries.size()) {
     full_path = std::string(areas.at(area).path);
     return false;
   }
   FileLocator locator(areas, area);
-  return locator.find(file_list.entries[index].lines[0], full_path);
+  return locator.find(open_list.list.entries[index].lines[0], full_path);
 }
 
 bool area_directory(const AreaTable& areas, int area, int k, std::string& directory) {

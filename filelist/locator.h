@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "areas/area_table.h"
+#include "filelist/filelist.h"
 
 namespace koram {
 
@@ -66,9 +67,10 @@ class FileLocator {
   std::map<std::string, Listing> listings_;
 };
 
-// The file of the highlighted entry of the loaded file list
-// (file_view.selected).
-bool locate_file(const AreaTable& areas, int area, std::string& full_path);
+// The file of the highlighted entry (the view's selected) of the open list
+// of area.
+bool locate_file(const OpenList& open_list, const AreaTable& areas, int area,
+                 std::string& full_path);
 
 // The k-th directory of an area, ending in a backslash: k = 0 is its path,
 // k >= 1 the k-th line of FA<n>.TXT. False when FA<n>.TXT cannot be opened or

@@ -35,10 +35,6 @@ class Locator : public ::testing::Test {
     areas_ = AreaTable(areas, AreaDir::location());
     std::filesystem::create_directories(dir.drive_path('C', "FILES"));
   }
-  void TearDown() override {
-    file_list.clear();
-    file_view = list_view{};
-  }
   void put_file(char drive, const std::string& rel, std::size_t size = 10) const {
     AreaDir::write(dir.drive_path(drive, rel), std::string(size, 'x'));
   }
@@ -51,6 +47,7 @@ class Locator : public ::testing::Test {
 
   AreaDir dir;
   AreaTable areas_;
+  OpenList open_list;
 };
 
 TEST_F(Locator, OwnDirectoryComesFirst) {
@@ -139,19 +136,19 @@ TEST_F(Locator, TheNameAsWrittenWinsOverOneInAnotherCase) {
 
 TEST_F(Locator, LocateFileTakesTheHighlightedEntry) {
   put_file('C', "FILES/B.ZIP");
-  file_list.entries.emplace_back(entry_line("A.ZIP"));
-  file_list.entries.emplace_back(entry_line("B.ZIP"));
-  file_view.selected = 1;
+  open_list.list.entries.emplace_back(entry_line("A.ZIP"));
+  open_list.list.entries.emplace_back(entry_line("B.ZIP"));
+  open_list.view.selected = 1;
   std::string path;
-  EXPECT_TRUE(locate_file(areas_, 2, path));
+  EXPECT_TRUE(locate_file(open_list, areas_, 2, path));
   EXPECT_EQ(path, "C:\\FILES\\B.ZIP");
-  file_view.selected = 0;
-  EXPECT_FALSE(locate_file(areas_, 2, path));
+  open_list.view.selected = 0;
+  EXPECT_FALSE(locate_file(open_list, areas_, 2, path));
   EXPECT_EQ(path, "C:\\FILES\\A.ZIP");
   // No entry highlighted: the area's directory.
   for (int outside : {-1, 2}) {
-    file_view.selected = outside;
-    EXPECT_FALSE(locate_file(areas_, 2, path));
+    open_list.view.selected = outside;
+    EXPECT_FALSE(locate_file(open_list, areas_, 2, path));
     EXPECT_EQ(path, "C:\\FILES\\");
   }
 }

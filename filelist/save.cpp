@@ -119,8 +119,9 @@ ChangeChoice ask_changed_on_disk() {
   }
 }
 
-SaveAnswer save_file_list(const AreaTable& areas, int area, bool batch, ChangedOnDisk changed) {
-  return save_file_list_path(areas.at(area).list_file, batch, changed);
+SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area, bool batch,
+                          ChangedOnDisk changed) {
+  return save_file_list_path(open_list, areas.at(area).list_file, batch, changed);
 }
 
 namespace {
@@ -138,29 +139,30 @@ list_view view_after_merge(const list_view& v, std::int32_t last, std::int32_t s
   return out;
 }
 
-// Takes the entries another program appended into file_list. False when the
-// bytes appended are not whole entries.
-bool merge_appended(const DiskCheck& disk, SaveAnswer& answer) {
+// Takes the entries another program appended into the open list. False when
+// the bytes appended are not whole entries.
+bool merge_appended(OpenList& open_list, const DiskCheck& disk, SaveAnswer& answer) {
+  FileList& list = open_list.list;
   std::vector<file_entry> added;
-  if (!appended_entries(file_list.on_disk, disk.appended, disk.behind_end_mark, added))
-    return false;
+  if (!appended_entries(list.on_disk, disk.appended, disk.behind_end_mark, added)) return false;
   const std::size_t count = added.size();
-  std::int32_t follow = file_view.selected;
+  std::int32_t follow = open_list.view.selected;
   if (count > 0) {
-    merge_entries(file_list, std::move(added), default_sort_order(), follow);
-    file_view = view_after_merge(file_view, file_list.last_entry(), follow);
+    merge_entries(list, std::move(added), default_sort_order(), follow);
+    open_list.view = view_after_merge(open_list.view, list.last_entry(), follow);
   }
   // The list now holds what the file holds; should the write fail, the next
   // save must not take the same entries in again.
-  file_list.on_disk = disk.now;
+  list.on_disk = disk.now;
   answer.merged = count;
   return true;
 }
 
-// Writes file_list, the snapshot of the new file taken from the same bytes.
+// Writes list, the snapshot of the new file taken from the same bytes.
 // They go on in blocks, which the fingerprint takes much faster than the
 // short pieces of single lines.
-bool write_taking_snapshot(const ContentWriter& write, SnapshotBuilder& snapshot) {
+bool write_taking_snapshot(const FileList& list, const ContentWriter& write,
+                           SnapshotBuilder& snapshot) {
   constexpr std::size_t BLOCK = 64 * 1024;
   std::string block;
   block.reserve(BLOCK);
@@ -168,7 +170,7 @@ bool write_taking_snapshot(const ContentWriter& write, SnapshotBuilder& snapshot
     snapshot.add(bytes);
     return write(bytes);
   };
-  const bool written = write_file_list(file_list, [&](std::string_view piece) {
+  const bool written = write_file_list(list, [&](std::string_view piece) {
     if (block.size() + piece.size() > BLOCK) {
       if (!pass_on(block)) return false;
       block.clear();
@@ -182,7 +184,9 @@ bool write_taking_snapshot(const ContentWriter& write, SnapshotBuilder& snapshot
 
 }  // namespace
 
-SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk changed) {
+SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool batch,
+                               ChangedOnDisk changed) {
+  FileList& list = open_list.list;
   SaveAnswer answer;
   // The state of the file that the sysop chose to write over.
   std::optional<ListSnapshot> write_over;
@@ -197,12 +201,12 @@ SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk 
       }
       return answer;
     }
-    if (file_list.on_disk.known) {
+    if (list.on_disk.known) {
       DiskCheck disk;
       int err = 0;
       bool ask = false;
       try {
-        if (!check_list_file(held, file_list.on_disk, disk, err)) {
+        if (!check_list_file(held, list.on_disk, disk, err)) {
           report_error(path, error_text(err), batch);
           return answer;
         }
@@ -214,7 +218,7 @@ SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk 
           answer.kind = SaveAnswer::changed_on_disk;
           return answer;
         }
-        ask = !as_known && (disk.change != DiskChange::appended || !merge_appended(disk, answer));
+        ask = !as_known && (disk.change != DiskChange::appended || !merge_appended(open_list, disk, answer));
       } catch (const std::bad_alloc&) {
         report_error(path, error_text(ENOMEM), batch);
         return answer;
@@ -242,8 +246,8 @@ SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk 
     try {
       written = replace_file_streamed(
           path,
-          [&snapshot](const ContentWriter& write) {
-            return write_taking_snapshot(write, snapshot);
+          [&list, &snapshot](const ContentWriter& write) {
+            return write_taking_snapshot(list, write, snapshot);
           },
           err, &held);
     } catch (const std::bad_alloc&) {
@@ -261,7 +265,7 @@ SaveAnswer save_file_list_path(std::string_view path, bool batch, ChangedOnDisk 
     FileIdentity id;
     int stat_err = 0;
     if (!file_identity(path, id, stat_err)) id = FileIdentity{};
-    file_list.on_disk = snapshot.finish(id);
+    list.on_disk = snapshot.finish(id);
     answer.kind = SaveAnswer::written;
     return answer;
   }

@@ -65,15 +65,16 @@ struct SaveAnswer {
   explicit operator bool() const { return kind == written; }
 };
 
-// Writes file_list over the area's list file, which must exist. batch sends
+// Writes the open list over the area's list file, which must exist. batch sends
 // reports to koram.err. A file held by another program is tried four times
 // with the "in use" countdown between. The list file is compared with the
 // list's snapshot of it, and written only while it is held with the
 // exclusive lock, so that nothing another program writes can slip in
-// between. Apart from entries merged, the list in memory is untouched.
-SaveAnswer save_file_list(const AreaTable& areas, int area, bool batch,
+// between. Apart from entries merged (which move the view with the entry it
+// highlighted), the list in memory is untouched.
+SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area, bool batch,
                           ChangedOnDisk changed = ChangedOnDisk::give_back);
-SaveAnswer save_file_list_path(std::string_view path, bool batch,
+SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool batch,
                                ChangedOnDisk changed = ChangedOnDisk::give_back);
 
 // The question for a list file that another program changed in another way

@@ -35,20 +35,19 @@ const std::string M(1, LINE_BREAK_MARK);
 class SaveFileList : public ::testing::Test {
  protected:
   void SetUp() override { default_configuration(config); }
-  void TearDown() override {
-    free_file_list();
-    test_clock_remove();
-  }
+  void TearDown() override { test_clock_remove(); }
   // Loads and saves KOFILES.BBS in a batch run (progress lines swallowed).
-  static void load_and_save() {
+  void load_and_save() {
     ::testing::internal::CaptureStdout();
-    bool loaded = load_file_list_path("KOFILES.BBS", true);
-    bool saved = loaded && save_file_list_path("KOFILES.BBS", true);
-    free_file_list();
+    bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", true);
+    bool saved = loaded && save_file_list_path(open_list, "KOFILES.BBS", true);
+    open_list.list.clear();
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(saved);
   }
+
+  OpenList open_list;
 };
 
 std::string awkward_saved() {
@@ -125,8 +124,8 @@ TEST(FileListBytes, ALastLineWithoutNewlineNeverRunsIntoTheNextEntry) {
 
 TEST_F(SaveFileList, AMissingListIsNotCreated) {
   TempCwd dir;
-  file_list.entries.emplace_back("A.ZIP\n");
-  EXPECT_FALSE(save_file_list_path("KOFILES.BBS", true));
+  open_list.list.entries.emplace_back("A.ZIP\n");
+  EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS", true));
   EXPECT_FALSE(file_exists("KOFILES.BBS"));
   std::string log = read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nNo such file or directory\r\n"), std::string::npos) << log;
@@ -152,17 +151,17 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   const std::string old = fixture("no_header.bbs");
   write_file("KOFILES.BBS", old);
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   ::testing::internal::GetCapturedStdout();
   for (int i = 0; i < 50; ++i)
-    file_list.entries.emplace_back(first_line("NEW" + std::to_string(i), "0,001", "01-01-95", "x") + "\n");
+    open_list.list.entries.emplace_back(first_line("NEW" + std::to_string(i), "0,001", "01-01-95", "x") + "\n");
 
   HeadlessConsole console;
   console->push_keys({key::ENTER});
   bool saved;
   {
     FileSizeLimit limit(old.size() + 100);
-    saved = static_cast<bool>(save_file_list_path("KOFILES.BBS", false));
+    saved = static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS", false));
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(read_file("KOFILES.BBS"), old);
@@ -170,20 +169,20 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   EXPECT_TRUE(test::shows(console.backend(), "KOFILES.BBS")) << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "File too large"));
   // The list in memory is untouched.
-  EXPECT_EQ(file_list.last_entry(), 51);
+  EXPECT_EQ(open_list.list.last_entry(), 51);
 }
 
 TEST_F(SaveFileList, ALockedListIsTriedFourTimesAndLeftAlone) {
   TempCwd dir;
   const std::string old = fixture("no_header.bbs");
   write_file("KOFILES.BBS", old);
-  file_list.entries.emplace_back("A.ZIP\n");
+  open_list.list.entries.emplace_back("A.ZIP\n");
   test::LockHolder holder(dir.path() + "/KOFILES.BBS");
   HeadlessConsole console;
   test_clock_install(1000000);
   console->push_keys({HeadlessBackend::PAUSE});
   long long before = now_ms();
-  EXPECT_FALSE(save_file_list_path("KOFILES.BBS", false));
+  EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS", false));
   long long waited = now_ms() - before;
   EXPECT_GE(waited, 20000);
   EXPECT_LT(waited, 25000);
@@ -191,7 +190,7 @@ TEST_F(SaveFileList, ALockedListIsTriedFourTimesAndLeftAlone) {
   holder.release();
   EXPECT_EQ(read_file("KOFILES.BBS"), old);
   // Once the other program lets go, the save goes through.
-  EXPECT_TRUE(save_file_list_path("KOFILES.BBS", false));
+  EXPECT_TRUE(save_file_list_path(open_list, "KOFILES.BBS", false));
   EXPECT_EQ(read_file("KOFILES.BBS"), "A.ZIP\r\n\x1a");
 }
 
@@ -212,15 +211,15 @@ class ListChangedOnDisk : public SaveFileList {
  protected:
   // Loads KOFILES.BBS as a batch run does (no windows) and makes the sysop's
   // change: an entry added at the end.
-  static void load_and_add(const std::string& name) {
+  void load_and_add(const std::string& name) {
     ::testing::internal::CaptureStdout();
-    const bool loaded = load_file_list_path("KOFILES.BBS", true);
+    const bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", true);
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(loaded);
-    file_list.entries.emplace_back(named(name) + "\n");
+    open_list.list.entries.emplace_back(named(name) + "\n");
   }
-  static SaveAnswer save_on_screen(bool batch = false) {
-    return save_file_list_path("KOFILES.BBS", batch, ChangedOnDisk::merge_or_ask);
+  SaveAnswer save_on_screen(bool batch = false) {
+    return save_file_list_path(open_list, "KOFILES.BBS", batch, ChangedOnDisk::merge_or_ask);
   }
 };
 
@@ -233,7 +232,7 @@ TEST_F(ListChangedOnDisk, EntriesAppendedAreMergedOnScreenAndGivenBackInABatchRu
   append_to("KOFILES.BBS", named("A.ZIP") + "\r\n");
   const std::string appended = read_file("KOFILES.BBS");
 
-  SaveAnswer saved = save_file_list_path("KOFILES.BBS", true);
+  SaveAnswer saved = save_file_list_path(open_list, "KOFILES.BBS", true);
   EXPECT_EQ(saved.kind, SaveAnswer::changed_on_disk);
   EXPECT_EQ(read_file("KOFILES.BBS"), appended);
   EXPECT_FALSE(file_exists("koram.err"));
@@ -244,7 +243,7 @@ TEST_F(ListChangedOnDisk, EntriesAppendedAreMergedOnScreenAndGivenBackInABatchRu
   std::string list = "Our files\r\n";
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) list += named(name) + "\r\n";
   EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
-  EXPECT_EQ(file_list.last_entry(), 3);
+  EXPECT_EQ(open_list.list.last_entry(), 3);
 
   // The next upload is written in DOS text mode, over the Ctrl-Z of the file
   // just saved.
@@ -274,7 +273,7 @@ TEST_F(ListChangedOnDisk, AnUploadAfterALastLineWithoutNewlineIsAnEntryOfItsOwn)
     TempCwd dir;
     write_file("KOFILES.BBS", c.old_bytes);
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(load_file_list_path("KOFILES.BBS", true));
+    ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
     ::testing::internal::GetCapturedStdout();
     write_file("KOFILES.BBS", c.appended);
     const SaveAnswer saved = save_on_screen();
@@ -303,20 +302,20 @@ TEST_F(ListChangedOnDisk, AnyOtherChangeIsAskedAboutAndEnterWritesNothing) {
     load_and_add("C.ZIP");
     // The other program took D.ZIP away.
     write_file("KOFILES.BBS", rewritten);
-    const std::string mine = file_list_bytes(file_list);
+    const std::string mine = file_list_bytes(open_list.list);
     HeadlessConsole console;
     console->push_keys({c.key});
     const SaveAnswer saved = save_on_screen();
     EXPECT_EQ(saved.kind, c.kind) << c.key;
     EXPECT_EQ(saved.merged, 0u);
     EXPECT_EQ(read_file("KOFILES.BBS"), c.list_written ? mine : rewritten) << c.key;
-    EXPECT_EQ(file_list_bytes(file_list), mine);
+    EXPECT_EQ(file_list_bytes(open_list.list), mine);
     const std::string shown = test::shown_text(console.backend());
     EXPECT_NE(shown.find("KOFILES.BBS has been changed on disk by another program."),
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find("Load, write over it or cancel? [l/w/C]"), std::string::npos);
-    free_file_list();
+    open_list.list.clear();
   }
 }
 
@@ -339,7 +338,7 @@ TEST_F(ListChangedOnDisk, TheQuestionWaitsWithTheFileFreeAndComesAgainWhenItChan
   EXPECT_EQ(saved.kind, SaveAnswer::written);
   // Asked once more, about the file with E.ZIP, before it was written over.
   EXPECT_EQ(console.keys_read(), 2u);
-  EXPECT_EQ(read_file("KOFILES.BBS"), file_list_bytes(file_list));
+  EXPECT_EQ(read_file("KOFILES.BBS"), file_list_bytes(open_list.list));
 }
 
 TEST_F(ListChangedOnDisk, AMergeWhoseWriteFailedIsNotMergedAgain) {
@@ -369,13 +368,13 @@ TEST_F(SaveFileList, ABatchRunLogsEveryListItCannotSave) {
   TempCwd dir;
   const std::string old = fixture("no_header.bbs");
   write_file("KOFILES.BBS", old);
-  file_list.entries.emplace_back("A.ZIP\n");
+  open_list.list.entries.emplace_back("A.ZIP\n");
   test_clock_install(1000000);
   {
     test::LockHolder holder(dir.path() + "/KOFILES.BBS");
     HeadlessConsole console;
     console->push_keys({HeadlessBackend::PAUSE});
-    EXPECT_FALSE(save_file_list_path("KOFILES.BBS", true));
+    EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS", true));
   }
   const std::string log = read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nis in use by another program.\r\n"), std::string::npos)
@@ -384,9 +383,9 @@ TEST_F(SaveFileList, ABatchRunLogsEveryListItCannotSave) {
   std::filesystem::remove("koram.err");
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod("KOFILES.BBS", 0644), 0);
-  const int result = test_support::run_unprivileged([] {
+  const int result = test_support::run_unprivileged([this] {
     const long long before = now_ms();
-    const bool saved = static_cast<bool>(save_file_list_path("KOFILES.BBS", true));
+    const bool saved = static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS", true));
     const std::string log = read_file("koram.err");
     return !saved && now_ms() == before &&
            log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;

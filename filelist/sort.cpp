@@ -460,7 +460,7 @@ Key ask_sort_key() {
   return read_key();
 }
 
-bool sort_file_list(std::optional<SortOrder> order, bool batch) {
+bool sort_file_list(OpenList& open_list, std::optional<SortOrder> order, bool batch) {
   const bool asked = !order;
   if (asked) order = sort_order_for_key(ask_sort_key());
   std::optional<Window> progress;
@@ -468,9 +468,10 @@ bool sort_file_list(std::optional<SortOrder> order, bool batch) {
   if (progress) flush_screen();
   if (!order) return false;
   // The question form starts the list over at its first entry.
-  if (asked && file_view.last >= 0) file_view = fresh_list_view(file_view.last);
+  list_view& view = open_list.view;
+  if (asked && view.last >= 0) view = fresh_list_view(view.last);
   try {
-    sort_entries(file_list, *order);
+    sort_entries(open_list.list, *order);
   } catch (const std::bad_alloc&) {
     progress.reset();
     report_error("Memory allocation error sorting files", "", batch);

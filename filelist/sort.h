@@ -38,12 +38,12 @@ SortOrder default_sort_order();
 // memory runs out.
 void sort_entries(FileList& list, SortOrder order);
 
-// Sorts file_list. Without an order it asks for one on screen and moves
-// file_view to the first entry; with one it sorts by it without asking or
+// Sorts the open list. Without an order it asks for one on screen and moves
+// the view to the first entry; with one it sorts by it without asking or
 // moving the view. batch: progress on standard output, reports to koram.err.
 // False when the answer was none of F, A, D or memory ran out ("Memory
 // allocation error sorting files"); the list is then unchanged. The caller
 // redraws the rows.
-bool sort_file_list(std::optional<SortOrder> order, bool batch);
+bool sort_file_list(OpenList& open_list, std::optional<SortOrder> order, bool batch);
 
 }  // namespace koram

@@ -19,22 +19,24 @@ namespace {
 
 constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
-bool verify_silently(const AreaTable& areas, int area, bool console) {
+bool verify_silently(OpenList& open_list, const AreaTable& areas, int area, bool console) {
   std::optional<Window> progress;
   progress_notice(progress, console, "Verifying file sizes. One moment please...\n", 2,
                   "Verify File: ");
   FileLocator locator(areas, area);
   bool changed = false;
-  const int last = file_list.last_entry();
-  for (int i = std::max<int>(file_view.selected, 0); i <= last; ++i) {
-    file_view.selected = i;
+  FileList& list = open_list.list;
+  list_view& view = open_list.view;
+  const int last = list.last_entry();
+  for (int i = std::max<int>(view.selected, 0); i <= last; ++i) {
+    view.selected = i;
     if (progress) {
       progress->put(1, 16, std::to_string(i));
       flush_screen();
     }
-    if (verify_entry(file_list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
+    if (verify_entry(list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
   }
-  file_view.selected = last;
+  view.selected = last;
   return changed;
 }
 
@@ -56,9 +58,10 @@ bool verify_entry(file_entry& entry, FileLocator& locator) {
   return write_column(entry, SIZE_COLUMN, text);
 }
 
-bool verify_sizes(const AreaTable& areas, int area, bool silent, bool console) {
-  if (file_list.entries.empty()) return false;
-  if (silent) return verify_silently(areas, area, console);
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, bool silent,
+                  bool console) {
+  if (open_list.list.entries.empty()) return false;
+  if (silent) return verify_silently(open_list, areas, area, console);
   return false;
 }
 

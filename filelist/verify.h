@@ -18,13 +18,14 @@ class FileLocator;
 // is never written. True when the entry changed.
 bool verify_entry(file_entry& entry, FileLocator& locator);
 
-// Verifies the sizes of the loaded file list of area (an area table index).
-// silent: the pass from current_entry (file_view.selected) to the last entry
+// Verifies the sizes of the open list of area (an index into areas).
+// silent: the pass from current_entry (the view's selected) to the last entry
 // that only corrects sizes, with a progress window, or with console set,
 // a line on standard output; current_entry is left on the last entry. A file
 // that cannot be found keeps its recorded size. True when an entry changed.
 // The interactive pass (silent false) needs the not-found question of the
 // file area screen and is not built yet: it changes nothing and answers false.
-bool verify_sizes(const AreaTable& areas, int area, bool silent, bool console);
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, bool silent,
+                  bool console);
 
 }  // namespace koram

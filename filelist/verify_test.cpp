@@ -35,12 +35,6 @@ class Verify : public ::testing::Test {
     };
     areas_ = AreaTable(areas, AreaDir::location());
     std::filesystem::create_directories(dir.drive_path('C', "FILES"));
-    file_list.clear();
-    file_view = list_view{};
-  }
-  void TearDown() override {
-    file_list.clear();
-    file_view = list_view{};
   }
   // A file of the given size; large ones are sparse.
   void put_file(const std::string& rel, std::uintmax_t size, char drive = 'C') const {
@@ -48,10 +42,11 @@ class Verify : public ::testing::Test {
     AreaDir::write(p, "");
     std::filesystem::resize_file(p, size);
   }
-  void add_entry(const std::string& line) { file_list.entries.emplace_back(line); }
+  void add_entry(const std::string& line) { open_list.list.entries.emplace_back(line); }
 
   AreaDir dir;
   AreaTable areas_;
+  OpenList open_list;
 };
 
 TEST_F(Verify, OneEntry) {
@@ -114,18 +109,18 @@ TEST_F(Verify, SilentPassOnTheConsole) {
   add_entry(entry_line("B.ZIP", "    1,000"));
   add_entry(entry_line("GONE.ZIP", "    5,000"));
   add_entry(entry_line("C.ZIP", "    0,030"));
-  file_view.selected = 1;
+  open_list.view.selected = 1;
 
   testing::internal::CaptureStdout();
-  const bool changed = verify_sizes(areas_, 0, true, true);
+  const bool changed = verify_sizes(open_list, areas_, 0, true, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Verifying file sizes. One moment please...\n");
 
   EXPECT_TRUE(changed);
-  EXPECT_EQ(size_column_of(file_list.entries[0]), "    9,999");
-  EXPECT_EQ(size_column_of(file_list.entries[1]), "    2,000");
-  EXPECT_EQ(size_column_of(file_list.entries[2]), "    5,000");
-  EXPECT_EQ(size_column_of(file_list.entries[3]), "    0,030");
-  EXPECT_EQ(file_view.selected, 3);
+  EXPECT_EQ(size_column_of(open_list.list.entries[0]), "    9,999");
+  EXPECT_EQ(size_column_of(open_list.list.entries[1]), "    2,000");
+  EXPECT_EQ(size_column_of(open_list.list.entries[2]), "    5,000");
+  EXPECT_EQ(size_column_of(open_list.list.entries[3]), "    0,030");
+  EXPECT_EQ(open_list.view.selected, 3);
 }
 
 TEST_F(Verify, SilentPassWithNothingToCorrectReportsNoChange) {
@@ -133,15 +128,15 @@ TEST_F(Verify, SilentPassWithNothingToCorrectReportsNoChange) {
   add_entry(entry_line("A.ZIP", "    0,010"));
   add_entry(entry_line("GONE.ZIP", "    5,000"));
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(verify_sizes(areas_, 0, true, true));
+  EXPECT_FALSE(verify_sizes(open_list, areas_, 0, true, true));
   testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Verify, EmptyListIsLeftAlone) {
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(verify_sizes(areas_, 0, true, true));
+  EXPECT_FALSE(verify_sizes(open_list, areas_, 0, true, true));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(file_view.selected, 0);
+  EXPECT_EQ(open_list.view.selected, 0);
 }
 
 TEST_F(Verify, SilentPassShowsItsProgressWindow) {
@@ -149,12 +144,12 @@ TEST_F(Verify, SilentPassShowsItsProgressWindow) {
   for (int i = 0; i < 12; ++i) add_entry(entry_line("A.ZIP", "    0,001"));
   HeadlessConsole console;
   const Screen before = screen();
-  EXPECT_TRUE(verify_sizes(areas_, 0, true, false));
+  EXPECT_TRUE(verify_sizes(open_list, areas_, 0, true, false));
   // The last picture shown: the window with the index of the last entry.
   const std::string row = screen_row_text(console->shown(), 12);
   EXPECT_EQ(row.substr(30, 33), "\u2502  Verify File:  11         \u2502") << row;
   EXPECT_EQ(screen_difference(screen(), before), "") << "the window is closed";
-  for (const file_entry& e : file_list.entries) EXPECT_EQ(size_column_of(e), "    0,010");
+  for (const file_entry& e : open_list.list.entries) EXPECT_EQ(size_column_of(e), "    0,010");
 }
 
 TEST_F(Verify, SizeIsTakenFromTheFurtherDirectoryThatHoldsTheFile) {
@@ -163,9 +158,9 @@ TEST_F(Verify, SizeIsTakenFromTheFurtherDirectoryThatHoldsTheFile) {
   AreaDir::write(dir.host("FA1.TXT"), "D:\\CD1\\\r\nD:\\CD2\\\r\n");
   add_entry(entry_line("A.ZIP", "    1,000"));
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(verify_sizes(areas_, 0, true, true));
+  EXPECT_TRUE(verify_sizes(open_list, areas_, 0, true, true));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(size_column_of(file_list.entries[0]), "    0,777");
+  EXPECT_EQ(size_column_of(open_list.list.entries[0]), "    0,777");
 }
 
 TEST_F(Verify, LockedFurtherListIsGivenUpForTheRestOfThePass) {
@@ -182,11 +177,11 @@ TEST_F(Verify, LockedFurtherListIsGivenUpForTheRestOfThePass) {
     // One key breaks off the first countdown; a second countdown would run
     // out of keys.
     console->push_key(key::ESC);
-    EXPECT_FALSE(verify_sizes(areas_, 0, true, false));
+    EXPECT_FALSE(verify_sizes(open_list, areas_, 0, true, false));
     EXPECT_EQ(console->keys_left(), 0u);
   }
   test_clock_remove();
-  EXPECT_EQ(size_column_of(file_list.entries[1]), "    1,000");
+  EXPECT_EQ(size_column_of(open_list.list.entries[1]), "    1,000");
 }
 
 }  // namespace

@@ -119,14 +119,15 @@ AreaCommandLoop::AreaCommandLoop(Workspace& work, int area)
       status_(0, 0, SCREEN_COLS, STATUS_ROWS, colour_stats(), colour_stats(), Border::none) {
   const std::string path_title = "[ " + std::string(work.areas.at(area).path) + " ]";
   line_with_title(status_, 3, path_title, (79 - static_cast<int>(path_title.size())) / 2);
-  total_text_ = list_total_text(file_list);
+  total_text_ = list_total_text(work.open_list.list);
   status_.put(0, 0, format("File area # %d     ", area + 1));
   status_.put(2, 0, format("Total bytes: %s            ", total_text_.c_str()));
   status_.put(0, 33, " KO-RAM " KORAM_VERSION " ", BANNER_ATTR);
 }
 
 void AreaCommandLoop::refresh_status() {
-  if (keep_view_on_list()) draw_rows();
+  OpenList& open_list = work_.open_list;
+  if (keep_view_on_list(open_list)) draw_rows(open_list);
   if (list_changed_ == 2) {
     show_total();
     list_changed_ = 1;
@@ -137,7 +138,8 @@ void AreaCommandLoop::refresh_status() {
   status_.put(0, INFO_COLUMN,
               format("Free Memory: %llu bytes ",
                      static_cast<unsigned long long>(std::max(free_memory_bytes(), 0LL))));
-  status_.put(1, 0, format("File: %d of %d     ", file_view.selected + 1, file_view.last + 1));
+  status_.put(1, 0,
+              format("File: %d of %d     ", open_list.view.selected + 1, open_list.view.last + 1));
 }
 
 void AreaCommandLoop::command_answered(bool answer, int value) {
@@ -145,25 +147,30 @@ void AreaCommandLoop::command_answered(bool answer, int value) {
 }
 
 bool AreaCommandLoop::act(Key k) {
-  const bool has_entries = file_view.last >= 0;
-  if (list_navigate(file_view, k, move_highlight, draw_rows)) return true;
+  OpenList& open_list = work_.open_list;
+  const list_view& view = open_list.view;
+  const bool has_entries = view.last >= 0;
+  if (list_navigate(
+          open_list.view, k, [&](Direction direction) { move_highlight(open_list, direction); },
+          [&] { draw_rows(open_list); }))
+    return true;
   switch (k) {
     case key::ESC:
       return !leave();
     case key::SPACE:
       if (has_entries) {
-        toggle_tag();
-        if (file_view.selected < file_view.last) move_highlight(Direction::down);
+        toggle_tag(open_list);
+        if (view.selected < view.last) move_highlight(open_list, Direction::down);
       }
       return true;
     case key::ALT_T:
-      if (has_entries) tag_all(true);
+      if (has_entries) tag_all(open_list, true);
       return true;
     case key::ALT_U:
-      if (has_entries) tag_all(false);
+      if (has_entries) tag_all(open_list, false);
       return true;
     case key::ENTER:
-      view_description();
+      view_description(open_list);
       return true;
     case key::CTRL_S:
       save_list();
@@ -178,11 +185,11 @@ bool AreaCommandLoop::act(Key k) {
   // list (A, C, D, E, F, K, M, N, O, R, V, their Alt forms, F1-F10, Alt-F1 -
   // Alt-F10, Ctrl-D) do nothing here.
   if (key::is_letter(k, 'T')) {
-    if (has_entries) text_search(SearchScope::this_area, search_text_);
+    if (has_entries) text_search(open_list, SearchScope::this_area, search_text_);
   } else if (key::is_letter(k, 'S')) {
     if (has_entries) {
-      command_answered(sort_file_list(std::nullopt, false), 1);
-      draw_rows();
+      command_answered(sort_file_list(open_list, std::nullopt, false), 1);
+      draw_rows(open_list);
     }
   } else if (key::is_letter(k, 'H')) {
     header_command();
@@ -194,11 +201,13 @@ bool AreaCommandLoop::act(Key k) {
 }
 
 void AreaCommandLoop::header_command() {
-  if (!make_header(work_.areas, area_, file_view.last + 1, total_text_, false)) return;
+  FileList& list = work_.open_list.list;
+  if (!make_header(list, work_.areas, area_, work_.open_list.view.last + 1, total_text_, false))
+    return;
   {
     Window w(0, 0, 78, 11, colour_status(), colour_status(), Border::single_line);
     w.title_bottom("Press a key...", Align::right, colour_status());
-    const auto& lines = file_list.header.lines;
+    const auto& lines = list.header.lines;
     for (std::size_t i = 0; i < lines.size() && i < 10; ++i) w.print(lines[i]);
     read_key();
   }
@@ -222,14 +231,15 @@ bool AreaCommandLoop::leave() {
 }
 
 bool AreaCommandLoop::save_list() {
-  const SaveAnswer saved = save_file_list(work_.areas, area_, false, ChangedOnDisk::merge_or_ask);
+  const SaveAnswer saved =
+      save_file_list(work_.open_list, work_.areas, area_, false, ChangedOnDisk::merge_or_ask);
   status_.put(1, INFO_COLUMN, std::string(SCREEN_COLS - INFO_COLUMN, ' '));
   if (saved.merged > 0) {
     status_.put(1, INFO_COLUMN,
                 saved.merged == 1 ? std::string("1 entry merged from disk")
                                   : format("%zu entries merged from disk", saved.merged));
     show_total();
-    draw_rows();
+    draw_rows(work_.open_list);
   }
   if (saved.kind == SaveAnswer::load_from_disk) reload();
   if (saved) list_changed_ = 0;
@@ -237,18 +247,19 @@ bool AreaCommandLoop::save_list() {
 }
 
 void AreaCommandLoop::reload() {
-  if (!load_file_list(work_.areas, area_, false)) {
+  OpenList& open_list = work_.open_list;
+  if (!load_file_list(open_list.list, work_.areas, area_, false)) {
     list_gone_ = true;
     return;
   }
-  file_view = fresh_list_view(file_list.last_entry());
-  draw_rows();
+  open_list.view = fresh_list_view(open_list.list.last_entry());
+  draw_rows(open_list);
   show_total();
   list_changed_ = 0;
 }
 
 void AreaCommandLoop::show_total() {
-  total_text_ = list_total_text(file_list);
+  total_text_ = list_total_text(work_.open_list.list);
   status_.put(2, 13, std::string(15, ' '));
   status_.put(2, 0, format("Total bytes: %s", total_text_.c_str()));
 }
@@ -261,18 +272,19 @@ Key area_commands(Workspace& work, int area) {
       loop.refresh_status();
       k = read_key();
     } while (loop.act(k));
-    free_file_list();
+    work.open_list.list.clear();
   }
   return k;
 }
 
 void enter_area(Workspace& work, int area) {
-  if (!load_file_list(work.areas, area, false)) return;
-  file_view = fresh_list_view(file_list.last_entry());
+  OpenList& open_list = work.open_list;
+  if (!load_file_list(open_list.list, work.areas, area, false)) return;
+  open_list.view = fresh_list_view(open_list.list.last_entry());
   ListWindow list;
   KeySummaryWindow summary;
   show_key_summary(work.areas, area, 1);
-  if (file_view.last >= 0) draw_rows();
+  if (open_list.view.last >= 0) draw_rows(open_list);
   area_commands(work, area);
 }
 

@@ -45,8 +45,8 @@ class KeySummaryWindow {
 void show_key_summary(const AreaTable& areas, int area, int page);
 
 // One visit's command loop, a key at a time. Opening it opens the status
-// window and draws what stays on it; the file list must be loaded and the
-// list window drawn.
+// window and draws what stays on it; the workspace's open list must be loaded
+// and the list window drawn.
 class AreaCommandLoop {
  public:
   AreaCommandLoop(Workspace& work, int area);
@@ -94,7 +94,7 @@ class AreaCommandLoop {
   std::string search_text_;
 };
 
-// Runs the loop until the sysop leaves the area, then releases the file list
+// Runs the loop until the sysop leaves the area, then releases the open list
 // and closes the status window. Answers the key that ended the loop.
 Key area_commands(Workspace& work, int area);
 

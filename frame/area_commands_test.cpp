@@ -64,7 +64,7 @@ class AreaCommands : public AreaScreen {
   }
 
   std::string original_;
-  Workspace work{test_files_area()};
+  Workspace work{test_files_area(), {}};
 };
 
 TEST_F(AreaCommands, StatusAndKeySummaryWindows) {
@@ -291,15 +291,15 @@ TEST_F(AreaCommands, HeaderIsMadeAndShown) {
 
 TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
   write_three();
-  ASSERT_TRUE(load_file_list(work.areas, 0, false));
-  file_view = fresh_list_view(file_list.last_entry());
+  ASSERT_TRUE(load_file_list(work.open_list.list, work.areas, 0, false));
+  work.open_list.view = fresh_list_view(work.open_list.list.last_entry());
   {
     AreaCommandLoop loop(work, 0);
     loop.refresh_status();
     EXPECT_EQ(text_of(screen(), 2).substr(0, 23), "Total bytes: 12,346,912");
 
     // A command that changed the sizes and says so with 1: no recount.
-    write_column(file_list.entries[1], SIZE_COLUMN, "    0,001");
+    write_column(work.open_list.list.entries[1], SIZE_COLUMN, "    0,001");
     loop.command_answered(true, 1);
     loop.refresh_status();
     EXPECT_EQ(loop.list_changed(), 1);
@@ -312,7 +312,7 @@ TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
 
     // With 2 the total is counted before the next key, and the state drops
     // back to 1; a shorter total leaves no digits of the old one behind.
-    write_column(file_list.entries[0], SIZE_COLUMN, "    5,000");
+    write_column(work.open_list.list.entries[0], SIZE_COLUMN, "    5,000");
     loop.command_answered(true, 2);
     loop.refresh_status();
     EXPECT_EQ(loop.list_changed(), 1);
@@ -320,7 +320,7 @@ TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
     EXPECT_EQ(text_of(screen(), 2),
               "Total bytes: 5,001" + std::string(32, ' ') + "Tue, Mar 15,1994  02:05 PM");
   }
-  free_file_list();
+  work.open_list.list.clear();
 }
 
 TEST_F(AreaCommands, EmptyListShowsNothingToView) {

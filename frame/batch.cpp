@@ -41,35 +41,37 @@ void progress(const char* format, int area_number) {
 SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, bool batch,
                    std::string_view search_text, int& result) {
   const AreaTable& areas = work.areas;
-  file_view = fresh_list_view(file_list.last_entry());
-  const bool has_entries = file_list.last_entry() >= 0;
+  OpenList& open_list = work.open_list;
+  FileList& list = open_list.list;
+  open_list.view = fresh_list_view(list.last_entry());
+  const bool has_entries = list.last_entry() >= 0;
   switch (run_mode) {
     case RUN_SORT_NAME:
     case RUN_SORT_ASCENDING:
     case RUN_SORT_DESCENDING:
       if (has_entries) {
         if (batch) progress("   Sorting area %d\n", area_index + 1);
-        if (sort_file_list(sort_order(run_mode), batch))
-          return save_file_list(areas, area_index, batch);
+        if (sort_file_list(open_list, sort_order(run_mode), batch))
+          return save_file_list(open_list, areas, area_index, batch);
       }
       break;
     case RUN_VERIFY:
       if (has_entries) {
         if (batch) progress("   Verifying sizes in area %d\n", area_index + 1);
-        if (verify_sizes(areas, area_index, true, batch))
-          return save_file_list(areas, area_index, batch);
+        if (verify_sizes(open_list, areas, area_index, true, batch))
+          return save_file_list(open_list, areas, area_index, batch);
       }
       break;
     case RUN_HEADER: {
       if (batch) progress("   Processing area %d. One moment please...\n", area_index + 1);
-      group_number(file_list.total_bytes_text);
-      make_header(areas, area_index, file_list.last_entry() + 1, file_list.total_bytes_text, batch);
-      return save_file_list(areas, area_index, batch);
+      group_number(list.total_bytes_text);
+      make_header(list, areas, area_index, list.last_entry() + 1, list.total_bytes_text, batch);
+      return save_file_list(open_list, areas, area_index, batch);
     }
     case RUN_SEARCH:
       if (has_entries) {
         std::string text(search_text);
-        if (!text_search(SearchScope::all_areas, text)) result = RUN_STOPPED;
+        if (!text_search(open_list, SearchScope::all_areas, text)) result = RUN_STOPPED;
       }
       break;
   }
@@ -84,6 +86,7 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
   if (area_index < 0 || area_index >= areas.count()) return RUN_NEXT;
   if (areas.at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
 
+  FileList& list = work.open_list.list;
   std::optional<Window> status;
   int result = RUN_NEXT;
   const std::string path(areas.at(area_index).list_file);
@@ -91,12 +94,12 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
   // loaded again and the job done over on what the file now holds.
   ListSnapshot first_load;
   for (int run = 1;; ++run) {
-    if (!load_file_list(areas, area_index, batch)) return RUN_NEXT;
+    if (!load_file_list(list, areas, area_index, batch)) return RUN_NEXT;
     std::string why;
     if (run == 1) {
-      first_load = file_list.on_disk;
-    } else if (!take_in_entries_behind_end(path, first_load, file_list, why)) {
-      free_file_list();
+      first_load = list.on_disk;
+    } else if (!take_in_entries_behind_end(path, first_load, list, why)) {
+      list.clear();
       if (why.empty()) {
         report_list_in_use(path, batch);
       } else {
@@ -112,7 +115,7 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
       status->put(1, 38, number);
     }
     const SaveAnswer saved = run_job(work, run_mode, area_index, batch, search_text, result);
-    free_file_list();
+    list.clear();
     if (saved.kind != SaveAnswer::changed_on_disk) return result;
     if (run == JOB_RUNS) {
       report_error(path,

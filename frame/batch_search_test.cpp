@@ -40,8 +40,6 @@ class SearchRun : public ::testing::Test {
     AreaDir::write(dir_.drive_path('C', "EMPTY/KOFILES.BBS"), "Header line only\r\n");
   }
   void TearDown() override {
-    file_list.clear();
-    file_view = list_view{};
     default_configuration(config);
   }
   std::filesystem::path files_list() const { return dir_.drive_path('C', "FILES/KOFILES.BBS"); }
@@ -64,13 +62,13 @@ TEST_F(SearchRun, EscInTheViewerStopsTheRun) {
   EXPECT_EQ(cells(shown, 6, 0, 20), "\xBA    1:  Arcade game");
   EXPECT_EQ(cells(shown, 21, 33, 15), "Working on Area");
   EXPECT_EQ(cells(shown, 22, 39, 4), "1   ");
-  EXPECT_EQ(file_list.last_entry(), -1) << "the list is released";
+  EXPECT_EQ(work.open_list.list.last_entry(), -1) << "the list is released";
   EXPECT_EQ(read_file(files_list()), list_) << "a search writes nothing back";
 }
 
 TEST_F(SearchRun, OtherKeysGoOnToTheNextArea) {
   // A view left from an earlier visit does not shorten the search.
-  file_view = list_view{2, 0, 2, 2, 2};
+  work.open_list.view = list_view{2, 0, 2, 2, 2};
   console_->push_keys({key::ENTER, key::SPACE});
   EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, false, "zip"), RUN_NEXT);
   EXPECT_EQ(console_->keys_left(), 0u) << "both matches were shown";

@@ -66,8 +66,6 @@ class ChangedDuringARun : public ::testing::Test {
     AreaDir::write(list_, list_bytes_);
   }
   void TearDown() override {
-    file_list.clear();
-    file_view = list_view{};
     default_configuration(config);
     test_clock_remove();
   }

@@ -50,7 +50,7 @@ class FileAreaScreen : public AreaScreen {
   // The entry counter of the status window.
   static std::string counter(const Screen& s) { return text_of(s, 1); }
 
-  Workspace work{test_files_area()};
+  Workspace work{test_files_area(), {}};
 };
 
 TEST_F(FileAreaScreen, ShowsTheRowsAndPutsTheScreenBack) {

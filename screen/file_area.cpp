@@ -26,10 +26,9 @@ void append_right(std::string& out, std::string_view text, std::size_t width) {
   out.append(text);
 }
 
-void draw_one(Window& w, int row, std::int32_t item, bool highlighted) {
-  if (item < 0 || item > file_list.last_entry()) return;
-  w.put(row, 0, file_row(file_list, item),
-        highlighted ? colour_list_hilite() : colour_list_normal());
+void draw_one(Window& w, const FileList& list, int row, std::int32_t item, bool highlighted) {
+  if (item < 0 || item > list.last_entry()) return;
+  w.put(row, 0, file_row(list, item), highlighted ? colour_list_hilite() : colour_list_normal());
 }
 
 }  // namespace
@@ -79,27 +78,28 @@ std::string file_row(const FileList& list, std::int32_t i) {
   return row;
 }
 
-void draw_rows() {
+void draw_rows(const OpenList& open_list) {
   if (current_list_window == nullptr) return;
-  list_draw_rows(current_list_window->window(), file_view,
-                 [](int row, std::int32_t item, bool highlighted) {
-                   draw_one(current_list_window->window(), row, item, highlighted);
-                 });
+  Window& w = current_list_window->window();
+  list_draw_rows(w, open_list.view, [&](int row, std::int32_t item, bool highlighted) {
+    draw_one(w, open_list.list, row, item, highlighted);
+  });
 }
 
-void move_highlight(Direction direction) {
+void move_highlight(OpenList& open_list, Direction direction) {
   if (current_list_window == nullptr) {
-    list_step_view(file_view, direction);
+    list_step_view(open_list.view, direction);
     return;
   }
-  list_step(current_list_window->window(), file_view, direction, colour_list_normal(),
-            [](int row, std::int32_t item, bool highlighted) {
-              draw_one(current_list_window->window(), row, item, highlighted);
+  Window& w = current_list_window->window();
+  list_step(w, open_list.view, direction, colour_list_normal(),
+            [&](int row, std::int32_t item, bool highlighted) {
+              draw_one(w, open_list.list, row, item, highlighted);
             });
 }
 
-void move_highlight_to(std::int32_t target) {
-  list_view& v = file_view;
+void move_highlight_to(OpenList& open_list, std::int32_t target) {
+  list_view& v = open_list.view;
   const std::int32_t distance = target - v.selected;
   if (distance <= 0) return;
   // The highlight moves down the window to its last row, then the page
@@ -118,13 +118,13 @@ void move_highlight_to(std::int32_t target) {
   // Each step drew the row it highlighted, and the next step took the
   // highlight off again: the rows passed are drawn plain, the target's lit.
   for (std::int32_t r = std::max(0, row - distance + 1); r <= row; ++r)
-    draw_one(w, r, v.top + r, r == row);
+    draw_one(w, open_list.list, r, v.top + r, r == row);
 }
 
-bool keep_view_on_list() {
-  const list_view before = file_view;
-  list_view& v = file_view;
-  v.last = file_list.last_entry();
+bool keep_view_on_list(OpenList& open_list) {
+  list_view& v = open_list.view;
+  const list_view before = v;
+  v.last = open_list.list.last_entry();
   if (v.last < 0) {
     v = fresh_list_view(-1);
     return !(v == before);
@@ -138,39 +138,41 @@ bool keep_view_on_list() {
   return !(v == before);
 }
 
-void restore_list_view(const list_view& saved) {
-  file_view.last = file_list.last_entry();
-  if (file_view.last < LIST_ROWS) {
+void restore_list_view(OpenList& open_list, const list_view& saved) {
+  list_view& v = open_list.view;
+  v.last = open_list.list.last_entry();
+  if (v.last < LIST_ROWS) {
     // A short list keeps the view the pass left, kept on the list.
-    keep_view_on_list();
+    keep_view_on_list(open_list);
     return;
   }
-  file_view.top = saved.top;
-  file_view.bottom = saved.bottom;
-  file_view.row = saved.row;
-  file_view.selected = saved.selected;
-  if (file_view.last != saved.last) {
-    const std::int32_t current = std::max(std::min(saved.selected, file_view.last), LAST_ROW);
-    file_view.selected = current;
-    file_view.row = LAST_ROW;
-    file_view.bottom = current;
-    file_view.top = current - LAST_ROW;
+  v.top = saved.top;
+  v.bottom = saved.bottom;
+  v.row = saved.row;
+  v.selected = saved.selected;
+  if (v.last != saved.last) {
+    const std::int32_t current = std::max(std::min(saved.selected, v.last), LAST_ROW);
+    v.selected = current;
+    v.row = LAST_ROW;
+    v.bottom = current;
+    v.top = current - LAST_ROW;
   }
-  keep_view_on_list();
+  keep_view_on_list(open_list);
 }
 
-void toggle_tag() {
-  if (file_view.selected < 0 || file_view.selected > file_list.last_entry()) return;
-  file_entry& entry = file_list.entries[static_cast<std::size_t>(file_view.selected)];
+void toggle_tag(OpenList& open_list) {
+  const list_view& v = open_list.view;
+  if (v.selected < 0 || v.selected > open_list.list.last_entry()) return;
+  file_entry& entry = open_list.list.entries[static_cast<std::size_t>(v.selected)];
   entry.tag = entry.tag == 1 ? 0 : 1;
   if (current_list_window == nullptr) return;
-  current_list_window->window().put_char(file_view.row, 0, entry.tag == 1 ? TAG_MARK : ' ',
+  current_list_window->window().put_char(v.row, 0, entry.tag == 1 ? TAG_MARK : ' ',
                                          colour_list_hilite());
 }
 
-void tag_all(bool flag) {
-  for (file_entry& entry : file_list.entries) entry.tag = flag ? 1 : 0;
-  draw_rows();
+void tag_all(OpenList& open_list, bool flag) {
+  for (file_entry& entry : open_list.list.entries) entry.tag = flag ? 1 : 0;
+  draw_rows(open_list);
 }
 
 

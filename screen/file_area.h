@@ -33,8 +33,8 @@ constexpr std::uint8_t TAG_MARK = 251;
 constexpr std::uint8_t END_MARK = 25;
 
 // The list window (rows 4-18, no border, colour_list_normal) for as long as
-// the object lives. The drawing operations below draw into the innermost one
-// open; with none open they only change file_view.
+// the object lives. The drawing operations below show the open list given to
+// them in the innermost one open; with none open they only change its view.
 class ListWindow {
  public:
   ListWindow();
@@ -52,28 +52,28 @@ class ListWindow {
 std::string file_row(const FileList& list, std::int32_t i);
 
 // Redraws every row of the list window, the current entry highlighted.
-void draw_rows();
+void draw_rows(const OpenList& open_list);
 // Moves the highlight one entry down or up, scrolling the window by
 // one row at its edge and drawing only the newly highlighted row. The caller
 // checks the bound first.
-void move_highlight(Direction direction);
+void move_highlight(OpenList& open_list, Direction direction);
 // Moves the highlight down to entry target, leaving the view and the list
 // window exactly as that many calls of move_highlight(Direction::down)
 // would, but drawing at most one page. target lies on the list, at or after
 // the highlight.
-void move_highlight_to(std::int32_t target);
-// Puts file_view back after a pass that may have removed entries, from a copy
+void move_highlight_to(OpenList& open_list, std::int32_t target);
+// Puts the view back after a pass that may have removed entries, from a copy
 // taken before it. The caller redraws the rows.
-void restore_list_view(const list_view& saved);
+void restore_list_view(OpenList& open_list, const list_view& saved);
 // Flips the tag of the current entry and redraws its mark.
-void toggle_tag();
+void toggle_tag(OpenList& open_list);
 // Tags (true) or untags (false) every entry and redraws the rows.
-void tag_all(bool flag);
+void tag_all(OpenList& open_list, bool flag);
 
-// Brings file_view into line with the loaded list when a command left it
+// Brings the view into line with its list when a command left it
 // pointing past the list's end: last follows the list, the highlight stays
 // on the list, and the page shows it. True when the view changed (the
 // caller redraws the rows).
-bool keep_view_on_list();
+bool keep_view_on_list(OpenList& open_list);
 
 }  // namespace koram

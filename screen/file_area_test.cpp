@@ -120,16 +120,15 @@ TEST(RestoreListViewTest, AfterAPass) {
        {9, 0, 9, 9, 9},
        {4, 0, 4, 4, 4}},
   };
+  OpenList open_list;
   for (const Case& c : cases) {
-    file_list.clear();
+    open_list.list.clear();
     for (const std::string& line : numbered_entries(c.entries_now))
-      file_list.entries.emplace_back(line);
-    file_view = c.left_by_pass;
-    restore_list_view(c.saved);
-    EXPECT_EQ(file_view, c.want) << c.what;
+      open_list.list.entries.emplace_back(line);
+    open_list.view = c.left_by_pass;
+    restore_list_view(open_list, c.saved);
+    EXPECT_EQ(open_list.view, c.want) << c.what;
   }
-  file_list.clear();
-  file_view = list_view{};
 }
 
 }  // namespace

@@ -66,19 +66,20 @@ bool entry_matches(const file_entry& entry, std::string_view capitals) {
 }
 
 // The first entry from `from` to `last` that matches, or -1.
-std::int32_t next_match(std::int32_t from, std::int32_t last, std::string_view capitals) {
+std::int32_t next_match(const FileList& list, std::int32_t from, std::int32_t last,
+                        std::string_view capitals) {
   for (std::int32_t i = from; i <= last; ++i)
-    if (entry_matches(file_list.entries[static_cast<std::size_t>(i)], capitals)) return i;
+    if (entry_matches(list.entries[static_cast<std::size_t>(i)], capitals)) return i;
   return -1;
 }
 
 // Shows that the highlighted entry matches and answers the key that goes on
 // (or stops): typed on screen, or the one that closed the viewer in the
 // global run.
-Key announce_match(SearchScope scope) {
+Key announce_match(const OpenList& open_list, SearchScope scope) {
   Window w(0, 0, 78, 1, colour_status(), colour_status(), Border::single_line, false);
   w.put(0, 12, "Match found! Press any key to continue, or ESC to quit");
-  return scope == SearchScope::all_areas ? view_description() : read_key();
+  return scope == SearchScope::all_areas ? view_description(open_list) : read_key();
 }
 
 }  // namespace
@@ -98,25 +99,26 @@ bool ask_search_text(std::string& text, std::string_view help_topic) {
   return true;
 }
 
-bool text_search(SearchScope scope, std::string& text) {
+bool text_search(OpenList& open_list, SearchScope scope, std::string& text) {
   if (scope == SearchScope::this_area && !ask_search_text(text, HELP_TOPIC)) return true;
   upper_case(text);
   if (text.empty()) return true;
 
-  const int last = file_list.last_entry();
-  if (file_view.selected < 0 || file_view.selected > last) return true;
+  const int last = open_list.list.last_entry();
+  list_view& view = open_list.view;
+  if (view.selected < 0 || view.selected > last) return true;
   // The highlight goes from entry to entry down the list and stops at each
   // match; it is moved once to where it stops, which leaves the screen as the
   // steps one at a time would.
-  for (std::int32_t from = file_view.selected;;) {
-    const std::int32_t found = next_match(from, last, text);
+  for (std::int32_t from = view.selected;;) {
+    const std::int32_t found = next_match(open_list.list, from, last, text);
     const std::int32_t stop = found < 0 ? last : found;
     if (scope == SearchScope::all_areas)
-      file_view.selected = stop;
+      view.selected = stop;
     else
-      move_highlight_to(stop);
+      move_highlight_to(open_list, stop);
     if (found < 0) return true;
-    if (announce_match(scope) == key::ESC) return false;
+    if (announce_match(open_list, scope) == key::ESC) return false;
     if (stop >= last) return true;
     from = stop + 1;
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "filelist/filelist.h"
+
 namespace koram {
 
 // Where a search runs: over the file area on screen, or as a part of the
@@ -21,13 +23,13 @@ enum class SearchScope { this_area, all_areas };
 // Longest search text.
 constexpr std::size_t SEARCH_TEXT_MAX = 29;
 
-// Searches the loaded file list from file_view.selected on.
+// Searches the open list from its view's selected entry on.
 //
 // this_area: asks for the text in a prompt window, starting with text;
 // Esc in the prompt or an empty text ends without a search. The highlight
 // moves down the list as the search goes; at each match the sysop presses a
 // key to go on, or Esc to stop there with the match highlighted.
-// all_areas: searches for text as given, moves file_view.selected without
+// all_areas: searches for text as given, moves the view's selected without
 // drawing, and shows each match in the description viewer; the key that
 // closes the viewer decides whether to go on.
 //
@@ -35,7 +37,7 @@ constexpr std::size_t SEARCH_TEXT_MAX = 29;
 // capitals; the text typed at the prompt comes back without blanks at either
 // end (Esc in the prompt leaves text as it was). False when the sysop stopped
 // at a match with Esc, true otherwise.
-bool text_search(SearchScope scope, std::string& text);
+bool text_search(OpenList& open_list, SearchScope scope, std::string& text);
 
 // The prompt "Enter text to find", starting with text, with help_topic for
 // Alt-H. False when the sysop left it with Esc; text then stays as it was.

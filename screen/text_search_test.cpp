@@ -33,8 +33,8 @@ std::vector<std::string> match_window() {
 
 // Entries 1, 2 and 4 hold "zip" in some case: in the name column, twice in a
 // continuation line, and in the name again.
-void load_fixture() {
-  load_entries({
+void load_fixture(OpenList& open_list) {
+  load_entries(open_list, {
       first_line("README.TXT", "1,000", "01-01-93", "Read me first"),
       first_line("GAMES.ZIP", "12,345", "02-01-93", "Arcade games"),
       first_line("TOOLS.ARJ", "9,999", "03-01-93", "Handy tools") + "\x02Unpack with zip tools\x02"
@@ -46,23 +46,25 @@ void load_fixture() {
 
 class SearchTest : public ::testing::Test {
  protected:
+  SearchTest() { console_->watched = &open_list; }
   // The keys for a screen search start with those typed at the prompt.
   bool search(SearchScope scope, std::string& text, std::initializer_list<Key> keys,
               std::string_view typed = "") {
     first_key_ = console_.keys_read();
     console_->push_text(typed);
     console_->push_keys(keys);
-    const bool answer = text_search(scope, text);
+    const bool answer = text_search(open_list, scope, text);
     EXPECT_EQ(console_->keys_left(), 0u) << "keys left unread";
     return answer;
   }
-  // file_view.selected and the screen when the n-th key of the last search
-  // was read.
+  // The open list's selected entry and the screen when the n-th key of the
+  // last search was read.
   std::int32_t selected_at(std::size_t n) { return console_->selected.at(first_key_ + n); }
   const Screen& screen_at(std::size_t n) { return console_.at_key(first_key_ + n); }
   std::size_t keys_read() { return console_.keys_read() - first_key_; }
 
   LoadedList list_;
+  OpenList& open_list = list_.open_list;
   RecordingConsole console_;
   std::size_t first_key_ = 0;
 };
@@ -70,9 +72,9 @@ class SearchTest : public ::testing::Test {
 class ScreenSearch : public SearchTest {
  protected:
   void SetUp() override {
-    load_fixture();
+    load_fixture(open_list);
     list_window_.emplace();
-    draw_rows();
+    draw_rows(open_list);
   }
   void TearDown() override { list_window_.reset(); }
 
@@ -124,7 +126,7 @@ TEST_F(ScreenSearch, ZipStopsOnceAtEachEntryHoldingItAnywhere) {
     EXPECT_EQ(highlighted_row(screen_at(k)), selected_at(k)) << "the match is highlighted";
   }
   EXPECT_EQ(text, "ZIP");
-  EXPECT_EQ(file_view.selected, 4);
+  EXPECT_EQ(open_list.view.selected, 4);
   EXPECT_EQ(highlighted_row(screen()), 4);
 }
 
@@ -132,8 +134,8 @@ TEST_F(ScreenSearch, EscAtAMatchLeavesTheHighlightThere) {
   const Screen before = screen();
   std::string text;
   EXPECT_FALSE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER, key::ESC}, "ZiP"));
-  EXPECT_EQ(file_view.selected, 2);
-  EXPECT_EQ(file_view.row, 2);
+  EXPECT_EQ(open_list.view.selected, 2);
+  EXPECT_EQ(open_list.view.row, 2);
   EXPECT_EQ(highlighted_row(screen()), 2);
   for (int r = 0; r < 4; ++r)
     EXPECT_EQ(screen_row_text(screen(), r), screen_row_text(before, r)) << "match window closed";
@@ -142,15 +144,15 @@ TEST_F(ScreenSearch, EscAtAMatchLeavesTheHighlightThere) {
 TEST_F(ScreenSearch, NoMatchEndsOnTheLastEntry) {
   std::string text;
   EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER}, "nowhere"));
-  EXPECT_EQ(file_view.selected, 4);
+  EXPECT_EQ(open_list.view.selected, 4);
   EXPECT_EQ(highlighted_row(screen()), 4);
 }
 
 TEST_F(ScreenSearch, StartingOnTheLastEntryTestsOnlyThatEntry) {
-  for (int i = 0; i < 4; ++i) move_highlight(Direction::down);
+  for (int i = 0; i < 4; ++i) move_highlight(open_list, Direction::down);
   std::string text;
   EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER}, "read"));
-  EXPECT_EQ(file_view.selected, 4);
+  EXPECT_EQ(open_list.view.selected, 4);
   EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER}, "doom"));
   EXPECT_EQ(selected_at(5), 4);
 }
@@ -158,7 +160,7 @@ TEST_F(ScreenSearch, StartingOnTheLastEntryTestsOnlyThatEntry) {
 TEST_F(ScreenSearch, TheNextSearchOffersThePreviousTextInCapitals) {
   std::string text;
   search(SearchScope::this_area, text, {key::ENTER, key::ESC}, "zip");
-  ASSERT_EQ(file_view.selected, 1);
+  ASSERT_EQ(open_list.view.selected, 1);
   // The field starts with "ZIP"; Enter searches again from the highlighted entry.
   EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER, key::ENTER, key::ENTER}));
   EXPECT_EQ(cells(screen_at(0), 13, 25, 29), "ZIP" + std::string(26, ' '));
@@ -192,7 +194,7 @@ TEST_F(ScreenSearch, EscOrAnEmptyTextSearchesNothing) {
     std::string text = c.start;
     EXPECT_TRUE(search(SearchScope::this_area, text, {c.leave}, c.typed)) << c.what;
     EXPECT_EQ(text, c.want_text) << c.what;
-    EXPECT_EQ(file_view.selected, 0) << c.what;
+    EXPECT_EQ(open_list.view.selected, 0) << c.what;
     EXPECT_EQ(highlighted_row(screen()), 0) << c.what;
   }
 }
@@ -215,30 +217,30 @@ TEST_F(SearchTest, EachStopLooksAsSteppingThereDoes) {
   }
   // Starting on the first entry, low on the first page, and on a later page.
   for (int start : {0, 10, 37}) {
-    load_entries(texts);
+    load_entries(open_list, texts);
     ListWindow window;
-    draw_rows();
-    for (int i = 0; i < start; ++i) move_highlight(Direction::down);
-    const list_view start_view = file_view;
+    draw_rows(open_list);
+    for (int i = 0; i < start; ++i) move_highlight(open_list, Direction::down);
+    const list_view start_view = open_list.view;
     const Screen start_screen = screen();
 
     std::vector<Screen> stops;
     for (int i = start;; ++i) {
       if (std::find(hits.begin(), hits.end(), i) != hits.end()) stops.push_back(screen());
       if (i == n - 1) break;
-      move_highlight(Direction::down);
+      move_highlight(open_list, Direction::down);
     }
     const Screen end_screen = screen();
-    const list_view end_view = file_view;
+    const list_view end_view = open_list.view;
 
-    file_view = start_view;
+    open_list.view = start_view;
     screen() = start_screen;
     const std::size_t first = console_.keys_read();
     console_->push_text("hit");
     console_->push_key(key::ENTER);
     for (std::size_t k = 0; k < stops.size(); ++k) console_->push_key(key::SPACE);
     std::string text;
-    EXPECT_TRUE(text_search(SearchScope::this_area, text)) << start;
+    EXPECT_TRUE(text_search(open_list, SearchScope::this_area, text)) << start;
     EXPECT_EQ(console_->keys_left(), 0u) << start;
     // Keys 0-3 typed the text and left the prompt; one key went on from each
     // stop, where the match window covers rows 0-2.
@@ -253,14 +255,14 @@ TEST_F(SearchTest, EachStopLooksAsSteppingThereDoes) {
       }
     }
     EXPECT_EQ(screen_difference(screen(), end_screen), "") << start;
-    EXPECT_TRUE(file_view == end_view) << start;
+    EXPECT_TRUE(open_list.view == end_view) << start;
   }
 }
 
 using GlobalSearch = SearchTest;
 
 TEST_F(GlobalSearch, EachMatchIsShownInTheViewer) {
-  load_fixture();
+  load_fixture(open_list);
   std::string text = "zip";
   const Screen before = screen();
   EXPECT_TRUE(search(SearchScope::all_areas, text, {key::ENTER, Key{0x2D78}, key::ENTER}));
@@ -276,22 +278,22 @@ TEST_F(GlobalSearch, EachMatchIsShownInTheViewer) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(cells(screen_at(k), r, 0, 80), match_window()[r]);
     EXPECT_EQ(cells(screen_at(k), 5, 1, 35), want[k].title);
   }
-  EXPECT_EQ(file_view.selected, 4);
+  EXPECT_EQ(open_list.view.selected, 4);
   EXPECT_EQ(screen_difference(screen(), before), "");
 }
 
 TEST_F(GlobalSearch, EscInTheViewerStopsTheSearch) {
-  load_fixture();
+  load_fixture(open_list);
   std::string text = "zip";
   EXPECT_FALSE(search(SearchScope::all_areas, text, {key::ENTER, key::ESC}));
-  EXPECT_EQ(file_view.selected, 2);
+  EXPECT_EQ(open_list.view.selected, 2);
 }
 
 TEST_F(GlobalSearch, AnEmptyTextOrListSearchesNothing) {
-  load_fixture();
+  load_fixture(open_list);
   std::string text;
   EXPECT_TRUE(search(SearchScope::all_areas, text, {}));
-  load_entries({});
+  load_entries(open_list, {});
   text = "zip";
   EXPECT_TRUE(search(SearchScope::all_areas, text, {}));
   EXPECT_EQ(keys_read(), 0u);

@@ -86,10 +86,11 @@ bool description_lines(const file_entry& entry, std::vector<std::string>& lines)
   return true;
 }
 
-Key view_description() {
-  const int current = file_view.selected;
-  if (file_list.last_entry() < 0 || current < 0 || current > file_list.last_entry()) return 0;
-  const file_entry& entry = file_list.entries[static_cast<std::size_t>(current)];
+Key view_description(const OpenList& open_list) {
+  const FileList& list = open_list.list;
+  const int current = open_list.view.selected;
+  if (list.last_entry() < 0 || current < 0 || current > list.last_entry()) return 0;
+  const file_entry& entry = list.entries[static_cast<std::size_t>(current)];
 
   Window w(5, 0, 78, VIEW_ROWS, colour_status(), colour_status(), Border::double_line, false);
   std::string title(without_newline(entry.lines[0]).substr(0, TITLE_WIDTH));

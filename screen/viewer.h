@@ -23,11 +23,11 @@ constexpr std::size_t VIEW_LINES_MAX = 98;
 // empty, when the description has more than 98 pieces.
 bool description_lines(const file_entry& entry, std::vector<std::string>& lines);
 
-// Shows the description of file_view.selected of the loaded file list in a
+// Shows the description of the open list's highlighted entry in a
 // window over the list and scrolls it with Up, Down, PgUp and PgDn (Alt-H
 // gives help). Answers the key that closed the viewer, or 0 when nothing was
 // shown: an empty list, or a description too long to view (reported in an
 // error window). Nothing in the list changes and the screen is left as it was.
-Key view_description();
+Key view_description(const OpenList& open_list);
 
 }  // namespace koram

@@ -60,7 +60,7 @@ class Viewer : public ::testing::Test {
   Key run(std::initializer_list<Key> keys) {
     console_->push_keys(keys);
     const Screen before = screen();
-    const Key k = view_description();
+    const Key k = view_description(open_list);
     EXPECT_EQ(console_->keys_left(), 0u) << "keys left unread";
     EXPECT_EQ(screen_difference(screen(), before), "") << "the list screen is not as it was";
     return k;
@@ -69,6 +69,7 @@ class Viewer : public ::testing::Test {
   int first_number(std::size_t n) { return std::stoi(cells(console_.at_key(n), 6, 4, 2)); }
 
   LoadedList list_;
+  OpenList& open_list = list_.open_list;
   RecordingConsole console_;
 };
 
@@ -120,10 +121,10 @@ TEST(DescriptionLines, NinetyEightPiecesAndNoMore) {
 }
 
 TEST_F(Viewer, EntryWithoutDescriptionShowsTenEmptyNumberedRowsAndNoMarks) {
-  load_entries({first_line("FIRST.ZIP", "5", "12-31-92", "not this one"),
+  load_entries(open_list, {first_line("FIRST.ZIP", "5", "12-31-92", "not this one"),
                 "NODESC.ZIP      1,234  01-02-93\n"});
-  file_view.selected = 1;
-  file_view.row = 1;
+  open_list.view.selected = 1;
+  open_list.view.row = 1;
   EXPECT_EQ(run({key::ESC}), key::ESC);
   const Screen& s = console_.at_key(0);
   EXPECT_EQ(cells(s, 5, 0, 80), top_border("NODESC.ZIP      1,234  01-02-93", false));
@@ -135,13 +136,13 @@ TEST_F(Viewer, EntryWithoutDescriptionShowsTenEmptyNumberedRowsAndNoMarks) {
 }
 
 TEST_F(Viewer, AShortFirstLineFillsTheTitleWithBlanks) {
-  load_entries({"SHORT.ZIP\n"});
+  load_entries(open_list, {"SHORT.ZIP\n"});
   EXPECT_EQ(run({key::ESC}), key::ESC);
   EXPECT_EQ(cells(console_.at_key(0), 5, 0, 80), top_border("SHORT.ZIP" + std::string(22, ' '), false));
 }
 
 TEST_F(Viewer, FirstLineDescriptionAndContinuationLinesAreNumberedInOrder) {
-  load_entries({first_line("PKZ204G.EXE", "202,574", "02-01-93",
+  load_entries(open_list, {first_line("PKZ204G.EXE", "202,574", "02-01-93",
                            "PKZIP 2.04g, the file\x02"
                            "compression utility") +
                 "\x02"
@@ -166,7 +167,7 @@ TEST_F(Viewer, MoreMarksFollowTheLinesAboveAndBelow) {
   const std::string mark_attr = hex(colour_hilite_on(colour_list_normal()), 8);
   const std::string border_attr = hex(colour_status(), 8);
 
-  load_entries({entry_of_pieces(10)});
+  load_entries(open_list, {entry_of_pieces(10)});
   run({key::DOWN, key::ESC});
   for (std::size_t k : {0u, 1u}) {
     EXPECT_EQ(cells(console_.at_key(k), 5, 71, 8), NO_MORE);
@@ -174,7 +175,7 @@ TEST_F(Viewer, MoreMarksFollowTheLinesAboveAndBelow) {
     EXPECT_EQ(first_number(k), 1) << "ten lines do not scroll";
   }
 
-  load_entries({entry_of_pieces(11)});
+  load_entries(open_list, {entry_of_pieces(11)});
   run({key::DOWN, key::UP, key::ESC});
   const Screen& at_start = console_.at_key(2);
   EXPECT_EQ(cells(at_start, 5, 71, 8), NO_MORE);
@@ -198,7 +199,7 @@ TEST_F(Viewer, MoreMarksFollowTheLinesAboveAndBelow) {
 }
 
 TEST_F(Viewer, ScrollingKeysStayWithinTheLines) {
-  load_entries({entry_of_pieces(25)});
+  load_entries(open_list, {entry_of_pieces(25)});
   run({key::PGDN, key::PGDN, key::DOWN, key::PGDN, key::PGUP, key::UP, key::PGUP, key::UP,
        key::ESC});
   const int want[] = {1, 11, 16, 16, 16, 6, 5, 1, 1};
@@ -211,7 +212,7 @@ TEST_F(Viewer, ScrollingKeysStayWithinTheLines) {
 }
 
 TEST_F(Viewer, NinetyEightLinesCanBeViewedToTheEnd) {
-  load_entries({entry_of_pieces(98)});
+  load_entries(open_list, {entry_of_pieces(98)});
   std::vector<Key> keys(9, key::PGDN);
   for (Key k : keys) console_->push_key(k);
   run({key::ESC});
@@ -223,7 +224,7 @@ TEST_F(Viewer, NinetyEightLinesCanBeViewedToTheEnd) {
 }
 
 TEST_F(Viewer, NinetyNineLinesAreRefused) {
-  load_entries({entry_of_pieces(99)});
+  load_entries(open_list, {entry_of_pieces(99)});
   EXPECT_EQ(run({key::ENTER}), 0);
   ASSERT_EQ(console_.keys_read(), 1u);
   const std::string shown = screen_row_text(console_.at_key(0), 11);
@@ -231,7 +232,7 @@ TEST_F(Viewer, NinetyNineLinesAreRefused) {
 }
 
 TEST_F(Viewer, TheClosingKeyIsAnswered) {
-  load_entries({entry_of_pieces(12)});
+  load_entries(open_list, {entry_of_pieces(12)});
   for (Key k : {key::ESC, key::ENTER, Key{0x1071} /* q */, key::F1, key::HOME}) {
     EXPECT_EQ(run({key::DOWN, k}), k);
   }
@@ -240,7 +241,7 @@ TEST_F(Viewer, TheClosingKeyIsAnswered) {
 TEST_F(Viewer, AltHShowsTheViewerHelpAndViewingGoesOn) {
   const std::vector<std::string> dirs{std::string(KORAM_SOURCE_DIR) + "/data"};
   ASSERT_TRUE(help_open(2, 14, 50, 20, 0x5F, "KORAM", dirs));
-  load_entries({entry_of_pieces(3)});
+  load_entries(open_list, {entry_of_pieces(3)});
   EXPECT_EQ(run({key::ALT_H, key::ESC, key::ENTER}), key::ENTER);
   help_close();
   const std::string shown = screen_row_text(console_.at_key(1), 3);
@@ -249,7 +250,7 @@ TEST_F(Viewer, AltHShowsTheViewerHelpAndViewingGoesOn) {
 }
 
 TEST_F(Viewer, NothingIsShownForAnEmptyList) {
-  load_entries({});
+  load_entries(open_list, {});
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(console_.keys_read(), 0u);
 }

@@ -78,8 +78,6 @@ class AreaScreen : public testing::Test {
   ~AreaScreen() override {
     console_stop();
     test_clock_remove();
-    file_list.clear();
-    file_view = list_view{};
     default_configuration(config);
   }
 

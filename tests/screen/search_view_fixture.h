@@ -16,14 +16,15 @@
 
 namespace koram::search_view_test {
 
-// The recording back end that also keeps file_view.selected as it stood when
-// each key was read.
+// The recording back end that also keeps the selected entry of the open list
+// it watches as it stood when each key was read (-1 while it watches none).
 class RecordingBackend : public test_support::RecordingBackend {
  public:
   Key take_key() override {
-    selected.push_back(file_view.selected);
+    selected.push_back(watched != nullptr ? watched->view.selected : -1);
     return test_support::RecordingBackend::take_key();
   }
+  const OpenList* watched = nullptr;
   std::vector<std::int32_t> selected;
 };
 
@@ -39,29 +40,28 @@ inline std::string first_line(std::string_view name, std::string_view size, std:
   return test_support::first_line(name, size, date, description) + "\n";
 }
 
-// Makes the loaded file list of entries given as their lines back to back,
-// with the first entry highlighted.
-inline void load_entries(const std::vector<std::string>& texts) {
-  file_list.clear();
+// Makes open_list hold the entries given as their lines back to back, with
+// the first entry highlighted.
+inline void load_entries(OpenList& open_list, const std::vector<std::string>& texts) {
+  open_list.list.clear();
   for (const auto& t : texts) {
     file_entry e;
     e.lines = EntryLines::from_text(t);
-    file_list.entries.push_back(std::move(e));
+    open_list.list.entries.push_back(std::move(e));
   }
-  file_view = fresh_list_view(file_list.last_entry());
+  open_list.view = fresh_list_view(open_list.list.last_entry());
 }
 
-// Everything a test changes goes back to a fresh state.
+// The open list of a test, with the configuration's defaults, which go back
+// to a fresh state afterwards.
 class LoadedList {
  public:
   LoadedList() { default_configuration(config); }
-  ~LoadedList() {
-    file_list.clear();
-    file_view = fresh_list_view(-1);
-    default_configuration(config);
-  }
+  ~LoadedList() { default_configuration(config); }
   LoadedList(const LoadedList&) = delete;
   LoadedList& operator=(const LoadedList&) = delete;
+
+  OpenList open_list;
 };
 
 }  // namespace koram::search_view_test
