@@ -355,104 +355,121 @@ void cut_long_line(std::string& line) {
   }
 }
 
-list_read_result read_lines(TextReader& source, FileList& list,
-                            const std::function<void(int)>& on_entry,
-                            std::uint64_t file_bytes = 0) {
-  list_read_result result;
-  list.clear();
-  // Room for the entries of a list of typical lines, taken before any is
-  // written; only what is used is ever paid for. A list of shorter entries
-  // grows beyond it as it must.
+// Room for the entries of a list of typical lines, taken before any is
+// written; only what is used is ever paid for. A list of shorter entries
+// grows beyond it as it must.
+void reserve_entries(FileList& list, std::uint64_t file_bytes) {
   constexpr std::uint64_t BYTES_PER_ENTRY = 64;
   try {
     list.entries.reserve(static_cast<std::size_t>(file_bytes / BYTES_PER_ENTRY));
   } catch (const std::bad_alloc&) {
   }
+}
+
+// Adds a line to the header block when the block has room for it; otherwise
+// result says why and the answer is false.
+bool add_header_line(FileList& list, std::string_view text, list_read_result& result) {
+  if (list.header.lines.size() >= HEADER_LINES_MAX ||
+      list.header.used() + text.size() + 1 > HEADER_LIMIT) {
+    result.ok = false;
+    result.first = "Header is too big";
+    result.second = "Must be less than 5000 bytes( approx 60lines )";
+    return false;
+  }
+  list.header.lines.emplace_back(text);
+  return true;
+}
+
+// Reads the header block: every line ahead of the first entry line. True when
+// an entry line was met; it is left in line. A header too big for its block
+// sets result.ok to false.
+bool read_header_block(TextReader& source, FileList& list, std::string& line,
+                       list_read_result& result) {
+  while (source.gets(line, LINE_READ)) {
+    cut_long_line(line);
+    // A carriage return without its line feed at the start of a line: an
+    // empty header line, then the rest of the line is looked at on its own.
+    // Each of several such returns counts, so that a list written back
+    // reads the same again.
+    std::size_t returns = 0;
+    while (returns < line.size() && line[returns] == '\r') ++returns;
+    for (std::size_t i = 0; i < returns; ++i)
+      if (!add_header_line(list, "\n", result)) return false;
+    line.erase(0, returns);
+    if (is_entry_line(line)) return true;
+    if (!add_header_line(list, line, result)) return false;
+  }
+  return false;
+}
+
+// Reads the entries, from the first entry line (in line) to the end of the
+// text, and answers the sum of their sizes. memory_message follows what is
+// being made, for the report when memory runs out.
+std::uint64_t read_entries(TextReader& source, FileList& list, std::string& line,
+                           list_read_result& result, const std::function<void(int)>& on_entry,
+                           const char*& memory_message) {
+  // The current entry's lines are gathered here, with the end of each,
+  // and stored in the list's blocks when the entry is complete.
+  std::string pending;
+  std::vector<std::uint32_t> pending_ends;
+  std::uint64_t total = 0;
+  auto store_pending = [&] {
+    if (pending.empty()) return;
+    memory_message = "Not enough memory for FILE DESCRIPTIONS";
+    list.entries.back().lines = list.blocks.add(pending, pending_ends);
+    pending.clear();
+    pending_ends.clear();
+  };
+  auto add_pending = [&](const std::string& text) {
+    pending += text;
+    pending_ends.push_back(static_cast<std::uint32_t>(pending.size()));
+  };
+  do {
+    cut_long_line(line);
+    // Marks in front of the newline are dropped, all of them, and before
+    // the line is looked at for breaking: a line written back then reads
+    // the same again. (Only in front of a newline: a last line that ends
+    // without one keeps its characters.)
+    drop_end_marks(line);
+    if (line.size() > LINE_WRAP && line.find(LINE_BREAK_MARK) == std::string::npos) {
+      wrap_description(line, DESCRIPTION_COLUMN);
+      result.marks_added = true;
+      drop_end_marks(line);
+    }
+    // A mark on the very first entry line has no entry to continue: it
+    // starts the first one.
+    if (line[0] == LINE_BREAK_MARK && !list.entries.empty()) {
+      add_pending(line);
+      continue;
+    }
+    store_pending();
+    memory_message = "Not enough memory for FILE ARRAY";
+    list.entries.emplace_back();
+    add_pending(line);
+    total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
+    if (on_entry) on_entry(list.last_entry() + 1);
+  } while (source.gets(line, LINE_READ));
+  store_pending();
+  return total;
+}
+
+list_read_result read_lines(TextReader& source, FileList& list,
+                            const std::function<void(int)>& on_entry,
+                            std::uint64_t file_bytes = 0) {
+  list_read_result result;
+  list.clear();
+  reserve_entries(list, file_bytes);
   const char* memory_message = "Not enough memory for HEADER";
   try {
     std::string line;
     line.reserve(LINE_READ + 1);
-
-    auto add_header_line = [&](std::string_view text) {
-      if (list.header.lines.size() >= HEADER_LINES_MAX ||
-          list.header.used() + text.size() + 1 > HEADER_LIMIT) {
-        result.ok = false;
-        result.first = "Header is too big";
-        result.second = "Must be less than 5000 bytes( approx 60lines )";
-        return false;
-      }
-      list.header.lines.emplace_back(text);
-      return true;
-    };
-
-    bool entry_line = false;
-    while (source.gets(line, LINE_READ)) {
-      cut_long_line(line);
-      // A carriage return without its line feed at the start of a line: an
-      // empty header line, then the rest of the line is looked at on its own.
-      // Each of several such returns counts, so that a list written back
-      // reads the same again.
-      std::size_t returns = 0;
-      while (returns < line.size() && line[returns] == '\r') ++returns;
-      bool refused = false;
-      for (std::size_t i = 0; i < returns && !refused; ++i) refused = !add_header_line("\n");
-      if (refused) break;
-      line.erase(0, returns);
-      if (is_entry_line(line)) {
-        entry_line = true;
-        break;
-      }
-      if (!add_header_line(line)) break;
-    }
+    const bool entry_line = read_header_block(source, list, line, result);
     if (!result.ok) {
       list.clear();
       return result;
     }
-
-    // The current entry's lines are gathered here, with the end of each,
-    // and stored in the list's blocks when the entry is complete.
-    std::string pending;
-    std::vector<std::uint32_t> pending_ends;
     std::uint64_t total = 0;
-    auto store_pending = [&] {
-      if (pending.empty()) return;
-      memory_message = "Not enough memory for FILE DESCRIPTIONS";
-      list.entries.back().lines = list.blocks.add(pending, pending_ends);
-      pending.clear();
-      pending_ends.clear();
-    };
-    auto add_pending = [&](const std::string& text) {
-      pending += text;
-      pending_ends.push_back(static_cast<std::uint32_t>(pending.size()));
-    };
-    if (entry_line) {
-      do {
-        cut_long_line(line);
-        // Marks in front of the newline are dropped, all of them, and before
-        // the line is looked at for breaking: a line written back then reads
-        // the same again. (Only in front of a newline: a last line that ends
-        // without one keeps its characters.)
-        drop_end_marks(line);
-        if (line.size() > LINE_WRAP && line.find(LINE_BREAK_MARK) == std::string::npos) {
-          wrap_description(line, DESCRIPTION_COLUMN);
-          result.marks_added = true;
-          drop_end_marks(line);
-        }
-        // A mark on the very first entry line has no entry to continue: it
-        // starts the first one.
-        if (line[0] == LINE_BREAK_MARK && !list.entries.empty()) {
-          add_pending(line);
-          continue;
-        }
-        store_pending();
-        memory_message = "Not enough memory for FILE ARRAY";
-        list.entries.emplace_back();
-        add_pending(line);
-        total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
-        if (on_entry) on_entry(list.last_entry() + 1);
-      } while (source.gets(line, LINE_READ));
-      store_pending();
-    }
+    if (entry_line) total = read_entries(source, list, line, result, on_entry, memory_message);
     list.total_bytes_text = std::to_string(total);
   } catch (const std::bad_alloc&) {
     list.clear();
