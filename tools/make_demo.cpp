@@ -836,17 +836,19 @@ bool make_archive(const std::string& name, char kind, const std::vector<archive_
   return false;
 }
 
+// An archive to make: its name, its kind ('z' ZIP, 'l' LZH, 'a' ARJ) and its
+// members; a member without data gets a filler program.
+struct ArchivePlan {
+  const char* name;
+  char kind;
+  std::vector<archive_member> members;
+};
+
 // The new uploads that nobody has listed yet: archives with and without
 // FILE_ID.DIZ or DESC.SDI, in every form the description reader meets.
-bool new_upload_archives(Random& r, const std::string& dir, std::vector<Loose>& out,
-                         std::string& err) {
-  struct ArchivePlan {
-    const char* name;
-    char kind;
-    std::vector<archive_member> members;
-  };
+std::vector<ArchivePlan> new_upload_plans() {
   const std::string rule = std::string(38, '\xC4') + "\r\n";
-  const std::vector<ArchivePlan> plans = {
+  return {
       {"QSORT15.ZIP",
        'z',
        {{"FILE_ID.DIZ", rule +
@@ -919,7 +921,12 @@ bool new_upload_archives(Random& r, const std::string& dir, std::vector<Loose>& 
          "for the whole set: $40.\r\n"},
         {"SAMPLER.EXE", ""}}},
   };
-  for (const ArchivePlan& s : plans) {
+}
+
+// The new uploads made on disk in dir, and two files that are no archives.
+bool new_upload_archives(Random& r, const std::string& dir, std::vector<Loose>& out,
+                         std::string& err) {
+  for (const ArchivePlan& s : new_upload_plans()) {
     Loose f;
     f.name = s.name;
     f.dir = dir;
