@@ -187,7 +187,8 @@ void BM_LoadList(benchmark::State& state) {
   fresh_copy(n);
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list(work.open_list.list, work.areas, 0, true)) state.SkipWithError("list not loaded");
+    if (!load_file_list(work.open_list.list, work.areas, 0, true))
+      state.SkipWithError("list not loaded");
     work.open_list.list.clear();
   }
 }
@@ -210,7 +211,8 @@ void BM_SearchNearEnd(benchmark::State& state) {
   Workspace work = one_area(n);
   fresh_copy(n);
   HeadlessConsole console;
-  if (!load_file_list(work.open_list.list, work.areas, 0, false)) state.SkipWithError("list not loaded");
+  if (!load_file_list(work.open_list.list, work.areas, 0, false))
+    state.SkipWithError("list not loaded");
   {
     ListWindow list;
     KeySummaryWindow summary;
@@ -225,7 +227,8 @@ void BM_SearchNearEnd(benchmark::State& state) {
       console->push_keys({key::ENTER, key::ESC});
       state.ResumeTiming();
       // Stops at the match, where Esc ends the search.
-      if (text_search(work.open_list, SearchScope::this_area, search_text) || work.open_list.view.selected != n - 10)
+      if (text_search(work.open_list, SearchScope::this_area, search_text) ||
+          work.open_list.view.selected != n - 10)
         state.SkipWithError("no match where it should be");
     }
   }

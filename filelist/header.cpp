@@ -94,8 +94,8 @@ std::vector<std::string> area_header(const AreaTable& areas, int area, int file_
 
 }  // namespace
 
-bool make_header(FileList& list, const AreaTable& areas, int area, int file_count, std::string_view total_text,
-                 bool batch) {
+bool make_header(FileList& list, const AreaTable& areas, int area, int file_count,
+                 std::string_view total_text, bool batch) {
   try {
     header_block block;
     block.lines = area_header(areas, area, file_count, total_text);

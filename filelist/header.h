@@ -26,8 +26,8 @@ std::vector<std::string> standard_header(std::string_view description, int area_
 // Replaces list's header block with the standard one for area (an index into
 // areas). total_text is the grouped byte total. False,
 // with "Not enough memory for HEADER" reported, leaves the old block.
-bool make_header(FileList& list, const AreaTable& areas, int area, int file_count, std::string_view total_text,
-                 bool batch);
+bool make_header(FileList& list, const AreaTable& areas, int area, int file_count,
+                 std::string_view total_text, bool batch);
 
 // Asks "KOFILES.BBS does not exist. Create? [Y/n]" and, on yes, writes the
 // area's list file holding only the standard header block and a Ctrl-Z.

@@ -123,7 +123,8 @@ TEST_F(HeaderTest, AMissingListIsOfferedForCreationAndThenLoaded) {
   console->push_key(Key{0x1579});  // y
   ASSERT_TRUE(load_file_list(open_list.list, areas_, 0, false));
   EXPECT_EQ(open_list.list.last_entry(), -1);
-  EXPECT_EQ(open_list.list.header.lines, standard_header("Utilities", 1, false, 0, "0", local_now()));
+  EXPECT_EQ(open_list.list.header.lines,
+            standard_header("Utilities", 1, false, 0, "0", local_now()));
   EXPECT_EQ(open_list.list.total_bytes_text, "0");
 }
 

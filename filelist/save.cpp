@@ -218,7 +218,8 @@ SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool 
           answer.kind = SaveAnswer::changed_on_disk;
           return answer;
         }
-        ask = !as_known && (disk.change != DiskChange::appended || !merge_appended(open_list, disk, answer));
+        ask = !as_known &&
+              (disk.change != DiskChange::appended || !merge_appended(open_list, disk, answer));
       } catch (const std::bad_alloc&) {
         report_error(path, error_text(ENOMEM), batch);
         return answer;

@@ -154,7 +154,8 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   ::testing::internal::GetCapturedStdout();
   for (int i = 0; i < 50; ++i)
-    open_list.list.entries.emplace_back(first_line("NEW" + std::to_string(i), "0,001", "01-01-95", "x") + "\n");
+    open_list.list.entries.emplace_back(
+        first_line("NEW" + std::to_string(i), "0,001", "01-01-95", "x") + "\n");
 
   HeadlessConsole console;
   console->push_keys({key::ENTER});

@@ -25,7 +25,6 @@ bool verify_entry(file_entry& entry, FileLocator& locator);
 // that cannot be found keeps its recorded size. True when an entry changed.
 // The interactive pass (silent false) needs the not-found question of the
 // file area screen and is not built yet: it changes nothing and answers false.
-bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, bool silent,
-                  bool console);
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, bool silent, bool console);
 
 }  // namespace koram

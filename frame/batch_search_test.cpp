@@ -39,9 +39,7 @@ class SearchRun : public ::testing::Test {
     AreaDir::write(files_list(), list_);
     AreaDir::write(dir_.drive_path('C', "EMPTY/KOFILES.BBS"), "Header line only\r\n");
   }
-  void TearDown() override {
-    default_configuration(config);
-  }
+  void TearDown() override { default_configuration(config); }
   std::filesystem::path files_list() const { return dir_.drive_path('C', "FILES/KOFILES.BBS"); }
 
   // Matches for "zip" in entries 0 and 2.

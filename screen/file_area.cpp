@@ -175,5 +175,4 @@ void tag_all(OpenList& open_list, bool flag) {
   draw_rows(open_list);
 }
 
-
 }  // namespace koram

@@ -35,13 +35,14 @@ std::vector<std::string> match_window() {
 // continuation line, and in the name again.
 void load_fixture(OpenList& open_list) {
   load_entries(open_list, {
-      first_line("README.TXT", "1,000", "01-01-93", "Read me first"),
-      first_line("GAMES.ZIP", "12,345", "02-01-93", "Arcade games"),
-      first_line("TOOLS.ARJ", "9,999", "03-01-93", "Handy tools") + "\x02Unpack with zip tools\x02"
-                                                                    "and zip again\n",
-      first_line("NOTES.TXT", "500", "04-01-93", "Nothing here"),
-      first_line("DOOM.ZIP", "2,000,000", "05-01-93", "Shareware doom"),
-  });
+                              first_line("README.TXT", "1,000", "01-01-93", "Read me first"),
+                              first_line("GAMES.ZIP", "12,345", "02-01-93", "Arcade games"),
+                              first_line("TOOLS.ARJ", "9,999", "03-01-93", "Handy tools") +
+                                  "\x02Unpack with zip tools\x02"
+                                  "and zip again\n",
+                              first_line("NOTES.TXT", "500", "04-01-93", "Nothing here"),
+                              first_line("DOOM.ZIP", "2,000,000", "05-01-93", "Shareware doom"),
+                          });
 }
 
 class SearchTest : public ::testing::Test {

@@ -122,7 +122,7 @@ TEST(DescriptionLines, NinetyEightPiecesAndNoMore) {
 
 TEST_F(Viewer, EntryWithoutDescriptionShowsTenEmptyNumberedRowsAndNoMarks) {
   load_entries(open_list, {first_line("FIRST.ZIP", "5", "12-31-92", "not this one"),
-                "NODESC.ZIP      1,234  01-02-93\n"});
+                           "NODESC.ZIP      1,234  01-02-93\n"});
   open_list.view.selected = 1;
   open_list.view.row = 1;
   EXPECT_EQ(run({key::ESC}), key::ESC);
@@ -143,10 +143,10 @@ TEST_F(Viewer, AShortFirstLineFillsTheTitleWithBlanks) {
 
 TEST_F(Viewer, FirstLineDescriptionAndContinuationLinesAreNumberedInOrder) {
   load_entries(open_list, {first_line("PKZ204G.EXE", "202,574", "02-01-93",
-                           "PKZIP 2.04g, the file\x02"
-                           "compression utility") +
-                "\x02"
-                "From PKWARE\x02\x02Shareware\n"});
+                                      "PKZIP 2.04g, the file\x02"
+                                      "compression utility") +
+                           "\x02"
+                           "From PKWARE\x02\x02Shareware\n"});
   EXPECT_EQ(run({key::ENTER}), key::ENTER);
   const Screen& s = console_.at_key(0);
   EXPECT_EQ(cells(s, 5, 0, 80), top_border("PKZ204G.EXE   202,574  02-01-93", false));
