@@ -178,20 +178,25 @@ EntryLines EntryBlocks::add(std::string_view text, std::span<const std::uint32_t
   const std::size_t taken = (bytes + RECORD_ALIGN - 1) / RECORD_ALIGN * RECORD_ALIGN;
   if (taken > room_) {
     // Blocks grow with the list, from 64 KB to 32 MB; a record bigger than
-    // that has a block to itself.
+    // that has a block to itself. The first block of a list being read is
+    // as big as the list is expected to take: memory not written is not
+    // paid for.
     constexpr std::size_t FIRST = std::size_t{64} << 10, LARGEST = std::size_t{32} << 20;
-    std::size_t size = blocks_.empty() ? FIRST : std::min(LARGEST, 2 * last_block_);
+    std::size_t size =
+        blocks_.empty() ? std::max(FIRST, expected_) : std::min(LARGEST, 2 * last_block_);
     size = std::max(size, taken);
     blocks_.reserve(blocks_.size() + 1);
     blocks_.emplace_back(static_cast<char*>(big_allocate(size)), BlockFree{size});
     free_ = blocks_.back().get();
     room_ = size;
     last_block_ = size;
+    if (warmer_ != nullptr) ahead_ = WarmAhead(warmer_, free_, free_ + room_);
   }
   EntryLines::write_record(free_, text, line_ends);
   lines.bits_ = reinterpret_cast<std::uintptr_t>(free_);
   free_ += taken;
   room_ -= taken;
+  ahead_.reached(free_);
   return lines;
 }
 
@@ -201,6 +206,7 @@ void EntryBlocks::clear() {
   free_ = nullptr;
   room_ = 0;
   last_block_ = 0;
+  ahead_ = WarmAhead();
 }
 
 std::string_view column_text(std::string_view line, std::size_t column, std::size_t width) {
@@ -404,10 +410,13 @@ bool read_header_block(TextReader& source, FileList& list, std::string& line,
 
 // Reads the entries, from the first entry line (in line) to the end of the
 // text, and answers the sum of their sizes. memory_message follows what is
-// being made, for the report when memory runs out.
+// being made, for the report when memory runs out. warming, when not null,
+// makes the entries' memory ready ahead of them.
 std::uint64_t read_entries(TextReader& source, FileList& list, std::string& line,
                            list_read_result& result, const std::function<void(int)>& on_entry,
-                           const char*& memory_message) {
+                           const char*& memory_message, MemoryWarmer* warming) {
+  WarmAhead entries_ahead(warming, list.entries.data(),
+                          list.entries.data() + list.entries.capacity());
   // The current entry's lines are gathered here, with the end of each,
   // and stored in the list's blocks when the entry is complete.
   std::string pending;
@@ -444,7 +453,17 @@ std::uint64_t read_entries(TextReader& source, FileList& list, std::string& line
     }
     store_pending();
     memory_message = "Not enough memory for FILE ARRAY";
-    list.entries.emplace_back();
+    if (list.entries.size() == list.entries.capacity()) {
+      // The entries move to bigger memory and the old is given back:
+      // nothing may still be warming it.
+      if (warming != nullptr) warming->wait();
+      list.entries.emplace_back();
+      entries_ahead = WarmAhead(warming, list.entries.data() + list.entries.size(),
+                                list.entries.data() + list.entries.capacity());
+    } else {
+      list.entries.emplace_back();
+      entries_ahead.reached(list.entries.data() + list.entries.size());
+    }
     add_pending(line);
     total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
     if (on_entry) on_entry(list.last_entry() + 1);
@@ -460,6 +479,20 @@ list_read_result read_lines(TextReader& source, FileList& list,
   list.clear();
   reserve_entries(list, file_bytes);
   const char* memory_message = "Not enough memory for HEADER";
+  // The records take about the file's bytes; the memory of a big list is
+  // made ready on another thread ahead of the entries and records written
+  // into it.
+  constexpr std::uint64_t WARM_FROM = std::uint64_t{32} << 20;
+  std::optional<MemoryWarmer> warmer;
+  if (file_bytes >= WARM_FROM) warmer.emplace();
+  MemoryWarmer* const warming = warmer ? &*warmer : nullptr;
+  struct Unprepare {
+    EntryBlocks& blocks;
+    ~Unprepare() { blocks.prepare(0, nullptr); }
+  } unprepare{list.blocks};
+  list.blocks.prepare(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file_bytes + file_bytes / 8, SIZE_MAX / 2)),
+      warming);
   try {
     std::string line;
     line.reserve(LINE_READ + 1);
@@ -469,9 +502,12 @@ list_read_result read_lines(TextReader& source, FileList& list,
       return result;
     }
     std::uint64_t total = 0;
-    if (entry_line) total = read_entries(source, list, line, result, on_entry, memory_message);
+    if (entry_line)
+      total = read_entries(source, list, line, result, on_entry, memory_message, warming);
     list.total_bytes_text = std::to_string(total);
   } catch (const std::bad_alloc&) {
+    // Nothing may still be warming the memory given back.
+    if (warming != nullptr) warming->wait();
     list.clear();
     result = {};
     result.ok = false;

@@ -205,6 +205,17 @@ class EntryBlocks {
   // Every record is released: the entries that used them must be gone.
   void clear();
 
+  // For a list about to be read: its records are expected to take about
+  // bytes in all (the first block is made that big), and warmer, while not
+  // null, makes the blocks' memory ready ahead of the records written into
+  // it. The warmer must be set back to null before it goes.
+  void prepare(std::size_t bytes, MemoryWarmer* warmer) {
+    expected_ = bytes;
+    warmer_ = warmer;
+    ahead_ = WarmAhead();
+    if (warmer_ != nullptr && room_ > 0) ahead_ = WarmAhead(warmer_, free_, free_ + room_);
+  }
+
  private:
   struct BlockFree {
     std::size_t bytes;
@@ -214,6 +225,9 @@ class EntryBlocks {
   char* free_ = nullptr;
   std::size_t room_ = 0;        // bytes left in the last block
   std::size_t last_block_ = 0;  // size of the last block
+  std::size_t expected_ = 0;    // bytes the records of a list being read may take
+  MemoryWarmer* warmer_ = nullptr;
+  WarmAhead ahead_;
 };
 
 class file_entry {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -454,7 +455,13 @@ TEST(ReadFileList, ReadInBlocksGivesTheSameListAsTheWholeText) {
     FileList want;
     list_read_result wr = read_file_list(t, want);
     ASSERT_TRUE(wr.ok);
-    for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{301}, std::size_t{65536}, t.size()}) {
+    // The file's size, when told, sizes the records' first block and (for a
+    // big file) has their memory made ready on another thread: a size told
+    // too small or too big changes nothing read.
+    constexpr std::uint64_t BIG = std::uint64_t{40} << 20;
+    const std::pair<std::size_t, std::uint64_t> reads[] = {
+        {1, 0}, {7, 0}, {301, t.size()}, {65536, t.size() / 3}, {65536, BIG}, {t.size(), 0}};
+    for (auto [step, file_bytes] : reads) {
       std::size_t at = 0;
       BlockReader read = [&](char* buffer, std::size_t size) {
         std::size_t n = std::min({size, step, t.size() - at});
@@ -464,7 +471,7 @@ TEST(ReadFileList, ReadInBlocksGivesTheSameListAsTheWholeText) {
       };
       FileList got;
       bool failed = true;
-      list_read_result r = read_file_list(read, got, {}, failed);
+      list_read_result r = read_file_list(read, got, {}, failed, file_bytes);
       EXPECT_FALSE(failed);
       ASSERT_TRUE(r.ok) << step;
       EXPECT_EQ(r.marks_added, wr.marks_added);

@@ -1,8 +1,12 @@
 #include "platform/big_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 namespace koram {
@@ -86,6 +90,74 @@ void big_free(void* p, std::size_t bytes) noexcept {
     }
   }
   munmap(p, round_up(bytes));
+}
+
+MemoryWarmer::MemoryWarmer() {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread: warm() does nothing.
+  }
+}
+
+MemoryWarmer::~MemoryWarmer() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    queue_.clear();
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void MemoryWarmer::warm(const void* p, std::size_t bytes) {
+  if (!thread_.joinable() || bytes == 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    try {
+      queue_.emplace_back(static_cast<char*>(const_cast<void*>(p)), bytes);
+    } catch (const std::bad_alloc&) {
+      return;  // only a help
+    }
+  }
+  wake_.notify_one();
+}
+
+void MemoryWarmer::wait() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void MemoryWarmer::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    auto [p, bytes] = queue_.front();
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    // Whole pages only: a page is filled in whole, and MADV_POPULATE_WRITE
+    // wants a page-aligned start. It faults the pages in as a write would,
+    // leaving what they hold as it is.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) / page * page;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(p) + bytes;
+    bool failed = madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0;
+    lock.lock();
+    busy_ = false;
+    // A system that cannot fill pages in ahead is asked no more.
+    if (failed && errno == EINVAL) queue_.clear();
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+void WarmAhead::step(const char* p) {
+  while (warmed_ < end_ && p + LEAD > warmed_) {
+    const std::size_t bytes = std::min(STEP, static_cast<std::size_t>(end_ - warmed_));
+    warmer_->warm(warmed_, bytes);
+    warmed_ += bytes;
+  }
 }
 
 }  // namespace koram

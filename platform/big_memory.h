@@ -4,8 +4,13 @@
 // as the program first writes to it. Small requests go to the ordinary heap.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace koram {
@@ -28,6 +33,64 @@ class BigMemoryReuse {
   ~BigMemoryReuse();
   BigMemoryReuse(const BigMemoryReuse&) = delete;
   BigMemoryReuse& operator=(const BigMemoryReuse&) = delete;
+};
+
+// Makes big memory ready on a thread of its own, ahead of the code that
+// fills it: the system's work of finding and clearing fresh pages is then
+// done on the other processor while this one goes on, instead of in the
+// middle of the writing. Only a help: where no thread can be started or the
+// system cannot fill pages in ahead, nothing is done and the writer takes the
+// pages as it reaches them. The contents of the memory are never touched.
+class MemoryWarmer {
+ public:
+  MemoryWarmer();
+  // Waits for the range being filled in, drops the rest.
+  ~MemoryWarmer();
+  MemoryWarmer(const MemoryWarmer&) = delete;
+  MemoryWarmer& operator=(const MemoryWarmer&) = delete;
+
+  // Asks for the pages of [p, p + bytes) to be made ready; ranges are done in
+  // the order asked.
+  void warm(const void* p, std::size_t bytes);
+  // Returns once nothing asked for is left: memory asked for must not be
+  // given back before.
+  void wait();
+
+ private:
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::pair<char*, std::size_t>> queue_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// An area written from its start on, warmed ahead of the writing.
+class WarmAhead {
+ public:
+  WarmAhead() = default;
+  // The area [begin, end), written from begin on; warmer may be null.
+  WarmAhead(MemoryWarmer* warmer, const void* begin, const void* end)
+      : warmer_(warmer),
+        warmed_(static_cast<const char*>(begin)),
+        end_(static_cast<const char*>(end)) {}
+  // The writing has reached p.
+  void reached(const void* p) {
+    if (warmer_ != nullptr && static_cast<const char*>(p) + LEAD > warmed_)
+      step(static_cast<const char*>(p));
+  }
+
+ private:
+  // Pages are asked for this far ahead of the writing, this much at a time.
+  static constexpr std::size_t LEAD = std::size_t{16} << 20;
+  static constexpr std::size_t STEP = std::size_t{8} << 20;
+  void step(const char* p);
+
+  MemoryWarmer* warmer_ = nullptr;
+  const char* warmed_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 // An allocator for std::vector and the like that takes its memory from

@@ -54,6 +54,29 @@ TEST(BigMemory, WhileReusedMemoryGivenBackIsHandedOutAgainInParts) {
   big_free(other, BIG_MEMORY_MIN);
 }
 
+TEST(BigMemory, WarmingLeavesWhatMemoryHoldsAsItIs) {
+  // Memory being written while the warmer fills it in ahead, in steps and
+  // over ranges that overlap what is already written; unaligned ends too.
+  constexpr std::size_t BYTES = 40 * BIG_MEMORY_MIN + 123;
+  auto* p = static_cast<unsigned char*>(big_allocate(BYTES));
+  {
+    MemoryWarmer warmer;
+    WarmAhead ahead(&warmer, p + 1, p + BYTES);
+    for (std::size_t i = 0; i < BYTES; i += 4096) {
+      p[i] = static_cast<unsigned char>(i / 4096);
+      ahead.reached(p + i);
+    }
+    warmer.warm(p, BYTES);
+    warmer.wait();
+    for (std::size_t i = 0; i < BYTES; i += 4096)
+      ASSERT_EQ(p[i], static_cast<unsigned char>(i / 4096)) << i;
+    EXPECT_EQ(p[BYTES - 1], 0);  // fresh memory reads as zero
+    // Asked for and then dropped: the warmer stops without waiting for it.
+    warmer.warm(p, BYTES);
+  }
+  big_free(p, BYTES);
+}
+
 TEST(BigMemory, AnImpossibleRequestThrows) {
   EXPECT_THROW(big_allocate(SIZE_MAX / 2), std::bad_alloc);
 }
