@@ -15,6 +15,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/descriptor.h"
 #include "platform/dosfile.h"
@@ -334,6 +336,36 @@ class BlockWriter {
   off_t started_ = 0;  // bytes whose writing to the disk has been started
 };
 
+// The old file's cached pages are let go on a thread of its own while the
+// new file is written: its bytes are not read again, and the system frees
+// them beside the writing instead of in the close that ends the old file
+// after the rename (a pause of a few tenths of a second for a list of
+// hundreds of megabytes). Should the replacement fail, the old file is only
+// read from the disk next time. Small files are left alone.
+class OldCacheDrop {
+ public:
+  explicit OldCacheDrop(const DosFile* held) {
+    constexpr off_t WORTH = off_t{16} << 20;
+    struct stat st;
+    if (held == nullptr || fstat(held->fd(), &st) != 0 || st.st_size < WORTH) return;
+    const int fd = held->fd();
+    try {
+      thread_ = std::thread([fd] { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+    } catch (const std::system_error&) {
+      // No thread: the close frees them.
+    }
+  }
+  OldCacheDrop(const OldCacheDrop&) = delete;
+  OldCacheDrop& operator=(const OldCacheDrop&) = delete;
+  // The held file stays open until the thread is done with it.
+  ~OldCacheDrop() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 // Runs produce over the temporary file. False with err set when a write
 // failed or produce gave up.
 bool write_content(int fd, const std::function<bool(const ContentWriter&)>& produce, int& err) {
@@ -393,6 +425,7 @@ bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& 
 
   TempFile temp;
   if (!temp.create(dir, err)) return false;
+  const OldCacheDrop old_cache(held);
   if (have_old && !temp.take_owner_and_mode(old, err)) return false;
   int fill_err = 0;
   bool filled;
