@@ -84,8 +84,8 @@ class WarmAhead {
 
  private:
   // Pages are asked for this far ahead of the writing, this much at a time.
-  static constexpr std::size_t LEAD = std::size_t{16} << 20;
-  static constexpr std::size_t STEP = std::size_t{8} << 20;
+  static constexpr std::size_t LEAD = std::size_t{8} << 20;
+  static constexpr std::size_t STEP = std::size_t{2} << 20;
   void step(const char* p);
 
   MemoryWarmer* warmer_ = nullptr;
