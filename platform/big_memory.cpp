@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/quiet_thread.h"
+
 namespace koram {
 
 namespace {
@@ -94,7 +96,7 @@ void big_free(void* p, std::size_t bytes) noexcept {
 
 MemoryWarmer::MemoryWarmer() {
   try {
-    thread_ = std::thread([this] { run(); });
+    thread_ = start_quiet_thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread: warm() does nothing.
   }

@@ -22,6 +22,7 @@
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
 #include "platform/file_error.h"
+#include "platform/quiet_thread.h"
 
 namespace koram {
 namespace {
@@ -350,7 +351,7 @@ class OldCacheDrop {
     if (held == nullptr || fstat(held->fd(), &st) != 0 || st.st_size < WORTH) return;
     const int fd = held->fd();
     try {
-      thread_ = std::thread([fd] { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+      thread_ = start_quiet_thread([fd] { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
     } catch (const std::system_error&) {
       // No thread: the close frees them.
     }
