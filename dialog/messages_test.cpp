@@ -11,10 +11,11 @@
 #include "platform/cp437.h"
 #include "platform/dosfile.h"
 #include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
+#include "platform/testing/test_clock.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
-#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {
@@ -133,8 +134,8 @@ TEST(YesNo, AnswersFollowTheCapitalLetter) {
   EXPECT_FALSE(answer_yes_default(0x316E));  // n
   EXPECT_TRUE(answer_yes_default(key::ENTER));
   EXPECT_TRUE(answer_yes_default(0x1E61));
-  EXPECT_TRUE(answer_no_default(0x1559));   // Y
-  EXPECT_TRUE(answer_no_default(0x1579));   // y
+  EXPECT_TRUE(answer_no_default(0x1559));  // Y
+  EXPECT_TRUE(answer_no_default(0x1579));  // y
   EXPECT_FALSE(answer_no_default(key::ENTER));
   EXPECT_FALSE(answer_no_default(key::ESC));
 }

@@ -14,6 +14,7 @@
 #include "config/configuration.h"
 #include "platform/keys.h"
 #include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
 #include "platform/testing/test_clock.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/lock_holder.h"

@@ -10,6 +10,7 @@
 
 #include "filelist/header.h"
 #include "platform/help.h"
+#include "platform/testing/screen_text.h"
 #include "screen/file_area.h"
 #include "tests/screen/area_screen_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/screen_text.h"
 #include "tests/screen/area_screen_fixture.h"
 
 namespace koram {
@@ -16,8 +17,6 @@ using area_screen_test::entry_line;
 using area_screen_test::hex;
 using area_screen_test::numbered_entries;
 using area_screen_test::text_of;
-
-
 
 class FileAreaScreen : public AreaScreen {
  protected:

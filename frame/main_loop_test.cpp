@@ -5,11 +5,12 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "config/configuration.h"
 #include "areas/bbs_location.h"
+#include "config/configuration.h"
 #include "platform/keys.h"
-#include "tests/support/recording_console.h"
+#include "platform/testing/screen_text.h"
 #include "tests/frame/bbs_fixture.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {

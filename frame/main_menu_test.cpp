@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "config/configuration.h"
 #include "areas/bbs_location.h"
+#include "config/configuration.h"
 #include "platform/keys.h"
-#include "tests/support/recording_console.h"
+#include "platform/testing/screen_text.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/frame/bbs_fixture.h"
+#include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
@@ -54,9 +55,7 @@ std::string sample_list(const std::string& tag) {
 
 class MainMenu : public ::testing::Test {
  protected:
-  void SetUp() override {
-    default_configuration(config);
-  }
+  void SetUp() override { default_configuration(config); }
   void set_area_count(int n) { work.areas = test::numbered_areas(n, "C:\\NOWHERE\\"); }
 
   int run(std::initializer_list<Key> keys) {

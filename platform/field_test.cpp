@@ -6,8 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/testing/headless.h"
 #include "platform/help.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
 #include "tests/support/recording_console.h"
 
 namespace koram {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,8 +14,8 @@ namespace koram {
 namespace {
 
 using test_support::blanks;
-using test_support::TempDir;
 using test_support::repeat;
+using test_support::TempDir;
 std::string padded(std::string_view s, int width) {
   return std::string(s) + blanks(width - static_cast<int>(s.size()));
 }

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "platform/testing/headless.h"
 #include "platform/help.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
 #include "tests/support/recording_console.h"
 
 namespace koram {

@@ -49,9 +49,4 @@ class CursorKeeper {
   bool was_visible_;
 };
 
-// A row of the screen as UTF-8 text (CP437 glyphs), trailing blanks kept.
-std::string screen_row_text(const Screen& s, int row);
-// The attributes of a row, two hex digits per cell.
-std::string screen_row_attrs(const Screen& s, int row);
-
 }  // namespace koram

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/config_menu.h"
 #include "config/configuration.h"
 #include "platform/keys.h"
+#include "platform/testing/screen_text.h"
+#include "screen/config_menu.h"
 #include "tests/screen/editor_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"

@@ -6,6 +6,7 @@
 
 #include "config/configuration.h"
 #include "platform/keys.h"
+#include "platform/testing/screen_text.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,6 +9,7 @@
 #include "platform/file_error.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "platform/testing/screen_text.h"
 #include "screen/config_menu.h"
 #include "tests/screen/editor_fixture.h"
 #include "tests/support/recording_console.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/screen_text.h"
 #include "screen/file_area.h"
 #include "tests/screen/search_view_fixture.h"
 
@@ -116,7 +117,8 @@ TEST_F(ScreenSearch, ThePromptWindow) {
 
 TEST_F(ScreenSearch, ZipStopsOnceAtEachEntryHoldingItAnywhere) {
   std::string text;
-  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, Key{0x2D78}, key::SPACE, key::ENTER}, "zip"));
+  EXPECT_TRUE(search(SearchScope::this_area, text,
+                     {key::ENTER, Key{0x2D78}, key::SPACE, key::ENTER}, "zip"));
   ASSERT_EQ(keys_read(), 7u);
   // Keys 0-3 typed the text; 4-6 answered the matches.
   EXPECT_EQ(selected_at(4), 1) << "the name column matches";
@@ -163,7 +165,8 @@ TEST_F(ScreenSearch, TheNextSearchOffersThePreviousTextInCapitals) {
   search(SearchScope::this_area, text, {key::ENTER, key::ESC}, "zip");
   ASSERT_EQ(open_list.view.selected, 1);
   // The field starts with "ZIP"; Enter searches again from the highlighted entry.
-  EXPECT_TRUE(search(SearchScope::this_area, text, {key::ENTER, key::ENTER, key::ENTER, key::ENTER}));
+  EXPECT_TRUE(
+      search(SearchScope::this_area, text, {key::ENTER, key::ENTER, key::ENTER, key::ENTER}));
   EXPECT_EQ(cells(screen_at(0), 13, 25, 29), "ZIP" + std::string(26, ' '));
   EXPECT_EQ(selected_at(1), 1);
   EXPECT_EQ(selected_at(2), 2);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/help.h"
+#include "platform/testing/screen_text.h"
 #include "tests/screen/search_view_fixture.h"
 
 namespace koram {
@@ -138,7 +139,8 @@ TEST_F(Viewer, EntryWithoutDescriptionShowsTenEmptyNumberedRowsAndNoMarks) {
 TEST_F(Viewer, AShortFirstLineFillsTheTitleWithBlanks) {
   load_entries(open_list, {"SHORT.ZIP\n"});
   EXPECT_EQ(run({key::ESC}), key::ESC);
-  EXPECT_EQ(cells(console_.at_key(0), 5, 0, 80), top_border("SHORT.ZIP" + std::string(22, ' '), false));
+  EXPECT_EQ(cells(console_.at_key(0), 5, 0, 80),
+            top_border("SHORT.ZIP" + std::string(22, ' '), false));
 }
 
 TEST_F(Viewer, FirstLineDescriptionAndContinuationLinesAreNumberedInOrder) {

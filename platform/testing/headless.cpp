@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/keyparse.h"
+#include "platform/testing/screen_text.h"
 #include "platform/testing/test_clock.h"
 
 namespace koram {

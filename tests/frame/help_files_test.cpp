@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/headless.h"
 #include "platform/help.h"
 #include "platform/keys.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -25,18 +26,12 @@ struct TopicCase {
   const char* heading;
 };
 constexpr TopicCase kTopics[] = {
-    {"%global functions%", "MAIN MENU"},
-    {"%area functions%", "FILE AREA SCREEN"},
-    {"%ltext search%", "TEXT SEARCH"},
-    {"%view%", "DESCRIPTION VIEWER"},
-    {"%cfg options%", "GENERAL OPTIONS"},
-    {"%cfg_options%", "LINES TO USE IN FILE_ID.DIZ"},
-    {"%colors%", "COLOUR EDITOR"},
-    {"%editor%", "AREA RECORD EDITOR"},
-    {"%copy file%", "COPY FILE"},
-    {"%copy tagged%", "COPY TAGGED FILES"},
-    {"%rename file%", "RENAME FILE"},
-    {"%edit%", "DESCRIPTION EDITOR"},
+    {"%global functions%", "MAIN MENU"},  {"%area functions%", "FILE AREA SCREEN"},
+    {"%ltext search%", "TEXT SEARCH"},    {"%view%", "DESCRIPTION VIEWER"},
+    {"%cfg options%", "GENERAL OPTIONS"}, {"%cfg_options%", "LINES TO USE IN FILE_ID.DIZ"},
+    {"%colors%", "COLOUR EDITOR"},        {"%editor%", "AREA RECORD EDITOR"},
+    {"%copy file%", "COPY FILE"},         {"%copy tagged%", "COPY TAGGED FILES"},
+    {"%rename file%", "RENAME FILE"},     {"%edit%", "DESCRIPTION EDITOR"},
 };
 
 using test_support::read_file;

@@ -16,19 +16,20 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/testing/headless.h"
+#include "platform/list_view.h"
 #include "platform/screen.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
+#include "platform/testing/test_clock.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/entry_text.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
-#include "platform/testing/test_clock.h"
 
 namespace koram::area_screen_test {
 

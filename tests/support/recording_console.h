@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/testing/headless.h"
 #include "platform/screen.h"
+#include "platform/testing/headless.h"
+#include "platform/testing/screen_text.h"
 
 namespace koram::test_support {
 
