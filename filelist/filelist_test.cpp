@@ -461,7 +461,8 @@ TEST(ReadFileList, ReadInBlocksGivesTheSameListAsTheWholeText) {
     constexpr std::uint64_t BIG = std::uint64_t{40} << 20;
     const std::pair<std::size_t, std::uint64_t> reads[] = {
         {1, 0}, {7, 0}, {301, t.size()}, {65536, t.size() / 3}, {65536, BIG}, {t.size(), 0}};
-    for (auto [step, file_bytes] : reads) {
+    for (const auto& [piece, file_bytes] : reads) {
+      const std::size_t step = piece;  // a lambda may not capture a binding here
       std::size_t at = 0;
       BlockReader read = [&](char* buffer, std::size_t size) {
         std::size_t n = std::min({size, step, t.size() - at});
