@@ -68,7 +68,9 @@ Deleted delete_moved_source(const std::string& path) {
 void mark_offline(file_entry& entry) { write_entry_field(entry, SIZE_COLUMN, OFFLINE_SIZE_TEXT); }
 
 // A run over the tagged entries: the view as it was, the highlight on the
-// first entry, and the walk down one entry at a time.
+// first entry, then down the list to each entry worked on, so that it is
+// always the highlighted one. The highlight passes the entries in between as
+// a walk one entry at a time would leave it, drawing at most a page.
 class TaggedWalk {
  public:
   explicit TaggedWalk(OpenList& open_list) : open_list_(open_list), saved_(open_list.view) {}
@@ -76,16 +78,13 @@ class TaggedWalk {
   void start() {
     if (open_list_.view.selected != 0 && list_home(open_list_.view)) draw_rows(open_list_);
   }
-  // Esc typed meanwhile stops the run; any other key waiting is dropped.
-  bool stopped() {
-    if (!key_waiting()) return false;
-    if (read_key() != key::ESC) return false;
+  // Moves the highlight down to entry i. False when Esc was typed meanwhile:
+  // the run stops there (any other key waiting is dropped).
+  bool reach(std::int32_t i) {
+    move_highlight_to(open_list_, i);
+    if (!key_waiting() || read_key() != key::ESC) return true;
     draw_rows(open_list_);
-    return true;
-  }
-  void next() {
-    if (open_list_.view.selected < open_list_.view.last)
-      move_highlight(open_list_, Direction::down);
+    return false;
   }
   void finish() {
     open_list_.view = saved_;
@@ -96,6 +95,9 @@ class TaggedWalk {
   OpenList& open_list_;
   list_view saved_;
 };
+
+// Entries a run copies: tagged and not offline.
+bool to_copy(const file_entry& entry) { return entry.tag == 1 && !entry_offline(entry); }
 
 file_entry& current(OpenList& open_list) {
   return open_list.list.entries[static_cast<std::size_t>(open_list.view.selected)];
@@ -151,16 +153,14 @@ bool copy_tagged_to_directory(OpenList& open_list, const AreaTable& areas, int a
   walk.start();
   FileLocator locator(areas, area);
   for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
-    if (walk.stopped()) return false;
     file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (entry.tag == 1 && !entry_offline(entry)) {
-      const CopyPaths paths = paths_for(entry, locator, *destination);
-      if (copy_file_with_progress(paths.source, paths.target)) {
-        entry.tag = 0;
-        draw_current_row(open_list);
-      }
+    if (!to_copy(entry)) continue;
+    if (!walk.reach(i)) return false;
+    const CopyPaths paths = paths_for(entry, locator, *destination);
+    if (copy_file_with_progress(paths.source, paths.target)) {
+      entry.tag = 0;
+      draw_current_row(open_list);
     }
-    walk.next();
   }
   walk.finish();
   return true;
@@ -187,21 +187,19 @@ bool move_tagged_offline(OpenList& open_list, const AreaTable& areas, int area) 
   FileLocator locator(areas, area);
   bool marked = false;
   for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
-    if (walk.stopped()) return marked;
     file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (entry.tag == 1 && !entry_offline(entry)) {
-      const CopyPaths paths = paths_for(entry, locator, *destination);
-      // An entry is marked only when its file has left the area; one whose
-      // file stays keeps its size and its tag.
-      if (copy_file_with_progress(paths.source, paths.target) &&
-          delete_moved_source(paths.source) == Deleted::yes) {
-        mark_offline(entry);
-        entry.tag = 0;
-        marked = true;
-        draw_current_row(open_list);
-      }
+    if (!to_copy(entry)) continue;
+    if (!walk.reach(i)) return marked;
+    const CopyPaths paths = paths_for(entry, locator, *destination);
+    // An entry is marked only when its file has left the area; one whose
+    // file stays keeps its size and its tag.
+    if (copy_file_with_progress(paths.source, paths.target) &&
+        delete_moved_source(paths.source) == Deleted::yes) {
+      mark_offline(entry);
+      entry.tag = 0;
+      marked = true;
+      draw_current_row(open_list);
     }
-    walk.next();
     if (copy_write_failed) break;
   }
   walk.finish();
