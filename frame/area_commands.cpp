@@ -9,10 +9,14 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
+#include "fileops/copy_to_directory.h"
+#include "fileops/date_marking.h"
+#include "fileops/rename.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/help.h"
@@ -85,6 +89,17 @@ constexpr std::array<SummaryLine, 4> PAGE_2 = {{
      {{{0, "<ENTER>"}, {39, "X"}, {-1, ""}, {-1, ""}}}},
 }};
 // clang-format on
+
+// The key of Alt with a letter: the letter's scan code alone.
+constexpr Key alt(char capital) { return static_cast<Key>(key::letter(capital) & 0xFF00); }
+
+// What a CD-ROM area answers to the commands it refuses before they start.
+const char* cdrom_refusal(Key k) {
+  if (key::is_letter(k, 'D') || k == alt('D')) return "Cannot Delete files off of CD-ROM";
+  if (key::is_letter(k, 'M') || k == alt('M') || key::is_letter(k, 'O') || k == alt('O'))
+    return "Cannot Move files off of CD-ROM";
+  return nullptr;
+}
 
 }  // namespace
 
@@ -181,10 +196,27 @@ bool AreaCommandLoop::act(Key k) {
     default:
       break;
   }
-  // Letter commands, in either case. The keys of the commands not in this
-  // list (A, C, D, E, F, K, M, N, O, R, V, their Alt forms, F1-F10, Alt-F1 -
-  // Alt-F10, Ctrl-D) do nothing here.
-  if (key::is_letter(k, 'T')) {
+  if (has_entries && work_.areas.at(area_).kind == AREA_CDROM) {
+    if (const char* refusal = cdrom_refusal(k)) {
+      report_error(refusal, "", false);
+      return true;
+    }
+  }
+  // The commands with Alt, then the letter commands in either case. The keys
+  // of the commands not in this list (A, D, E, F, M, R, V, their Alt forms,
+  // F1-F10, Alt-F1 - Alt-F10, Ctrl-D) do nothing here.
+  AreaTable& areas = work_.areas;
+  if (k == alt('C')) {
+    if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
+  } else if (k == alt('O')) {
+    if (has_entries) command_answered(move_tagged_offline(open_list, areas, area_), 2);
+  } else if (k == alt('K')) {
+    if (has_entries) {
+      const DateMarking marking = mark_date_tagged(open_list, areas, area_);
+      // Entries marked before the run stopped are changes all the same.
+      command_answered(marking.finished || marking.marked > 0, 1);
+    }
+  } else if (key::is_letter(k, 'T')) {
     if (has_entries) text_search(open_list, SearchScope::this_area, search_text_);
   } else if (key::is_letter(k, 'S')) {
     if (has_entries) {
@@ -193,6 +225,14 @@ bool AreaCommandLoop::act(Key k) {
     }
   } else if (key::is_letter(k, 'H')) {
     header_command();
+  } else if (key::is_letter(k, 'C')) {
+    if (has_entries) copy_file_to_directory(open_list, areas, area_, false);
+  } else if (key::is_letter(k, 'O')) {
+    if (has_entries) command_answered(move_file_offline(open_list, areas, area_), 2);
+  } else if (key::is_letter(k, 'N')) {
+    command_answered(rename_file(open_list, areas, area_), 1);
+  } else if (key::is_letter(k, 'K')) {
+    if (has_entries) command_answered(mark_date_file(open_list, areas, area_), 1);
   } else if (key::is_letter(k, 'X')) {
     summary_page_ = summary_page_ == 1 ? 2 : 1;
     show_key_summary(work_.areas, area_, summary_page_);

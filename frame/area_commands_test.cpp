@@ -324,6 +324,74 @@ TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
   work.open_list.list.clear();
 }
 
+TEST_F(AreaCommands, ACdRomAreaRefusesDeletingMovingAndRenaming) {
+  const area_entry cdrom[] = {{"CD files", "C:\\FILES\\", "C:\\FILES\\KOFILES.BBS", AREA_CDROM}};
+  Workspace cd{AreaTable(cdrom, test::AreaDir::location()), {}};
+  write_three();
+  const char* const no_delete = "Cannot Delete files off of CD-ROM";
+  const char* const no_move = "Cannot Move files off of CD-ROM";
+  const std::pair<Key, const char*> refused[] = {
+      {ch('D'), no_delete}, {ch('d'), no_delete},
+      {0x2000, no_delete},  {ch('M'), no_move},
+      {ch('m'), no_move},   {0x3200, no_move},
+      {ch('O'), no_move},   {ch('o'), no_move},
+      {0x1800, no_move},    {ch('N'), "Cannot rename file on CD-ROM"}};
+  for (const auto& [k, message] : refused) {
+    SCOPED_TRACE(message);
+    backend_->seen.clear();
+    keys({k, key::ENTER, key::ESC});
+    enter_area(cd, 0);
+    EXPECT_EQ(backend_->keys_left(), 0u);
+    EXPECT_NE(screen_row_text(at_key(1), 11).find(message), std::string::npos)
+        << screen_text_of(at_key(1));
+    EXPECT_EQ(questions_seen(), 0);
+    EXPECT_EQ(list_bytes(), original_);
+  }
+  // C and K still ask their questions there.
+  for (const auto& [k, asked] : {std::pair<Key, const char*>{ch('C'), "Copy: To which"},
+                                 {ch('K'), "Mark with <T>oday's date"}}) {
+    SCOPED_TRACE(asked);
+    backend_->seen.clear();
+    keys({k, key::ESC, key::ESC});
+    enter_area(cd, 0);
+    EXPECT_NE(screen_text_of(at_key(1)).find(asked), std::string::npos);
+    EXPECT_EQ(screen_text_of(at_key(1)).find("CD-ROM"), std::string::npos);
+  }
+}
+
+TEST_F(AreaCommands, FileCommandsMarkTheListChanged) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // before Esc
+    bool asks;
+  };
+  // ALPHA.ZIP is on disk, MIKE.LZH is not.
+  const Case cases[] = {
+      {"K then Esc marks nothing", {ch('k'), key::ESC}, false},
+      {"K then T", {ch('k'), ch('t')}, true},
+      {"Alt-K then F stopped after marking one",
+       {key::DOWN, key::SPACE, key::SPACE, 0x2500, ch('f')},
+       true},
+      {"C copies and changes no entry", {key::DOWN, ch('c'), ch('D'), ch(':'), key::ENTER}, false},
+      {"O marks offline", {key::DOWN, ch('o'), ch('D'), ch(':'), key::ENTER}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_three();
+    test::AreaDir::write(dir.drive_path('C', "FILES/ALPHA.ZIP"), "alpha");
+    std::filesystem::remove(dir.drive_path('D', "ALPHA.ZIP"));
+    backend_->seen.clear();
+    for (Key k : c.keys) keys({k});
+    keys({key::ESC});
+    if (c.asks) keys({ch('n')});
+    enter_area(work, 0);
+    EXPECT_EQ(backend_->keys_left(), 0u);
+    EXPECT_EQ(questions_seen(), c.asks ? 1 : 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.drive_path('C', "FILES/ALPHA.ZIP")));
+  EXPECT_EQ(test_support::read_file(dir.drive_path('D', "ALPHA.ZIP")), "alpha");
+}
+
 TEST_F(AreaCommands, EmptyListShowsNothingToView) {
   write_list({"Header only"});
   keys({key::ENTER, ch('t'), ch('S'), key::ESC});

@@ -86,6 +86,12 @@ void draw_rows(const OpenList& open_list) {
   });
 }
 
+void draw_current_row(const OpenList& open_list) {
+  if (current_list_window == nullptr) return;
+  const list_view& v = open_list.view;
+  draw_one(current_list_window->window(), open_list.list, v.row, v.selected, true);
+}
+
 void move_highlight(OpenList& open_list, Direction direction) {
   if (current_list_window == nullptr) {
     list_step_view(open_list.view, direction);

@@ -53,6 +53,8 @@ std::string file_row(const FileList& list, std::int32_t i);
 
 // Redraws every row of the list window, the current entry highlighted.
 void draw_rows(const OpenList& open_list);
+// Redraws the highlighted row alone, after a command changed its entry.
+void draw_current_row(const OpenList& open_list);
 // Moves the highlight one entry down or up, scrolling the window by
 // one row at its edge and drawing only the newly highlighted row. The caller
 // checks the bound first.

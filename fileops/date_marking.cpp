@@ -1,0 +1,73 @@
+#include "fileops/date_marking.h"
+
+#include <ctime>
+#include <string>
+
+#include "config/configuration.h"
+#include "fileops/entry_field.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/findfile.h"
+#include "platform/window.h"
+#include "screen/file_area.h"
+
+namespace koram {
+
+Key ask_date_kind() {
+  Window w(10, 22, 41, 3, colour_status(), colour_status(), Border::single_line, true);
+  w.put(1, 1, "Mark with <T>oday's date or <F>ile date");
+  return read_key();
+}
+
+bool mark_date(OpenList& open_list, FileLocator& locator, Key answer, std::int32_t entry) {
+  if (entry < 0 || entry > open_list.list.last_entry()) return false;
+  file_entry& e = open_list.list.entries[static_cast<std::size_t>(entry)];
+  std::string text;
+  if (key::is_letter(answer, 'T')) {
+    text = date_text(local_now());
+  } else if (key::is_letter(answer, 'F')) {
+    std::string path;
+    if (!locator.find(e.lines[0], path)) return false;
+    FindFile find;
+    if (!find.first(path)) return false;
+    std::tm t{};
+    const std::time_t mtime = find.data().mtime;
+    localtime_r(&mtime, &t);
+    text = date_text(t);
+  } else {
+    return false;
+  }
+  write_entry_field(e, DATE_COLUMN, text);
+  return true;
+}
+
+bool mark_date_file(OpenList& open_list, const AreaTable& areas, int area) {
+  if (open_list.list.last_entry() < 0) return false;
+  const Key answer = ask_date_kind();
+  FileLocator locator(areas, area);
+  if (!mark_date(open_list, locator, answer, open_list.view.selected)) return false;
+  draw_current_row(open_list);
+  return true;
+}
+
+DateMarking mark_date_tagged(OpenList& open_list, const AreaTable& areas, int area) {
+  DateMarking result;
+  const Key answer = ask_date_kind();
+  FileLocator locator(areas, area);
+  for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
+    file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
+    if (entry.tag != 1) continue;
+    if (!mark_date(open_list, locator, answer, i)) {
+      // What was marked stays so and is shown; the rest keep their tags.
+      if (result.marked > 0) draw_rows(open_list);
+      return result;
+    }
+    entry.tag = 0;
+    ++result.marked;
+  }
+  draw_rows(open_list);
+  result.finished = true;
+  return result;
+}
+
+}  // namespace koram
