@@ -7,6 +7,7 @@
 
 #include "config/configuration.h"
 #include "platform/keys.h"
+#include "platform/testing/screen_text.h"
 #include "tests/fileops/fileops_fixture.h"
 #include "tests/support/lock_holder.h"
 
