@@ -1,0 +1,162 @@
+#include "fileops/delete_remove.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "config/configuration.h"
+#include "dialog/messages.h"
+#include "filelist/locator.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/file_actions.h"
+#include "platform/file_error.h"
+#include "platform/keys.h"
+#include "platform/list_view.h"
+#include "platform/window.h"
+#include "screen/file_area.h"
+
+namespace koram {
+
+namespace {
+
+constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
+
+// The question of a mode and the key that answered it.
+Key ask(const file_entry& entry, RemoveMode mode) {
+  Window w(12, 0, 78, 3, colour_error(), colour_error(), Border::single_line, true);
+  w.title_top("[ ESC to quit ]", Align::left, colour_error());
+  const std::string name(name_column(entry.lines[0]));
+  char text[96];
+  switch (mode) {
+    case mode_delete:
+    case mode_remove:
+      std::snprintf(text, sizeof text, "\n               %s %-12.12s? [Y/n]",
+                    mode == mode_delete ? "Delete" : "Remove", name.c_str());
+      w.print(text);
+      break;
+    default: {
+      std::string_view first = entry.lines[0];
+      first = first.substr(0, first.find_first_of(std::string_view("\x02\n", 2)));
+      w.put(0, 1, first);
+      w.move_cursor(0, 0);
+      w.print("\n\n Not found in directory. Remove from KOFILES.BBS? [Y/n/o]");
+      break;
+    }
+  }
+  return read_key();
+}
+
+}  // namespace
+
+void remove_entry(OpenList& open_list) {
+  FileList& list = open_list.list;
+  list_view& v = open_list.view;
+  const std::int32_t last = list.last_entry();
+  const std::int32_t index = v.selected;
+  if (index < 0 || index > last) return;
+  list.entries.erase(list.entries.begin() + index);
+  if (last == 0) {
+    // The only entry went: the view of an empty list, not a highlight on
+    // entry -1.
+    v = fresh_list_view(-1);
+    return;
+  }
+  if (last <= LIST_ROWS - 1) {
+    --v.bottom;
+    if (index == last) {
+      --v.row;
+      --v.selected;
+    }
+  } else if (v.top >= last - (LIST_ROWS - 1)) {
+    --v.top;
+    --v.bottom;
+    --v.selected;
+  }
+  v.last = last - 1;
+}
+
+DeleteResult delete_file_waiting(std::string_view path, int& err) {
+  for (;;) {
+    // Holding the file with no sharing shows whether another program has it
+    // open (a download in progress), which on Linux would not stop the
+    // delete itself.
+    DosFile held;
+    if (!held.open(path, Access::read, Share::deny_all) && held.in_use()) {
+      if (!wait_in_use(path, "remove")) return DeleteResult::aborted;
+      continue;
+    }
+    if (delete_file(path, err)) return DeleteResult::deleted;
+    return DeleteResult::failed;
+  }
+}
+
+int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
+                          RemoveMode mode) {
+  FileList& list = open_list.list;
+  const std::int32_t index = open_list.view.selected;
+  if (index < 0 || index > list.last_entry()) return 0;
+  file_entry& entry = list.entries[static_cast<std::size_t>(index)];
+
+  if (mode != mode_moved) {
+    const Key k = ask(entry, mode);
+    const unsigned char c = key::ascii(k);
+    if (k == key::ESC) return -1;
+    if (c == 'n' || c == 'N') return 0;
+    if (mode == mode_not_found && (c == 'o' || c == 'O')) {
+      return write_column(entry, SIZE_COLUMN, OFFLINE_TEXT) ? 1 : 0;
+    }
+  }
+
+  if (mode == mode_delete) {
+    std::string path;
+    locate_file(open_list, areas, area, path);
+    int err = 0;
+    switch (delete_file_waiting(path, err)) {
+      case DeleteResult::deleted:
+        break;
+      case DeleteResult::aborted:
+        return 0;
+      case DeleteResult::failed:
+        report_error(path, error_text(err), false);
+        return 0;
+    }
+  }
+  remove_entry(open_list);
+  return 1;
+}
+
+bool delete_or_remove_tagged(OpenList& open_list, const AreaTable& areas, int area,
+                             RemoveMode mode) {
+  list_view& v = open_list.view;
+  const list_view saved = v;
+  if (v.selected != 0 && list_home(v)) draw_rows(open_list);
+
+  bool removed = false;
+  while (open_list.list.last_entry() >= 0) {
+    const std::int32_t index = v.selected;
+    const bool is_last = index == open_list.list.last_entry();
+    if (open_list.list.entries[static_cast<std::size_t>(index)].tag != 1) {
+      if (is_last) break;
+      move_highlight(open_list, Direction::down);
+      continue;
+    }
+    const int answer = delete_or_remove_file(open_list, areas, area, mode);
+    if (answer == 1) {
+      removed = true;
+      draw_rows(open_list);
+      if (is_last) break;
+    } else if (answer == 0) {
+      if (is_last) break;
+      move_highlight(open_list, Direction::down);
+    } else {
+      draw_rows(open_list);
+      return removed;
+    }
+  }
+  restore_list_view(open_list, saved);
+  draw_rows(open_list);
+  return removed;
+}
+
+}  // namespace koram
