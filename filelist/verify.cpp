@@ -42,7 +42,8 @@ bool verify_silently(OpenList& open_list, const AreaTable& areas, int area, bool
 
 }  // namespace
 
-bool verify_entry(file_entry& entry, FileLocator& locator) {
+bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing) {
+  if (missing != nullptr) *missing = false;
   std::string_view first = entry.lines[0];
   if (!first.empty() && first.back() == '\n') first.remove_suffix(1);
   if (first.size() < SIZE_COLUMN + SIZE_TEXT_WIDTH) return false;
@@ -51,7 +52,10 @@ bool verify_entry(file_entry& entry, FileLocator& locator) {
 
   std::string full_path;
   std::int64_t size = 0;
-  if (!locator.find(entry.lines[0], full_path, &size)) return false;
+  if (!locator.find(entry.lines[0], full_path, &size)) {
+    if (missing != nullptr) *missing = true;
+    return false;
+  }
   const std::string text =
       format_size_text(static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)));
   if (text.size() != SIZE_TEXT_WIDTH || same_ignoring_case(text, column)) return false;
