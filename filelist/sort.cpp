@@ -325,7 +325,11 @@ std::optional<SortOrder> sort_order_for_key(Key k) {
 }
 
 int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order) {
-  return compare(make_key(first_line(a), order), make_key(first_line(b), order));
+  return compare_sort_lines(first_line(a), first_line(b), order);
+}
+
+int compare_sort_lines(std::string_view a, std::string_view b, SortOrder order) {
+  return compare(make_key(a, order), make_key(b, order));
 }
 
 namespace {

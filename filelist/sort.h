@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "filelist/filelist.h"
@@ -29,6 +30,8 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
 // Comparison of two entries' sort keys: negative, 0 or positive as a sorts
 // before, with or after b in ascending order (file name or date).
 int compare_sort_keys(const file_entry& a, const file_entry& b, SortOrder order);
+// The same for two first lines as they stand in a list file.
+int compare_sort_lines(std::string_view a, std::string_view b, SortOrder order);
 
 // The order the configuration's default_sort names: 0 descending date,
 // 1 file name, 2 ascending date (another value is taken as file name).

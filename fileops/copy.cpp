@@ -219,7 +219,15 @@ bool copy_over(DosFile& src, const FileIdentity& source_id, std::string_view sou
 
 }  // namespace
 
-bool copy_file_with_progress(std::string_view source, std::string_view target) {
+bool ask_overwrite_file(std::string_view source, std::string_view target) {
+  FileIdentity source_id;
+  int err = 0;
+  file_identity(source, source_id, err);
+  return ask_overwrite(source, source_id, target);
+}
+
+bool copy_file_with_progress(std::string_view source, std::string_view target,
+                             ExistingTarget existing) {
   copy_write_failed = false;
 
   DosFile src;
@@ -253,7 +261,7 @@ bool copy_file_with_progress(std::string_view source, std::string_view target) {
     copy_write_failed = true;
     return false;
   }
-  if (!ask_overwrite(source, source_id, target)) return false;
+  if (existing == ExistingTarget::ask && !ask_overwrite(source, source_id, target)) return false;
   return copy_over(src, source_id, source, target);
 }
 

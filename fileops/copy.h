@@ -25,10 +25,20 @@ extern bool copy_write_failed;
 // buffer taken for a copy).
 constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
 
+// What the copy does with a target that exists: asks first, or replaces it
+// without asking because the caller has asked already.
+enum class ExistingTarget { ask, replace };
+
 // Source and target are full DOS paths. True when the target now holds a
 // full copy of the source; false when the copy was refused, answered no,
 // failed (reported) or had no memory.
-bool copy_file_with_progress(std::string_view source, std::string_view target);
+bool copy_file_with_progress(std::string_view source, std::string_view target,
+                             ExistingTarget existing = ExistingTarget::ask);
+
+// The overwrite question over two existing files, each shown with its name,
+// date and time and size: "File exists. Overwrite file? [y/N]". True only for
+// y or Y.
+bool ask_overwrite_file(std::string_view source, std::string_view target);
 
 // The percentage shown after copied of length bytes (whole numbers, counted
 // in 64 bits); 100 for a source of no length.

@@ -49,6 +49,16 @@ bool rename_file(std::string_view from, std::string_view to, int& err) {
   return true;
 }
 
+bool rename_replacing(std::string_view from, std::string_view to, int& err) {
+  std::string src, dst;
+  if (!translate_path(from, src, err) || !translate_path(to, dst, err)) return false;
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
 bool delete_file(std::string_view path, int& err) {
   std::string host;
   if (!translate_path(path, host, err)) return false;

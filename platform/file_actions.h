@@ -8,6 +8,9 @@ namespace koram {
 
 // Rename that never replaces: an existing target gives EACCES.
 bool rename_file(std::string_view from, std::string_view to, int& err);
+// Rename that replaces an existing target in one step, so the name never
+// stands empty; EXDEV when the two lie on different file systems.
+bool rename_replacing(std::string_view from, std::string_view to, int& err);
 bool delete_file(std::string_view path, int& err);
 bool make_directory(std::string_view path, int& err);
 bool file_exists(std::string_view path);
