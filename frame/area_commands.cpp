@@ -16,7 +16,10 @@
 #include "filelist/sort.h"
 #include "fileops/copy_to_directory.h"
 #include "fileops/date_marking.h"
+#include "fileops/delete_remove.h"
+#include "fileops/move_area.h"
 #include "fileops/rename.h"
+#include "fileops/verify_pass.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/help.h"
@@ -203,13 +206,20 @@ bool AreaCommandLoop::act(Key k) {
     }
   }
   // The commands with Alt, then the letter commands in either case. The keys
-  // of the commands not in this list (A, D, E, F, M, R, V, their Alt forms,
-  // F1-F10, Alt-F1 - Alt-F10, Ctrl-D) do nothing here.
+  // of the commands not in this list (A, E, F, their Alt forms, F1-F10,
+  // Alt-F1 - Alt-F10, Ctrl-D) do nothing here.
   AreaTable& areas = work_.areas;
   if (k == alt('C')) {
     if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
   } else if (k == alt('O')) {
     if (has_entries) command_answered(move_tagged_offline(open_list, areas, area_), 2);
+  } else if (k == alt('D') || k == alt('R')) {
+    if (has_entries)
+      command_answered(delete_or_remove_tagged(open_list, areas, area_,
+                                               k == alt('D') ? mode_delete : mode_remove),
+                       2);
+  } else if (k == alt('M')) {
+    if (has_entries) command_answered(move_tagged_to_area(open_list, areas, area_), 2);
   } else if (k == alt('K')) {
     if (has_entries) {
       const DateMarking marking = mark_date_tagged(open_list, areas, area_);
@@ -223,6 +233,17 @@ bool AreaCommandLoop::act(Key k) {
       command_answered(sort_file_list(open_list, std::nullopt, false), 1);
       draw_rows(open_list);
     }
+  } else if (key::is_letter(k, 'D') || key::is_letter(k, 'R')) {
+    if (has_entries) {
+      const int answer = delete_or_remove_file(open_list, areas, area_,
+                                               key::is_letter(k, 'D') ? mode_delete : mode_remove);
+      command_answered(answer == 1, 2);
+      draw_rows(open_list);
+    }
+  } else if (key::is_letter(k, 'M')) {
+    if (has_entries) command_answered(move_file_to_area(open_list, areas, area_), 2);
+  } else if (key::is_letter(k, 'V')) {
+    if (has_entries) command_answered(verify_sizes_on_screen(open_list, areas, area_), 2);
   } else if (key::is_letter(k, 'H')) {
     header_command();
   } else if (key::is_letter(k, 'C')) {
