@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -390,6 +391,61 @@ TEST_F(AreaCommands, FileCommandsMarkTheListChanged) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.drive_path('C', "FILES/ALPHA.ZIP")));
   EXPECT_EQ(test_support::read_file(dir.drive_path('D', "ALPHA.ZIP")), "alpha");
+}
+
+TEST_F(AreaCommands, DeleteRemoveAndVerifyKeys) {
+  const std::string zulu = entry_line("ZULU.ZIP", "12345,678", "03-04-95",
+                                      "Last by name\x02"
+                                      "more");
+  const std::string zulu_offline = entry_line("ZULU.ZIP", "OFFLINE", "03-04-95",
+                                              "Last by name\x02"
+                                              "more");
+  const std::string alpha = entry_line("ALPHA.ZIP", "1,234", "01-02-94", "First by name");
+  const std::string mike = entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle");
+  const auto list_of = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out + "\x1A";
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // then Esc and, when asked, Y
+    std::string saved;      // empty: no save question
+    const char* total;      // on the status window before Esc
+    bool alpha_file;
+  };
+  // ZULU.ZIP's file is missing, ALPHA.ZIP's holds 1,234 bytes.
+  const std::vector<Case> cases = {
+      {"R removes the highlighted entry", {ch('r'), ch('y')}, list_of({alpha, mike}), "1,234",
+       true},
+      {"D deletes the file and the entry", {key::DOWN, ch('D'), key::ENTER},
+       list_of({zulu, mike}), "12,345,678", false},
+      {"D on a missing file keeps the entry and asks nothing on leaving",
+       {ch('d'), ch('y'), key::ENTER}, "", "12,346,912", true},
+      {"Alt-D over the tagged entries", {key::DOWN, key::SPACE, key::ALT_D, ch('y')},
+       list_of({zulu, mike}), "12,345,678", false},
+      {"Alt-R over the tagged entries", {key::SPACE, key::SPACE, key::ALT_R, ch('y'), ch('y')},
+       list_of({mike}), "0", true},
+      {"V answered o marks the missing file offline", {ch('v'), ch('o')},
+       list_of({zulu_offline, alpha, mike}), "1,234", true},
+  };
+  for (const Case& c : cases) {
+    write_three();
+    test::AreaDir::write(dir.drive_path('C', "FILES/ALPHA.ZIP"), std::string(1234, 'a'));
+    backend_->seen.clear();
+    for (Key k : c.keys) backend_->push_key(k);
+    backend_->push_key(key::ESC);
+    if (!c.saved.empty()) backend_->push_key(ch('Y'));
+    enter_area(work, 0);
+    EXPECT_EQ(backend_->keys_left(), 0u) << c.what;
+    EXPECT_EQ(list_bytes(), c.saved.empty() ? original_ : c.saved) << c.what;
+    EXPECT_EQ(questions_seen(), c.saved.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(text_of(at_key(c.keys.size()), 2).substr(0, 13 + std::strlen(c.total)),
+              std::string("Total bytes: ") + c.total)
+        << c.what;
+    EXPECT_EQ(std::filesystem::exists(dir.drive_path('C', "FILES/ALPHA.ZIP")), c.alpha_file)
+        << c.what;
+  }
 }
 
 TEST_F(AreaCommands, EmptyListShowsNothingToView) {
