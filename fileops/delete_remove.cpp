@@ -91,8 +91,7 @@ DeleteResult delete_file_waiting(std::string_view path, int& err) {
   }
 }
 
-int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
-                          RemoveMode mode) {
+int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area, RemoveMode mode) {
   FileList& list = open_list.list;
   const std::int32_t index = open_list.view.selected;
   if (index < 0 || index > list.last_entry()) return 0;

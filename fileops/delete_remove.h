@@ -43,8 +43,7 @@ DeleteResult delete_file_waiting(std::string_view path, int& err);
 // offline), 0 when nothing happened (an answer no, or a file that could not
 // be deleted, reported), -1 when the question was left with Esc. The caller
 // redraws the rows.
-int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
-                          RemoveMode mode);
+int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area, RemoveMode mode);
 
 // Alt-D (mode_delete) and Alt-R (mode_remove): asks for every tagged entry
 // from the first one down, and stops at Esc. True when an entry was removed.

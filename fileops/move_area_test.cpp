@@ -139,8 +139,7 @@ TEST_F(MoveArea, Refusals) {
       {"the same area", {key::ENTER}, SOURCE, "Cannot move to same file area"},
       {"a CD-ROM area", {key::ENTER}, CDROM, "Cannot Move files onto CD-ROM"},
       {"a missing list not created", {ch('n')}, NO_LIST, nullptr},
-      {"two areas sharing a directory", {key::ENTER}, SHARED_DIR,
-       "Cannot move a file onto itself"},
+      {"two areas sharing a directory", {key::ENTER}, SHARED_DIR, "Cannot move a file onto itself"},
   };
   for (const Case& c : cases) {
     load({this_, this_more_});
@@ -266,8 +265,11 @@ TEST_F(MoveArea, AltMMovesEveryTaggedEntryAndNeverRetriesOne) {
   EXPECT_TRUE(move_tagged_to_area(open_, areas_, SOURCE));
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(names(), (std::vector<std::string>{"A1.ZIP", "D4.ZIP"}));
+  // Alt-M's MOVE window is in the status colour.
+  EXPECT_EQ(screen_row_attrs(at_key(0), 21).substr(2, 2), test_support::hex(colour_status()));
   EXPECT_EQ(read("OTHER/KOFILES.BBS"), dos_list({lines[1], lines[2], lines[4], zeta_}));
-  for (const char* n : {"B2.ZIP", "C3.ZIP", "E5.ZIP"}) EXPECT_TRUE(std::filesystem::exists(c_path(std::string("OTHER/") + n)));
+  for (const char* n : {"B2.ZIP", "C3.ZIP", "E5.ZIP"})
+    EXPECT_TRUE(std::filesystem::exists(c_path(std::string("OTHER/") + n)));
   // The view comes back, kept on the shorter list.
   EXPECT_EQ(open_.view.selected, 1);
 
@@ -293,14 +295,15 @@ TEST_F(MoveArea, AltMMovesEveryTaggedEntryAndNeverRetriesOne) {
 }
 
 TEST_F(MoveArea, AcrossFileSystemsTheFileIsCopiedThenDeleted) {
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (::stat(dir.root().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
       here.st_dev == shm.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
   test_support::TempDir far("/dev/shm/koram-far");
   // Drive D: on the other file system.
-  test_support::ScopedEnv drives(
-      "KORAM_DRIVES", ("C=" + c_path("").string() + ";D=" + far.path()).c_str());
+  test_support::ScopedEnv drives("KORAM_DRIVES",
+                                 ("C=" + c_path("").string() + ";D=" + far.path()).c_str());
   far.mkdir("FAR");
   far.write("FAR/KOFILES.BBS", dos_list({alpha_}));
   const area_entry two[] = {

@@ -52,7 +52,8 @@ TEST(MergeMovedEntry, ByName) {
       {"a last line without newline gets one", ALPHA + "trailing", ALPHA + "trailing\n" + THIS},
       {"the text ends at a Ctrl-Z", ALPHA + "\x1A" + ZETA, ALPHA + THIS},
   };
-  for (const Case& c : cases) EXPECT_EQ(merged(c.list, THIS, SortOrder::file_name), c.want) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(merged(c.list, THIS, SortOrder::file_name), c.want) << c.what;
 }
 
 TEST(MergeMovedEntry, ByDateWithTheCenturyPivot) {

@@ -1,8 +1,8 @@
 #include "fileops/verify_pass.h"
 
-#include "fileops/delete_remove.h"
 #include "filelist/locator.h"
 #include "filelist/verify.h"
+#include "fileops/delete_remove.h"
 #include "platform/list_view.h"
 #include "screen/file_area.h"
 
