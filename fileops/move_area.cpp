@@ -36,8 +36,13 @@ bool is_offline(std::string_view first_line) {
          same_ignoring_case(first_line.substr(SIZE_COLUMN, SIZE_TEXT_WIDTH), OFFLINE_TEXT);
 }
 
-// Whether the line of the target list belongs before the moving entry's
-// first line in the order.
+// Whether two entry lines have the same name column, in any case.
+bool same_name_column(std::string_view a, std::string_view b) {
+  return same_ignoring_case(a.substr(0, NAME_WIDTH), b.substr(0, NAME_WIDTH));
+}
+
+// Whether the line of the target list sorts after the moving entry's first
+// line, so that the entry goes before it.
 bool goes_after_moving(std::string_view line, std::string_view moving, SortOrder order) {
   const int c = compare_sort_lines(line, moving, order);
   return order == SortOrder::descending_date ? c < 0 : c > 0;
@@ -91,8 +96,14 @@ bool write_target_list(DosFile& held, const std::string& path, std::string_view 
   const bool written = replace_file_streamed(
       path,
       [&](const ContentWriter& write) {
+        // Each newline goes out as CR LF, without a copy of the text.
         const ContentWriter dos_text = [&](std::string_view piece) {
-          return write(to_dos_text(piece));
+          for (std::size_t at = piece.find('\n'); at != std::string_view::npos;
+               at = piece.find('\n')) {
+            if (!write(piece.substr(0, at)) || !write("\r\n")) return false;
+            piece.remove_prefix(at + 1);
+          }
+          return piece.empty() || write(piece);
         };
         return merge_moved_entry(in, dos_text, moving, default_sort_order()) &&
                write(std::string_view(&CTRL_Z, 1));
@@ -125,8 +136,7 @@ bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_vie
     if (line_start) {
       const bool continuation = piece[0] == LINE_BREAK_MARK;
       const bool entry_line = !continuation && is_entry_line(piece);
-      const bool same_name =
-          entry_line && compare_sort_lines(piece, first, SortOrder::file_name) == 0;
+      const bool same_name = entry_line && same_name_column(piece, first);
       if (state == MergeState::not_placed && entry_line) {
         if (same_name) {
           put(entry);
