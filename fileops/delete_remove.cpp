@@ -6,6 +6,7 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
+#include "fileops/entry_field.h"
 #include "filelist/locator.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -19,8 +20,6 @@
 namespace koram {
 
 namespace {
-
-constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
 // The question of a mode and the key that answered it.
 Key ask(const file_entry& entry, RemoveMode mode) {
@@ -103,7 +102,8 @@ int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
     if (k == key::ESC) return -1;
     if (c == 'n' || c == 'N') return 0;
     if (mode == mode_not_found && (c == 'o' || c == 'O')) {
-      return write_column(entry, SIZE_COLUMN, OFFLINE_TEXT) ? 1 : 0;
+      write_entry_field(entry, SIZE_COLUMN, OFFLINE_SIZE_TEXT);
+      return 1;
     }
   }
 

@@ -9,6 +9,7 @@
 #include "filelist/locator.h"
 #include "fileops/copy.h"
 #include "fileops/delete_remove.h"
+#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
@@ -28,13 +29,6 @@ namespace {
 // A line of the target list is read at most this much at a time; a longer
 // one passes through in pieces, never split by a newline.
 constexpr std::size_t MERGE_PIECE = 4096;
-
-constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
-
-bool is_offline(std::string_view first_line) {
-  return first_line.size() >= SIZE_COLUMN + SIZE_TEXT_WIDTH &&
-         same_ignoring_case(first_line.substr(SIZE_COLUMN, SIZE_TEXT_WIDTH), OFFLINE_TEXT);
-}
 
 // Whether two entry lines have the same name column, in any case.
 bool same_name_column(std::string_view a, std::string_view b) {
@@ -203,7 +197,7 @@ bool move_entry_to_area(OpenList& open_list, const AreaTable& areas, int source,
   const std::string list_path(areas.at(target).list_file);
   DosFile held;
   if (!hold_target_list(held, list_path)) return false;
-  if (!is_offline(entry.lines[0])) {
+  if (!entry_offline(entry)) {
     std::string name(name_column(entry.lines[0]));
     trim_trailing_blanks(name);
     upper_case(name);
