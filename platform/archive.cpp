@@ -165,7 +165,10 @@ std::optional<ArchiveDescription> read_plain_file(int dir_fd, const char* name) 
 }
 
 std::optional<ArchiveDescription> read_through_7zip(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+  // 7-Zip takes '*' and '?' in an archive's name as wildcards and reads every
+  // archive they match, and it has no way to quote them: such a path would
+  // read other uploads' descriptions.
+  if (path.empty() || path.find_first_of("*?") != std::string::npos) return std::nullopt;
   PrivateDir dir;
   if (!dir.made()) return std::nullopt;
   // 7-Zip reads a word that starts with '-' as a switch and one that starts

@@ -278,6 +278,16 @@ TEST(ArchiveDescriptionTest, SevenZipRunsStayInTheirOwnDirectory) {
   }
 }
 
+// 7-Zip would take "?" in "UP?.SDN" as a wildcard and read UPX.SDN too.
+TEST(ArchiveDescriptionTest, WildcardNamesAreNotHandedToSevenZip) {
+  TempDir dir;
+  write_archive(dir / "UP?.SDN", ArchiveKind::arj, {{"PROG.EXE", "MZ", ""}});
+  write_archive(dir / "UPX.SDN", ArchiveKind::arj, {{"FILE_ID.DIZ", kDiz, ""}});
+  EXPECT_FALSE(read_archive_description(dir / "UP?.SDN", ArchiveKind::arj).has_value());
+  EXPECT_FALSE(read_archive_description(dir / "UP*.SDN", ArchiveKind::arj).has_value());
+  EXPECT_TRUE(read_archive_description(dir / "UPX.SDN", ArchiveKind::arj).has_value());
+}
+
 TEST(ArchiveDescriptionTest, MissingSevenZipGivesNone) {
   TempDir dir;
   write_archive(dir / "UP.ARJ", ArchiveKind::arj, {{"FILE_ID.DIZ", kDiz, ""}});
