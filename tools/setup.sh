@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang cmake pkg-config time
+  build-essential clang clang-format cmake pkg-config time
   libncurses-dev libarchive-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   tmux 7zip zip

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds KORAM with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test, then builds everything once more with clang, whose warnings are
-# errors too. Installs what is missing first.
+# errors too, and checks the format of the sources. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -14,3 +14,7 @@ ctest --test-dir build/test --output-on-failure -j"$jobs"
 cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DKORAM_BENCH=ON >/dev/null
 cmake --build build/clang -j"$jobs"
+# The tree stays in the one format .clang-format gives; a change that breaks
+# it fails here with the file and line.
+find . -path ./build -prune -o -path ./.git -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
