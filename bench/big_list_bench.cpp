@@ -127,7 +127,8 @@ void BM_CopyFsync(benchmark::State& state) {
     int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ssize_t got;
     while ((got = read(in, block.data(), block.size())) > 0)
-      if (write(out, block.data(), static_cast<std::size_t>(got)) != got) state.SkipWithError("write");
+      if (write(out, block.data(), static_cast<std::size_t>(got)) != got)
+        state.SkipWithError("write");
     fsync(out);
     close(out);
     close(in);

@@ -52,8 +52,8 @@ std::string generate_list(int n) {
   today.tm_mday = 16;
   std::string text;
   for (const std::string& l : standard_header("Benchmark area", 1, false, n, "0", today)) text += l;
-  const char* words[] = {"utility", "archive", "game", "text", "viewer", "for", "the",
-                         "DOS",     "shareware", "version", "new", "fast", "with", "sources"};
+  const char* words[] = {"utility", "archive",   "game",    "text", "viewer", "for",  "the",
+                         "DOS",     "shareware", "version", "new",  "fast",   "with", "sources"};
   auto sentence = [&](std::size_t len) {
     std::string s;
     while (s.size() < len) {
@@ -243,7 +243,12 @@ BENCHMARK(BM_Save)->Arg(1000)->Arg(13100)->Arg(100000)->Unit(benchmark::kMillise
 BENCHMARK(BM_SortName)->Arg(1000)->Arg(13100)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortAscending)->Arg(1000)->Arg(13100)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortDescending)->Arg(1000)->Arg(13100)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemory)->Arg(1000)->Arg(13100)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)
+    ->Arg(1000)
+    ->Arg(13100)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace koram

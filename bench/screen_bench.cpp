@@ -9,12 +9,12 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
-#include "platform/console.h"
-#include "platform/testing/headless.h"
 #include "frame/area_commands.h"
+#include "platform/console.h"
+#include "platform/list_view.h"
+#include "platform/testing/headless.h"
 #include "screen/file_area.h"
 
 namespace {

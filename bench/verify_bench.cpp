@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "areas/area_table.h"
+#include "filelist/filelist.h"
 #include "filelist/locator.h"
 #include "filelist/verify.h"
-#include "filelist/filelist.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -57,4 +57,3 @@ void BM_VerifyArea(benchmark::State& state) {
 BENCHMARK(BM_VerifyArea)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

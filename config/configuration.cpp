@@ -64,7 +64,8 @@ void put_word(std::vector<std::uint8_t>& out, std::size_t off, std::uint16_t v) 
 }
 
 template <std::size_t N>
-void put_bytes(std::vector<std::uint8_t>& out, std::size_t off, const std::array<std::uint8_t, N>& v) {
+void put_bytes(std::vector<std::uint8_t>& out, std::size_t off,
+               const std::array<std::uint8_t, N>& v) {
   std::copy(v.begin(), v.end(), out.begin() + static_cast<std::ptrdiff_t>(off));
 }
 
@@ -145,7 +146,9 @@ void set_field_text(std::span<std::uint8_t> field, std::string_view text) {
 
 std::string config_bbs_directory() { return field_text(config.bbs_directory); }
 std::string config_temp_directory() { return field_text(config.temp_directory); }
-std::string program_entry(int n) { return field_text(config.programs[static_cast<std::size_t>(n)]); }
+std::string program_entry(int n) {
+  return field_text(config.programs[static_cast<std::size_t>(n)]);
+}
 
 std::uint8_t colour_input() { return slot(INPUT_BG, INPUT_FG); }
 std::uint8_t colour_stats() { return slot(STATS_BG, STATS_FG); }
@@ -167,7 +170,8 @@ void default_configuration(Configuration& c) {
   c.colours = DEFAULT_COLOURS;
   set_field_text(c.programs[0], "COMSPEC");
   set_field_text(c.programs[1], "list +f");
-  for (std::size_t i = 2; i < PROGRAM_COUNT; ++i) set_field_text(c.programs[i], std::string(41, ' '));
+  for (std::size_t i = 2; i < PROGRAM_COUNT; ++i)
+    set_field_text(c.programs[i], std::string(41, ' '));
 }
 
 std::vector<std::uint8_t> encode_configuration(const Configuration& c) {

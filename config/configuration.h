@@ -20,8 +20,8 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +39,21 @@ constexpr const char* CONFIG_FILE_NAME = "KORAM.DAT";
 
 // Colour words, in file order.
 enum ColourWord : int {
-  INPUT_BG, INPUT_FG, STATS_BG, STATS_FG, LIST_NORMAL_BG, LIST_NORMAL_FG,
-  LIST_HILITE_BG, LIST_HILITE_FG, ERROR_BG, ERROR_FG, STATUS_BG, STATUS_FG,
-  HELP_BG, HELP_FG, HILITE_FG
+  INPUT_BG,
+  INPUT_FG,
+  STATS_BG,
+  STATS_FG,
+  LIST_NORMAL_BG,
+  LIST_NORMAL_FG,
+  LIST_HILITE_BG,
+  LIST_HILITE_FG,
+  ERROR_BG,
+  ERROR_FG,
+  STATUS_BG,
+  STATUS_FG,
+  HELP_BG,
+  HELP_FG,
+  HILITE_FG
 };
 
 struct Configuration {

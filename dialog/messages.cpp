@@ -41,7 +41,8 @@ void report_error(std::string_view first, std::string_view second, bool log) {
                  static_cast<int>(second.size()), second.data());
     return;
   }
-  int width = std::max({static_cast<int>(first.size()) + 4, static_cast<int>(second.size()) + 4, 18});
+  int width =
+      std::max({static_cast<int>(first.size()) + 4, static_cast<int>(second.size()) + 4, 18});
   Window w(9, 10, width, 4, colour_error(), colour_error(), Border::single_line, true);
   w.title_top("[ ERROR ]", Align::left, colour_error());
   w.title_bottom("Press a key...", Align::right, colour_error());

@@ -47,7 +47,8 @@ std::vector<std::uint32_t> line_ends(std::string_view text) {
   const char* p = begin;
   const char* end = begin + text.size();
   while (p < end) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* nl =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     p = nl == nullptr ? end : nl + 1;
     ends.push_back(static_cast<std::uint32_t>(p - begin));
   }
@@ -269,8 +270,7 @@ std::string format_size_text(std::uint64_t size) {
       std::uint64_t tenth = unit / 10;
       std::uint64_t tenths = size / tenth + (size % tenth >= tenth / 2 ? 1 : 0);
       if (tenths < 1'000'000 || u == units[4]) {
-        std::snprintf(buf, sizeof buf, "%5llu,%llu%s",
-                      static_cast<unsigned long long>(tenths / 10),
+        std::snprintf(buf, sizeof buf, "%5llu,%llu%s", static_cast<unsigned long long>(tenths / 10),
                       static_cast<unsigned long long>(tenths % 10), u);
         return buf;
       }
@@ -279,10 +279,18 @@ std::string format_size_text(std::uint64_t size) {
   }
   std::string s = std::to_string(size);
   switch (s.size()) {
-    case 1: s.insert(0, "0,00"); break;
-    case 2: s.insert(0, "0,0"); break;
-    case 3: s.insert(0, "0,"); break;
-    default: s.insert(s.size() - 3, ","); break;
+    case 1:
+      s.insert(0, "0,00");
+      break;
+    case 2:
+      s.insert(0, "0,0");
+      break;
+    case 3:
+      s.insert(0, "0,");
+      break;
+    default:
+      s.insert(s.size() - 3, ",");
+      break;
   }
   if (s.size() == 8) s.insert(1, ",");
   return std::string(SIZE_TEXT_WIDTH - s.size(), ' ') + s;

@@ -38,14 +38,28 @@ TEST(SizeText, EachRangeKeepsNineColumnsAndTheCommaInColumn17) {
     std::uint64_t size;
     const char* text;
   } cases[] = {
-      {0, "    0,000"},         {5, "    0,005"},          {45, "    0,045"},
-      {345, "    0,345"},       {999, "    0,999"},         {1000, "    1,000"},
-      {1234, "    1,234"},      {123456, "  123,456"},      {999999, "  999,999"},
-      {1000000, "1,000,000"},   {1234567, "1,234,567"},     {9999999, "9,999,999"},
-      {10000000, "10000,000"},  {12345678, "12345,678"},    {99999999, "99999,999"},
+      {0, "    0,000"},
+      {5, "    0,005"},
+      {45, "    0,045"},
+      {345, "    0,345"},
+      {999, "    0,999"},
+      {1000, "    1,000"},
+      {1234, "    1,234"},
+      {123456, "  123,456"},
+      {999999, "  999,999"},
+      {1000000, "1,000,000"},
+      {1234567, "1,234,567"},
+      {9999999, "9,999,999"},
+      {10000000, "10000,000"},
+      {12345678, "12345,678"},
+      {99999999, "99999,999"},
       // Beyond the column: megabytes, then gigabytes ..., with one decimal.
-      {100000000, "  100,0MB"}, {123456789, "  123,5MB"},   {4700000000, " 4700,0MB"},
-      {99999949999, "99999,9MB"}, {99999950000, "  100,0GB"}, {UINT64_MAX, "18446,7PB"},
+      {100000000, "  100,0MB"},
+      {123456789, "  123,5MB"},
+      {4700000000, " 4700,0MB"},
+      {99999949999, "99999,9MB"},
+      {99999950000, "  100,0GB"},
+      {UINT64_MAX, "18446,7PB"},
   };
   for (const Case& c : cases) {
     std::string text = format_size_text(c.size);
@@ -61,12 +75,21 @@ TEST(SizeText, ReadsBackAsANumber) {
     const char* text;
     std::uint64_t value;
   } cases[] = {
-      {"    0,005", 5},      {"1,234,567", 1234567}, {"12345,678", 12345678},
-      {"  OFFLINE", 0},      {"  offline", 0},       {"", 0},
-      {"   12\n", 12},       {",,7,", 7},
+      {"    0,005", 5},
+      {"1,234,567", 1234567},
+      {"12345,678", 12345678},
+      {"  OFFLINE", 0},
+      {"  offline", 0},
+      {"", 0},
+      {"   12\n", 12},
+      {",,7,", 7},
       // The texts of sizes of 100,000,000 bytes and more: tenths of the unit.
-      {"  100,0MB", 100000000}, {"  123,5MB", 123500000}, {" 4700,0MB", 4700000000},
-      {"  100,0GB", 100000000000}, {"18446,7PB", 18446700000000000000u}, {"99999,9EB", UINT64_MAX},
+      {"  100,0MB", 100000000},
+      {"  123,5MB", 123500000},
+      {" 4700,0MB", 4700000000},
+      {"  100,0GB", 100000000000},
+      {"18446,7PB", 18446700000000000000u},
+      {"99999,9EB", UINT64_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(size_text_value(c.text), c.value) << c.text;
 }
@@ -75,9 +98,14 @@ TEST(GroupNumber, CommasBeforeTheLastThreeThenTheLastSeven) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"0", "0"},           {"999", "999"},           {"1234", "1,234"},
-               {"12345", "12,345"},  {"123456", "123,456"},    {"1234567", "1,234,567"},
-               {"123456789", "123,456,789"}, {"1234567890", "1234,567,890"}};
+  } cases[] = {{"0", "0"},
+               {"999", "999"},
+               {"1234", "1,234"},
+               {"12345", "12,345"},
+               {"123456", "123,456"},
+               {"1234567", "1,234,567"},
+               {"123456789", "123,456,789"},
+               {"1234567890", "1234,567,890"}};
   for (const Case& c : cases) {
     std::string s = c.in;
     group_number(s);
@@ -107,7 +135,8 @@ TEST(WrapDescription, BreaksAtTheLastBlankThatKeepsAPieceShort) {
       // No blank: the 45th character gives way to the mark.
       {std::string(50, 'X') + "\n", std::string(44, 'X') + M + "XXXXX\n"},
       // Position 0 is never looked at.
-      {" " + std::string(59, 'Y') + "\n", " " + std::string(43, 'Y') + M + std::string(15, 'Y') + "\n"},
+      {" " + std::string(59, 'Y') + "\n",
+       " " + std::string(43, 'Y') + M + std::string(15, 'Y') + "\n"},
       // 45 characters with the newline: nothing to do.
       {std::string(20, 'a') + " " + std::string(23, 'b') + "\n",
        std::string(20, 'a') + " " + std::string(23, 'b') + "\n"},
@@ -146,8 +175,12 @@ TEST(ReadTextLine, ReadsAsDosTextMode) {
   // A lone carriage return is an ordinary character; CR CR LF is CR and newline.
   EXPECT_EQ(all_lines("\rx\r\r\ny\r"), (V{"\rx\r\n", "y\r"}));
   // A Ctrl-Z ends the text.
-  EXPECT_EQ(all_lines("a\r\nb\x1a" "c\r\n"), (V{"a\n", "b"}));
-  EXPECT_EQ(all_lines("\x1a" "abc"), V{});
+  EXPECT_EQ(all_lines("a\r\nb\x1a"
+                      "c\r\n"),
+            (V{"a\n", "b"}));
+  EXPECT_EQ(all_lines("\x1a"
+                      "abc"),
+            V{});
   // At most max characters at a time; CR LF counts as one.
   EXPECT_EQ(all_lines("abcdef\r\n", 3), (V{"abc", "def", "\n"}));
   EXPECT_EQ(all_lines("ab\r\ncd", 3), (V{"ab\n", "cd"}));
@@ -231,7 +264,8 @@ TEST(EntryLines, AnEntryOfMoreThan64KBKeepsEveryLine) {
   // Its record holds wider fields than a short entry's.
   std::string first = first_line("BIG.ZIP", "0,001", "01-01-95", "Long") + "\n";
   std::string text = first;
-  for (int i = 0; i < 300; ++i) text += M + std::string(248, static_cast<char>('a' + i % 26)) + "\n";
+  for (int i = 0; i < 300; ++i)
+    text += M + std::string(248, static_cast<char>('a' + i % 26)) + "\n";
   ASSERT_GT(text.size(), 65536u);
   FileList list;
   ASSERT_TRUE(read_file_list(to_dos_text(text) + "\x1a", list).ok);
@@ -339,21 +373,20 @@ TEST(ReadFileList, AwkwardEntryLines) {
        {
            // A 300-character continuation line: cut to 255 and a newline; its
            // last character is read as the next line and starts an entry.
-           first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\n" + M +
-               std::string(254, 'a') + "\n",
+           first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\n" + M + std::string(254, 'a') +
+               "\n",
            "Z\n",
            // Long and without a mark: broken into pieces.
-           first_line("TWO.ZIP", "0,200", "02-01-95",
-                      "The quick brown fox jumps over the lazy dog" + M +
-                          "and keeps running far away") +
+           first_line(
+               "TWO.ZIP", "0,200", "02-01-95",
+               "The quick brown fox jumps over the lazy dog" + M + "and keeps running far away") +
                "\n",
            // Long with a mark: left alone.
            first_line("THREE.ZIP", "0,300", "03-01-95",
                       "Marked" + M + " description that is long enough to pass the wrap length") +
                "\n",
            // Marks in front of the newline are dropped.
-           first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\n" + M +
-               "Continued\n",
+           first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\n" + M + "Continued\n",
            // A continuation line of only the mark, and a blank line: entries.
            "\n",
            "\n",
@@ -371,8 +404,8 @@ TEST(ReadFileList, MarksBeforeTheNewlineGoBeforeALongLineIsLookedAt) {
   std::string line = first_line("A.ZIP", "0,001", "01-01-95", desc);
   FileList list;
   list_read_result r = read_file_list(line + M + M + "\r\n" + M + "x" + M + M + "\r\n", list);
-  std::string broken = first_line("A.ZIP", "0,001", "01-01-95",
-                                  std::string(40, 'a') + M + std::string(10, 'b'));
+  std::string broken =
+      first_line("A.ZIP", "0,001", "01-01-95", std::string(40, 'a') + M + std::string(10, 'b'));
   expect_list(list, r, {{}, {broken + "\n" + M + "x\n"}, "1", true});
 }
 
@@ -388,8 +421,8 @@ TEST(ReadFileList, AFirstLineOf78CharactersIsTheShortestThatIsBroken) {
   const std::string line78 = first_line("A.ZIP", "0,001", "01-01-95", desc44 + "b");
   ASSERT_EQ(line78.size(), 78u);
   r = read_file_list(line78 + "\r\n", list);
-  const std::string broken = first_line("A.ZIP", "0,001", "01-01-95",
-                                        std::string(20, 'a') + M + std::string(24, 'b'));
+  const std::string broken =
+      first_line("A.ZIP", "0,001", "01-01-95", std::string(20, 'a') + M + std::string(24, 'b'));
   expect_list(list, r, {{}, {broken + "\n"}, "1", true});
 }
 
@@ -430,7 +463,7 @@ TEST(ReadFileList, HeaderLimits) {
 
   // Each line takes its length plus one in the block, 4900 bytes at most.
   std::string big;
-  for (int i = 0; i < 68; ++i) big += std::string(69, 'b') + "\r\n";  // 68 x 71 = 4828
+  for (int i = 0; i < 68; ++i) big += std::string(69, 'b') + "\r\n";          // 68 x 71 = 4828
   EXPECT_TRUE(read_file_list(big + std::string(70, 'c') + "\r\n", list).ok);  // + 72
   EXPECT_EQ(list.header.used(), 4900u);
   r = read_file_list(big + std::string(71, 'c') + "\r\n", list);  // + 73
@@ -447,10 +480,12 @@ TEST(ReadFileList, ReadInBlocksGivesTheSameListAsTheWholeText) {
   std::string text = "\rHeader\r\n";
   for (int i = 0; text.size() < 300000; ++i) {
     text += body;
-    text += first_line("N" + std::to_string(i) + ".ZIP", "1,234", "01-01-95", std::string(i % 400, 'd')) +
+    text += first_line("N" + std::to_string(i) + ".ZIP", "1,234", "01-01-95",
+                       std::string(i % 400, 'd')) +
             (i % 3 == 0 ? "\r" : "\r\n");
   }
-  const std::string whole_text[] = {text, text + CTRL_Z + "AFTER,THE,END\r\n", text.substr(0, 100001)};
+  const std::string whole_text[] = {text, text + CTRL_Z + "AFTER,THE,END\r\n",
+                                    text.substr(0, 100001)};
   for (const std::string& t : whole_text) {
     FileList want;
     list_read_result wr = read_file_list(t, want);
@@ -540,7 +575,8 @@ TEST_F(LoadFileList, OtherFailuresNameThePathAndTheReason) {
   HeadlessConsole console;
   console->push_keys({key::ENTER});
   EXPECT_FALSE(load_file_list_path(open_list.list, "NODIR\\KOFILES.BBS", false));
-  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
+  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS"))
+      << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
 }
 
@@ -603,7 +639,8 @@ class ProgressRecorder : public HeadlessBackend {
 TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
   TempCwd dir;
   std::string text;
-  for (int i = 0; i < 500; ++i) text += first_line("F" + std::to_string(i), "0,001", "01-01-95", "d") + "\r\n";
+  for (int i = 0; i < 500; ++i)
+    text += first_line("F" + std::to_string(i), "0,001", "01-01-95", "d") + "\r\n";
   test_support::write_file("KOFILES.BBS", text);
   test_clock_install(1000000);
   auto backend = std::make_unique<ProgressRecorder>();

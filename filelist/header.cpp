@@ -21,8 +21,8 @@ namespace {
 // The inside of a header line: 76 characters between the borders.
 constexpr std::size_t HEADER_INSIDE = 76;
 
-constexpr char VERTICAL = '\xB3';       // 179
-constexpr char DOUBLE_FLAT = '\xCD';    // 205
+constexpr char VERTICAL = '\xB3';     // 179
+constexpr char DOUBLE_FLAT = '\xCD';  // 205
 
 std::string border_line(char left, char right) {
   std::string s(1, left);
@@ -52,9 +52,9 @@ std::string centred(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> standard_header(std::string_view description, int area_number,
-                                         bool cdrom, int file_count,
-                                         std::string_view total_text, const std::tm& today) {
+std::vector<std::string> standard_header(std::string_view description, int area_number, bool cdrom,
+                                         int file_count, std::string_view total_text,
+                                         const std::tm& today) {
   char buf[160];
   std::vector<std::string> lines;
   lines.reserve(HEADER_BLOCK_LINES);

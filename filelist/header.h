@@ -19,9 +19,9 @@ constexpr int HEADER_BLOCK_LINES = 11;
 
 // The eleven lines, each ending in its newline. A description longer than 76
 // characters is cut to 76; cdrom gives "CD-ROM Area: TRUE".
-std::vector<std::string> standard_header(std::string_view description, int area_number,
-                                         bool cdrom, int file_count,
-                                         std::string_view total_text, const std::tm& today);
+std::vector<std::string> standard_header(std::string_view description, int area_number, bool cdrom,
+                                         int file_count, std::string_view total_text,
+                                         const std::tm& today);
 
 // Replaces list's header block with the standard one for area (an index into
 // areas). total_text is the grouped byte total. False,

@@ -59,7 +59,8 @@ TEST(StandardHeader, WidthsStayWhateverTheTexts) {
   EXPECT_EQ(h[2], boxed(blanks(31) + "File Area # 9041" + blanks(29)));
   EXPECT_EQ(h[4], boxed(blanks(10) + "Number of Files: 13100     Number of Bytes: 1234,567,890" +
                         blanks(10)));
-  EXPECT_EQ(h[6], boxed(blanks(14) + "CD-ROM Area: TRUE       Last Updated: 12/31/26" + blanks(16)));
+  EXPECT_EQ(h[6],
+            boxed(blanks(14) + "CD-ROM Area: TRUE       Last Updated: 12/31/26" + blanks(16)));
   // A description of 80 characters (an external area) is cut to 76.
   EXPECT_EQ(standard_header(std::string(76, 'E') + "XXXX", 1, false, 0, "0", day(2000, 1, 1))[1],
             boxed(std::string(76, 'E')));
@@ -133,7 +134,8 @@ TEST_F(HeaderTest, AListThatCannotBeCreatedIsReported) {
   HeadlessConsole console;
   console->push_keys({key::ENTER, key::ENTER});  // yes, then the error window
   EXPECT_FALSE(load_file_list(open_list.list, areas_, 2, false));
-  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS")) << test::shown_text(console.backend());
+  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS"))
+      << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
   EXPECT_EQ(console->keys_left(), 0u);
 }

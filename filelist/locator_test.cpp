@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
 #include "filelist/filelist.h"
 #include "platform/clock.h"
+#include "platform/list_view.h"
 #include "platform/testing/headless.h"
+#include "platform/testing/test_clock.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/entry_text.h"
-#include "platform/testing/test_clock.h"
 
 namespace koram {
 namespace {

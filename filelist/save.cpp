@@ -112,10 +112,13 @@ ChangeChoice ask_changed_on_disk() {
   }
   switch (key::ascii(k)) {
     case 'L':
-    case 'l': return ChangeChoice::load;
+    case 'l':
+      return ChangeChoice::load;
     case 'W':
-    case 'w': return ChangeChoice::write;
-    default: return ChangeChoice::cancel;
+    case 'w':
+      return ChangeChoice::write;
+    default:
+      return ChangeChoice::cancel;
   }
 }
 

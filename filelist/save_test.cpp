@@ -53,9 +53,9 @@ class SaveFileList : public ::testing::Test {
 std::string awkward_saved() {
   return "Awkward lines\r\n" + first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\r\n" + M +
          std::string(254, 'a') + "\r\n" + "Z\r\n" +
-         first_line("TWO.ZIP", "0,200", "02-01-95",
-                    "The quick brown fox jumps over the lazy dog" + M +
-                        "and keeps running far away") +
+         first_line(
+             "TWO.ZIP", "0,200", "02-01-95",
+             "The quick brown fox jumps over the lazy dog" + M + "and keeps running far away") +
          "\r\n" +
          first_line("THREE.ZIP", "0,300", "03-01-95",
                     "Marked" + M + " description that is long enough to pass the wrap length") +
@@ -74,8 +74,8 @@ TEST_F(SaveFileList, LoadingAndSavingGivesExactlyTheseBytesAndTheSameAgain) {
       {"header_only.bbs", "  Our files\r\n\r\nLast line without newline\r\n\x1a"},
       {"no_header.bbs", fixture("no_header.bbs")},
       // The lone carriage returns became empty header lines.
-      {"lone_cr.bbs", "\r\nTitle\r\n\r\n" + first_line("FOO.ZIP", "0,005", "01-01-00", "Tiny") +
-                          "\r\n\x1a"},
+      {"lone_cr.bbs",
+       "\r\nTitle\r\n\r\n" + first_line("FOO.ZIP", "0,005", "01-01-00", "Tiny") + "\r\n\x1a"},
       {"header_comma.bbs", fixture("header_comma.bbs")},
       {"offline.bbs", fixture("offline.bbs")},
       // Cut, broken, marks dropped, the text after the Ctrl-Z gone.

@@ -40,11 +40,11 @@
 #include <optional>
 #include <utility>
 
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "platform/big_memory.h"
 #include "platform/console.h"
+#include "platform/list_view.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -229,7 +229,8 @@ bool group_by_hashing(const BigVector<PackedKey>& keys, std::size_t max_groups, 
     std::uint32_t group;
   };
   BigVector<Distinct> distinct(groups);
-  for (std::size_t g = 0; g < groups; ++g) distinct[g] = {group_key[g], static_cast<std::uint32_t>(g)};
+  for (std::size_t g = 0; g < groups; ++g)
+    distinct[g] = {group_key[g], static_cast<std::uint32_t>(g)};
   std::sort(distinct.begin(), distinct.end(),
             [](const Distinct& a, const Distinct& b) { return a.key < b.key; });
   BigVector<std::uint32_t> rank(groups);
@@ -241,7 +242,8 @@ bool group_by_hashing(const BigVector<PackedKey>& keys, std::size_t max_groups, 
   for (std::size_t g = 0; g < groups; ++g) out.group_start[g + 1] += out.group_start[g];
   out.by_key.resize(n);
   BigVector<std::uint32_t> next(out.group_start.begin(), out.group_start.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) out.by_key[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < n; ++i)
+    out.by_key[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
   return true;
 }
 
@@ -342,7 +344,8 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   // 1. Groups of equal keys in their final order, members in list order.
   BigVector<PackedKey> keys;
   keys.reserve(n);
-  for (const file_entry& e : entries) keys.push_back(pack(make_key(first_line(e), order), descending));
+  for (const file_entry& e : entries)
+    keys.push_back(pack(make_key(first_line(e), order), descending));
   Grouping grouping;
   if (n >= (std::size_t{1} << INDEX_BITS))
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
@@ -434,9 +437,12 @@ std::vector<std::size_t> sort_permutation(std::span<const file_entry> entries, S
 
 SortOrder default_sort_order() {
   switch (config.default_sort) {
-    case 0: return SortOrder::descending_date;
-    case 2: return SortOrder::ascending_date;
-    default: return SortOrder::file_name;
+    case 0:
+      return SortOrder::descending_date;
+    case 2:
+      return SortOrder::ascending_date;
+    default:
+      return SortOrder::file_name;
   }
 }
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/list_view.h"
 #include "config/configuration.h"
+#include "platform/list_view.h"
 #include "platform/testing/headless.h"
 #include "tests/filelist/exchange_procedure.h"
 #include "tests/filelist/filelist_fixture.h"
@@ -40,9 +40,13 @@ FileList list_of(const std::vector<std::pair<std::string, std::string>>& name_an
 using Names = std::vector<std::string>;
 
 TEST(SortEntries, NamesIgnoreCaseAndCompareAsBytes) {
-  FileList list = list_of({{"B.ZIP", "01-01-95"}, {"a.zip", "01-01-95"}, {"_X.ZIP", "01-01-95"},
-                           {"1.ZIP", "01-01-95"}, {"\x80.ZIP", "01-01-95"},
-                           {"ABCDEFGH.ZIP", "01-01-95"}, {"abcdefgh.zia", "01-01-95"}});
+  FileList list = list_of({{"B.ZIP", "01-01-95"},
+                           {"a.zip", "01-01-95"},
+                           {"_X.ZIP", "01-01-95"},
+                           {"1.ZIP", "01-01-95"},
+                           {"\x80.ZIP", "01-01-95"},
+                           {"ABCDEFGH.ZIP", "01-01-95"},
+                           {"abcdefgh.zia", "01-01-95"}});
   sort_entries(list, SortOrder::file_name);
   // All twelve characters count.
   EXPECT_EQ(names_of(list), (Names{"1.ZIP", "a.zip", "abcdefgh.zia", "ABCDEFGH.ZIP", "B.ZIP",
@@ -50,8 +54,12 @@ TEST(SortEntries, NamesIgnoreCaseAndCompareAsBytes) {
 }
 
 TEST(SortEntries, YearsBelow80AreOfThe2000s) {
-  FileList list = list_of({{"Y2000", "01-01-00"}, {"Y1999", "12-31-99"}, {"Y2079", "06-01-79"},
-                           {"Y1980", "06-01-80"}, {"Y2026", "02-28-26"}, {"Y2026B", "02-03-26"}});
+  FileList list = list_of({{"Y2000", "01-01-00"},
+                           {"Y1999", "12-31-99"},
+                           {"Y2079", "06-01-79"},
+                           {"Y1980", "06-01-80"},
+                           {"Y2026", "02-28-26"},
+                           {"Y2026B", "02-03-26"}});
   sort_entries(list, SortOrder::ascending_date);
   EXPECT_EQ(names_of(list), (Names{"Y1980", "Y1999", "Y2000", "Y2026B", "Y2026", "Y2079"}));
   sort_entries(list, SortOrder::descending_date);
@@ -61,8 +69,12 @@ TEST(SortEntries, YearsBelow80AreOfThe2000s) {
 // Month before day, and both digits of each: written out, not derived from
 // the sort's own key.
 TEST(SortEntries, MonthThenDayWithinAYear) {
-  FileList list = list_of({{"NOV05", "11-05-95"}, {"FEB28", "02-28-95"}, {"OCT15", "10-15-95"},
-                           {"FEB03", "02-03-96"}, {"OCT01", "10-01-95"}, {"FEB11", "02-11-95"}});
+  FileList list = list_of({{"NOV05", "11-05-95"},
+                           {"FEB28", "02-28-95"},
+                           {"OCT15", "10-15-95"},
+                           {"FEB03", "02-03-96"},
+                           {"OCT01", "10-01-95"},
+                           {"FEB11", "02-11-95"}});
   sort_entries(list, SortOrder::ascending_date);
   EXPECT_EQ(names_of(list), (Names{"FEB11", "FEB28", "OCT01", "OCT15", "NOV05", "FEB03"}));
   sort_entries(list, SortOrder::descending_date);
@@ -84,7 +96,8 @@ TEST(SortEntries, AYearThatIsNotTwoDigitsSortsAmongThe1900s) {
 
 TEST(SortEntries, EqualKeysTurnAsTheExchangesMoveThem) {
   // X, Y, Z of one date, then an older W: W, Y, Z, X.
-  FileList list = list_of({{"X", "05-05-95"}, {"Y", "05-05-95"}, {"Z", "05-05-95"}, {"W", "01-01-95"}});
+  FileList list =
+      list_of({{"X", "05-05-95"}, {"Y", "05-05-95"}, {"Z", "05-05-95"}, {"W", "01-01-95"}});
   sort_entries(list, SortOrder::ascending_date);
   EXPECT_EQ(names_of(list), (Names{"W", "Y", "Z", "X"}));
 }
@@ -116,8 +129,8 @@ TEST(SortPermutation, SameAsTheExchangeProcedureOnListsWithManyEqualKeys) {
   const SortOrder orders[] = {SortOrder::file_name, SortOrder::ascending_date,
                               SortOrder::descending_date};
   const char* const names[] = {"A.ZIP", "a.zip", "B.ZIP", "C", "_X", "", "AB", "a"};
-  const char* const dates[] = {"01-01-95", "01-01-00", "12-31-99", "01-01-95", "02-01-95",
-                               "  -  -  ", "01-01-7"};
+  const char* const dates[] = {"01-01-95", "01-01-00", "12-31-99", "01-01-95",
+                               "02-01-95", "  -  -  ", "01-01-7"};
   int lists = 0;
   for (int round = 0; round < 3000; ++round) {
     std::size_t n = std::uniform_int_distribution<std::size_t>(0, round < 2800 ? 12 : 100)(rng);
@@ -152,8 +165,8 @@ TEST(SortPermutation, SameAsTheExchangeProcedureOnALongListOfMostlyDifferentKeys
     const unsigned day = std::uniform_int_distribution<unsigned>(0, 499)(rng);
     char date[16];
     std::snprintf(date, sizeof date, "%02u-%02u-%02u", day % 12 + 1, day / 12 % 28 + 1, day % 100);
-    entries.emplace_back(first_line("N" + std::to_string(name * 7919 % 100000) + ".ZIP", "0,001", date,
-                                    "entry " + std::to_string(i)) +
+    entries.emplace_back(first_line("N" + std::to_string(name * 7919 % 100000) + ".ZIP", "0,001",
+                                    date, "entry " + std::to_string(i)) +
                          "\n");
   }
   for (SortOrder order :

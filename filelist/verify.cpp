@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/list_view.h"
-#include "filelist/locator.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
+#include "filelist/locator.h"
 #include "platform/console.h"
+#include "platform/list_view.h"
 #include "platform/text.h"
 #include "platform/window.h"
 

@@ -6,8 +6,8 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "fileops/entry_field.h"
 #include "filelist/locator.h"
+#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"

@@ -54,8 +54,7 @@ TEST(RemoveEntry, TheViewFollowsTheList) {
     list_view before, after;
   };
   const Case cases[] = {
-      {"the only entry leaves the view of an empty list", 1, view_of(0, 0, 0),
-       fresh_list_view(-1)},
+      {"the only entry leaves the view of an empty list", 1, view_of(0, 0, 0), fresh_list_view(-1)},
       {"the middle of a short list: the page loses its last row", 5, view_of(4, 0, 2),
        view_of(3, 0, 2)},
       {"the last of a short list: the highlight moves up", 5, view_of(4, 0, 4), view_of(3, 0, 3)},
@@ -69,9 +68,8 @@ TEST(RemoveEntry, TheViewFollowsTheList) {
     OpenList open;
     for (const std::string& l : numbered_entries(c.entries)) open.list.entries.emplace_back(l);
     open.view = c.before;
-    const std::string gone(open.list.entries[static_cast<std::size_t>(c.before.selected)]
-                               .lines[0]
-                               .substr(0, 12));
+    const std::string gone(
+        open.list.entries[static_cast<std::size_t>(c.before.selected)].lines[0].substr(0, 12));
     remove_entry(open);
     EXPECT_EQ(open.view, c.after) << c.what;
     EXPECT_EQ(open.list.last_entry(), c.entries - 2) << c.what;
@@ -112,12 +110,27 @@ TEST_F(DeleteRemove, TheQuestionsAndTheirAnswers) {
       {"D, Y deletes", mode_delete, true, ch('Y'), 1, false, {"ONE.ZIP", "THREE.ZIP"}},
       {"D, n keeps", mode_delete, true, ch('n'), 0, true, {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}},
       {"D, Esc", mode_delete, true, key::ESC, -1, true, {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}},
-      {"R, y removes the entry only", mode_remove, true, ch('y'), 1, true,
+      {"R, y removes the entry only",
+       mode_remove,
+       true,
+       ch('y'),
+       1,
+       true,
        {"ONE.ZIP", "THREE.ZIP"}},
-      {"R on a missing file removes it", mode_remove, false, ch('y'), 1, false,
+      {"R on a missing file removes it",
+       mode_remove,
+       false,
+       ch('y'),
+       1,
+       false,
        {"ONE.ZIP", "THREE.ZIP"}},
       {"not found, y removes", mode_not_found, false, ch('y'), 1, false, {"ONE.ZIP", "THREE.ZIP"}},
-      {"not found, N keeps", mode_not_found, false, ch('N'), 0, false,
+      {"not found, N keeps",
+       mode_not_found,
+       false,
+       ch('N'),
+       0,
+       false,
        {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}},
       {"moved: no question", mode_moved, true, 0, 1, true, {"ONE.ZIP", "THREE.ZIP"}},
   };
@@ -146,9 +159,8 @@ TEST_F(DeleteRemove, TheQuestionsAndTheirAnswers) {
       EXPECT_EQ(text_of(s, 13),
                 "│ TWO.ZIP         0,004  01-02-94  Second" + std::string(38, ' ') + "│")
           << c.what;
-      EXPECT_EQ(text_of(s, 15),
-                "│ Not found in directory. Remove from KOFILES.BBS? [Y/n/o]" +
-                    std::string(21, ' ') + "│")
+      EXPECT_EQ(text_of(s, 15), "│ Not found in directory. Remove from KOFILES.BBS? [Y/n/o]" +
+                                    std::string(21, ' ') + "│")
           << c.what;
     } else {
       const std::string question = std::string("│               ") +
@@ -214,9 +226,9 @@ TEST_F(DeleteRemove, TaggedRuns) {
   keys({key::ENTER, ch('n'), key::ESC});
   EXPECT_TRUE(delete_or_remove_tagged(open_, areas_, 0, mode_delete));
   EXPECT_EQ(backend_->keys_left(), 0u);
-  EXPECT_EQ(names(open_.list), (std::vector<std::string>{"FILE0001.ZIP", "FILE0003.ZIP",
-                                                         "FILE0004.ZIP", "FILE0005.ZIP",
-                                                         "FILE0006.ZIP"}));
+  EXPECT_EQ(names(open_.list),
+            (std::vector<std::string>{"FILE0001.ZIP", "FILE0003.ZIP", "FILE0004.ZIP",
+                                      "FILE0005.ZIP", "FILE0006.ZIP"}));
   EXPECT_FALSE(std::filesystem::exists(file("FILE0002.ZIP")));
   EXPECT_TRUE(std::filesystem::exists(file("FILE0003.ZIP")));
   EXPECT_EQ(open_.list.entries[1].tag, 1);

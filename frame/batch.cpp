@@ -6,7 +6,6 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "filelist/verify.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
@@ -14,6 +13,7 @@
 #include "filelist/list_snapshot.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
+#include "filelist/verify.h"
 #include "frame/command_line.h"
 #include "platform/window.h"
 #include "screen/text_search.h"
@@ -25,9 +25,12 @@ namespace {
 // The order a sort run sorts by.
 SortOrder sort_order(RunMode run_mode) {
   switch (run_mode) {
-    case RUN_SORT_NAME: return SortOrder::file_name;
-    case RUN_SORT_ASCENDING: return SortOrder::ascending_date;
-    default: return SortOrder::descending_date;
+    case RUN_SORT_NAME:
+      return SortOrder::file_name;
+    case RUN_SORT_ASCENDING:
+      return SortOrder::ascending_date;
+    default:
+      return SortOrder::descending_date;
   }
 }
 
@@ -118,10 +121,10 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
     list.clear();
     if (saved.kind != SaveAnswer::changed_on_disk) return result;
     if (run == JOB_RUNS) {
-      report_error(path,
-                   "Changed by another program in each of " + std::to_string(JOB_RUNS) +
-                       " tries; not saved",
-                   batch);
+      report_error(
+          path,
+          "Changed by another program in each of " + std::to_string(JOB_RUNS) + " tries; not saved",
+          batch);
       return RUN_NEXT;
     }
   }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
+#include "platform/list_view.h"
 #include "platform/testing/headless.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/entry_text.h"

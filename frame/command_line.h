@@ -12,7 +12,7 @@ namespace koram {
 
 struct CommandOption {
   enum Kind { set_dir, set_bbs, configure, batch } kind;
-  std::string text;     // the rest after "/DIR=" or "/BBS="
+  std::string text;                  // the rest after "/DIR=" or "/BBS="
   RunMode run_mode = RUN_SORT_NAME;  // for batch
   bool all_areas = false;
   int area_index = -1;  // for one area: the number given minus 1

@@ -172,8 +172,7 @@ TEST_F(DosFileTest, APermissionErrorIsNotAFileInUse) {
   ASSERT_EQ(chmod(file().c_str(), 0), 0);
   const int result = run_unprivileged([&] {
     DosFile f;
-    return !f.open(file(), Access::read, Share::deny_write) && f.error() == EACCES &&
-           !f.in_use();
+    return !f.open(file(), Access::read, Share::deny_write) && f.error() == EACCES && !f.in_use();
   });
   if (result == NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user to run as";
   EXPECT_EQ(result, 0);

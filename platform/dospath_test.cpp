@@ -102,8 +102,8 @@ TEST_F(DosPathTest, CreatingUsesTheNameThatExistsInAnotherCase) {
   ASSERT_TRUE(f.create("C:\\BBS\\fresh.BBS", Share::deny_all));
   f.close();
   EXPECT_EQ(dir_.read("BBS/KOFILES.BBS"), "x");
-  EXPECT_EQ(dir_.names("BBS"), (std::set<std::string>{"BOTH.TXT", "Both.txt", "KOFILES.BBS",
-                                                       "Sub", "file_id.diz", "fresh.BBS"}));
+  EXPECT_EQ(dir_.names("BBS"), (std::set<std::string>{"BOTH.TXT", "Both.txt", "KOFILES.BBS", "Sub",
+                                                      "file_id.diz", "fresh.BBS"}));
 }
 
 TEST_F(DosPathTest, ALeadingBackslashIsTheRootOfTheCurrentDrive) {

@@ -70,8 +70,7 @@ bool FindFile::first(std::string_view dos_pattern) {
   std::string name_pattern = pattern.substr(cut);
   std::string host_dir = ".";
   // The directory is translated as given, so a leading '\' keeps its meaning.
-  if (cut > 0 && !translate_path(dos_pattern.substr(0, cut), host_dir, err_))
-    return false;
+  if (cut > 0 && !translate_path(dos_pattern.substr(0, cut), host_dir, err_)) return false;
   if (host_dir.empty()) host_dir = ".";
   if (name_pattern.empty()) {
     err_ = ENOENT;

@@ -19,12 +19,22 @@ TEST(WildcardTest, DosRules) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "README", true},     {"*.*", "a.b.c", true},       {"*", "a.zip", true},
-      {"*.zip", "A.ZIP", true},    {"*.zip", "a.zip.bak", false}, {"?.txt", "a.txt", true},
-      {"?.txt", "ab.txt", false},  {"FILE????.TXT", "file.txt", true},
-      {"FILE????.TXT", "files.txt", true}, {"READ.*", "READ", true},
-      {"READ.*", "READY", false},  {"a*b", "aXXb", true},        {"a*b", "aXXc", false},
-      {"KOFILES.BBS", "kofiles.bbs", true}, {"", "", true},      {"x", "", false},
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", true},
+      {"*", "a.zip", true},
+      {"*.zip", "A.ZIP", true},
+      {"*.zip", "a.zip.bak", false},
+      {"?.txt", "a.txt", true},
+      {"?.txt", "ab.txt", false},
+      {"FILE????.TXT", "file.txt", true},
+      {"FILE????.TXT", "files.txt", true},
+      {"READ.*", "READ", true},
+      {"READ.*", "READY", false},
+      {"a*b", "aXXb", true},
+      {"a*b", "aXXc", false},
+      {"KOFILES.BBS", "kofiles.bbs", true},
+      {"", "", true},
+      {"x", "", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -50,7 +50,6 @@ HelpState& state() {
   return s;
 }
 
-
 // The file called name in dir: of exactly that name, else of that name in
 // another case.
 std::optional<fs::path> find_in_dir(const std::string& dir, const std::string& name) {

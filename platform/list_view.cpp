@@ -2,7 +2,6 @@
 
 namespace koram {
 
-
 namespace {
 
 constexpr std::int32_t LAST_ROW = LIST_ROWS - 1;

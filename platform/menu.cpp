@@ -10,7 +10,9 @@
 namespace koram {
 namespace {
 
-unsigned char upper(unsigned char c) { return static_cast<unsigned char>(ascii_upper(static_cast<char>(c))); }
+unsigned char upper(unsigned char c) {
+  return static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
+}
 
 unsigned char first_letter(std::string_view text) {
   std::size_t i = text.find_first_not_of(' ');

@@ -405,8 +405,8 @@ bool replace_file_streamed(std::string_view path,
                            const std::function<bool(const ContentWriter&)>& produce, int& err,
                            DosFile* held) {
   return replace_file_filled(
-      path, [&produce](int fd, int& fill_err) { return write_content(fd, produce, fill_err); },
-      err, held);
+      path, [&produce](int fd, int& fill_err) { return write_content(fd, produce, fill_err); }, err,
+      held);
 }
 
 bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,

@@ -25,8 +25,8 @@ std::string shell_word(std::string_view text) {
   if (text.empty()) return shell_quote(text);
   for (char c : text) {
     bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '/' || c == '.' || c == '_' || c == '-' || c == '+' || c == ',' ||
-                 c == ':' || c == '@' || c == '%' || c == '=';
+                 c == '/' || c == '.' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' ||
+                 c == '@' || c == '%' || c == '=';
     if (!plain) return shell_quote(text);
   }
   return std::string(text);
@@ -87,7 +87,8 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {
+  }, old_quit{};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
@@ -132,8 +133,7 @@ int run_shell_command(std::string_view command) {
 }
 
 int run_dos_args(const std::vector<std::string>& args) {
-  std::string interpreter =
-      (args.empty() || args[0].empty()) ? command_interpreter() : args[0];
+  std::string interpreter = (args.empty() || args[0].empty()) ? command_interpreter() : args[0];
   std::size_t first = 1;
   if (args.size() > 1 && (args[1] == "/c" || args[1] == "/C")) first = 2;
   if (first >= args.size()) return spawn_and_wait({interpreter}, false);

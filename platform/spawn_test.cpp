@@ -18,8 +18,8 @@ TEST(ShellQuoteTest, HostileNamesReachTheProgramUnchanged) {
   TempDir dir;
   const std::string out = dir / "out";
   const std::string names[] = {
-      "a'b; rm -rf x", "$(x)", "`id`", "a b\tc", "", "'", "''\\'", "x\ny", "-n", "*", "~",
-      "\\\"$HOME\"",
+      "a'b; rm -rf x", "$(x)", "`id`", "a b\tc", "",  "'",
+      "''\\'",         "x\ny", "-n",   "*",      "~", "\\\"$HOME\"",
   };
   for (const std::string& name : names) {
     std::string cmd = "printf %s " + shell_quote(name) + " > " + shell_quote(out);
@@ -55,7 +55,10 @@ std::string captured_stdout(const TempDir& dir, Fn fn) {
 
 TEST(RunProgramTest, QuietSendsOutputNowhere) {
   TempDir dir;
-  EXPECT_EQ(captured_stdout(dir, [] { run_program({"sh", "-c", "echo out; echo err >&2"}, true); }),
+  EXPECT_EQ(captured_stdout(dir,
+                            [] {
+                              run_program({"sh", "-c", "echo out; echo err >&2"}, true);
+                            }),
             "");
   EXPECT_EQ(captured_stdout(dir, [] { run_program({"echo", "out"}, false); }), "out\n");
 }
@@ -78,7 +81,10 @@ TEST(CommandLineTest, InterpreterAndComspecWord) {
             "/bin/sh XCOMSPEC COMSPEC \n");
   EXPECT_EQ(run_dos_args({"", "/c", "exit", "4"}), 4);
   EXPECT_EQ(run_dos_args({"/bin/sh", "/C", "COMSPEC", "-c", "'exit 6'"}), 6);
-  EXPECT_EQ(captured_stdout(dir, [] { run_dos_args({"/bin/sh", "/c", "echo", "a", "b"}); }),
+  EXPECT_EQ(captured_stdout(dir,
+                            [] {
+                              run_dos_args({"/bin/sh", "/c", "echo", "a", "b"});
+                            }),
             "a b\n");
   ScopedEnv missing("COMSPEC", "/no/such/shell");
   EXPECT_EQ(run_shell_command("exit 0"), -1);

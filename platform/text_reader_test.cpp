@@ -15,7 +15,7 @@ namespace {
 using test_support::TempDir;
 
 TEST(TextReaderTest, DosTextMode) {
-  const std::string big(70000, 'x');  // longer than one read chunk
+  const std::string big(70000, 'x');   // longer than one read chunk
   const std::string edge(65535, 'y');  // CR as the last byte of the first chunk
   const struct {
     std::string bytes;
@@ -27,9 +27,15 @@ TEST(TextReaderTest, DosTextMode) {
       {"a\rb\r\n\r\n", 80, {"a\rb\n", "\n"}},
       {"a\r", 80, {"a\r"}},
       {"a\r\r\n", 80, {"a\r\n"}},
-      {"ab\x1a" "cd\r\n", 80, {"ab"}},
+      {"ab\x1a"
+       "cd\r\n",
+       80,
+       {"ab"}},
       {"ab\r\x1a\r\n", 80, {"ab\r"}},
-      {"\x1a" "ab", 80, {}},
+      {"\x1a"
+       "ab",
+       80,
+       {}},
       {"", 80, {}},
       {"abcdef\r\n", 4, {"abcd", "ef\n"}},
       {"abc\r\nd", 3, {"abc", "\n", "d"}},

@@ -78,8 +78,7 @@ TEST_F(WindowTest, FullScreenWindowFillsTheScreen) {
   Window w(0, 0, 78, 23, 0x1F, 0x1F);
   EXPECT_EQ(w.origin_row(), 1);
   EXPECT_EQ(w.origin_col(), 1);
-  EXPECT_EQ(
-      row_text(0), "┌" + test_support::repeat("─", 78) + "┐");
+  EXPECT_EQ(row_text(0), "┌" + test_support::repeat("─", 78) + "┐");
   EXPECT_EQ(row_text(12), "│" + std::string(78, ' ') + "│");
   EXPECT_EQ(cols(24, 78, 2), "─┘");
 }

@@ -5,13 +5,13 @@
 #include <array>
 #include <string_view>
 
-#include "screen/config_menu.h"
 #include "config/configuration.h"
-#include "screen/editor_frame.h"
 #include "platform/console.h"
 #include "platform/help.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screen/config_menu.h"
+#include "screen/editor_frame.h"
 
 namespace koram {
 

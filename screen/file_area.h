@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/list_view.h"
 #include "filelist/filelist.h"
+#include "platform/list_view.h"
 #include "platform/window.h"
 
 namespace koram {

@@ -6,14 +6,14 @@
 #include <string>
 #include <tuple>
 
-#include "screen/config_menu.h"
 #include "config/configuration.h"
-#include "screen/editor_frame.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/help.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screen/config_menu.h"
+#include "screen/editor_frame.h"
 
 namespace koram {
 

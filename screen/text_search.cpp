@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/keys.h"
+#include "platform/list_view.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
@@ -34,7 +34,8 @@ bool contains_in_capitals(std::string_view text, std::string_view capitals) {
   const char* const last = text.data() + (text.size() - capitals.size());
   const std::string_view rest = capitals.substr(1);
   auto find = [&last](const char* from, char c) {
-    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
+    return static_cast<const char*>(
+        std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
   };
   const char* next_first = find(p, first);
   const char* next_other = other == first ? nullptr : find(p, other);

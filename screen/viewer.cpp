@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "platform/console.h"
 #include "platform/help.h"
+#include "platform/list_view.h"
 #include "platform/window.h"
 
 namespace koram {

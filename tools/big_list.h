@@ -31,12 +31,15 @@ inline std::string big_list_text(long entries) {
     t.tm_mon = static_cast<int>(r / 45 % 12);
     t.tm_mday = 1 + static_cast<int>(r / 540 % 28);
     std::snprintf(line, sizeof line, "%-12s%s  %s  Program %ld, version %u.%u of the series\r\n",
-                  name, format_size_text(1000 + r % 5000000).c_str(),
-                  date_text(t).c_str(), i, r % 9, r % 7);
+                  name, format_size_text(1000 + r % 5000000).c_str(), date_text(t).c_str(), i,
+                  r % 9, r % 7);
     out += line;
     if (i % 3 == 0) {
       out += "\x02with a second line of description text\r\n";
-      out += "\x02" "and a third one\x02" "that ends the entry\r\n";
+      out +=
+          "\x02"
+          "and a third one\x02"
+          "that ends the entry\r\n";
     }
   }
   out += '\x1a';

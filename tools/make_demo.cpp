@@ -1249,8 +1249,8 @@ void plan_external_areas(Random& r, Demo& demo, std::string& err) {
   fido.description_line = "FidoNet TIC Inbound - file echoes before they are hatched";
   fido.dir_line = "c:\\fido\\inbound\\";
   fido.list_line = "c:\\fido\\inbound\\files.bbs";
-  fido.area = catalogued(r, record("", "C:\\FIDO\\INBOUND\\", 0), Header::banner, FIDO, 2004,
-                         2004, 3000, 300000, true, err);
+  fido.area = catalogued(r, record("", "C:\\FIDO\\INBOUND\\", 0), Header::banner, FIDO, 2004, 2004,
+                         3000, 300000, true, err);
   fido.area.banner = {"Files received from the file echoes, waiting for the sysop.", ""};
   fido.area.list_file = "C:\\FIDO\\INBOUND\\FILES.BBS";
   demo.externals.push_back(std::move(fido));

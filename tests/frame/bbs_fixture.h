@@ -12,8 +12,8 @@
 
 #include "areas/area_record_encode.h"
 #include "areas/bbs_location.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/entry_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram::test {
 

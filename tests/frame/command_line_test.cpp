@@ -10,9 +10,15 @@ std::string describe(const std::vector<CommandOption>& opts) {
   for (const CommandOption& o : opts) {
     if (!out.empty()) out += ' ';
     switch (o.kind) {
-      case CommandOption::set_dir: out += "dir[" + o.text + "]"; break;
-      case CommandOption::set_bbs: out += "bbs[" + o.text + "]"; break;
-      case CommandOption::configure: out += "config"; break;
+      case CommandOption::set_dir:
+        out += "dir[" + o.text + "]";
+        break;
+      case CommandOption::set_bbs:
+        out += "bbs[" + o.text + "]";
+        break;
+      case CommandOption::configure:
+        out += "config";
+        break;
       case CommandOption::batch:
         out += "run" + std::to_string(o.run_mode) + ":" +
                (o.all_areas ? std::string("all") : std::to_string(o.area_index));

@@ -87,11 +87,10 @@ TEST(Program, HeaderAndSortOfOneAreaFromTheCommandLine) {
   const std::string first = "Area one\r\n" + test::entry_line("B.ZIP", "0,001", "01-01-95", "B") +
                             test::entry_line("A.ZIP", "0,001", "01-01-95", "A");
   bbs.add_area("First", first);
-  bbs.add_area("Utilities",
-               "Old header\r\n" +
-                   test::entry_line("ZEBRA.ZIP", "1,234,567", "01-02-93", "Zebra") +
-                   test::entry_line("apple.zip", "1,234", "03-04-94", "Apple") +
-                   test::entry_line("MANGO.ZIP", "  OFFLINE", "05-06-95", "Mango"));
+  bbs.add_area("Utilities", "Old header\r\n" +
+                                test::entry_line("ZEBRA.ZIP", "1,234,567", "01-02-93", "Zebra") +
+                                test::entry_line("apple.zip", "1,234", "03-04-94", "Apple") +
+                                test::entry_line("MANGO.ZIP", "  OFFLINE", "05-06-95", "Mango"));
 
   const std::string before = today_mm_dd_yy();
   ProgramRun r = run_program("'/DIR=C:\\BBS' /H2 /SF2");
@@ -114,13 +113,12 @@ TEST(Program, HeaderAndSortOfOneAreaFromTheCommandLine) {
       boxed(blanks(31) + "File Area # 2   " + blanks(29)) + double_line('\xC6', '\xB5') +
       boxed(blanks(13) + "Number of Files: 3     Number of Bytes: 1,235,801" + blanks(14)) +
       double_line('\xC6', '\xB5') + "\xB3" + blanks(14) + "CD-ROM Area: FALSE      Last Updated: ";
-  const std::string rest =
-      blanks(16) + "\xB3\r\n" + double_line('\xC6', '\xB5') +
-      boxed("FILENAME       SIZE     DATE    FILE DESCRIPTION" + blanks(28)) +
-      double_line('\xD4', '\xBE') + "\r\n" +
-      test::entry_line("apple.zip", "1,234", "03-04-94", "Apple") +
-      test::entry_line("MANGO.ZIP", "  OFFLINE", "05-06-95", "Mango") +
-      test::entry_line("ZEBRA.ZIP", "1,234,567", "01-02-93", "Zebra") + "\x1A";
+  const std::string rest = blanks(16) + "\xB3\r\n" + double_line('\xC6', '\xB5') +
+                           boxed("FILENAME       SIZE     DATE    FILE DESCRIPTION" + blanks(28)) +
+                           double_line('\xD4', '\xBE') + "\r\n" +
+                           test::entry_line("apple.zip", "1,234", "03-04-94", "Apple") +
+                           test::entry_line("MANGO.ZIP", "  OFFLINE", "05-06-95", "Mango") +
+                           test::entry_line("ZEBRA.ZIP", "1,234,567", "01-02-93", "Zebra") + "\x1A";
   // A run that passes midnight may write either date.
   const std::string written_after = header_before_date + after + rest;
   EXPECT_EQ(list, list == written_after ? written_after : header_before_date + before + rest);

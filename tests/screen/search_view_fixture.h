@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/list_view.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "platform/list_view.h"
 #include "tests/support/entry_text.h"
 #include "tests/support/recording_console.h"
 

@@ -30,8 +30,7 @@ class LockHolder {
   // that to the test, which asks locked().
   enum class Checks { checked, quiet };
 
-  explicit LockHolder(const std::string& path, Checks checks = Checks::checked,
-                      HeldLock lock = {})
+  explicit LockHolder(const std::string& path, Checks checks = Checks::checked, HeldLock lock = {})
       : checked_(checks == Checks::checked) {
     int ready[2], release[2];
     const bool piped = pipe(ready) == 0 && pipe(release) == 0;
