@@ -12,17 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 e2e_program "$1"
 e2e_make_demo
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-fileops.XXXXXX")
-e2e_tmux "koram-e2e-fileops-$$" "$tmp"
+e2e_demo fileops
 
-demo=$tmp/bbs
-work=$tmp/work
-c=$demo/c
-d=$demo/cdrom
-"$make_demo" "$demo" "$work" > /dev/null || { echo "FAIL: make_demo failed" >&2; exit 1; }
-kofarea=$c/KO/KOFAREA.DAT
-
-first_lines() { entry_block "$1" | awk 'substr($0, 1, 1) != "\002"'; }
 dir1=$(host "$(record_path 1)")
 list1=${dir1}KOFILES.BBS
 [[ -f "$list1" ]] || fail "the demo has no list for area 1 ($list1)"

@@ -12,14 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 e2e_program "$1"
 e2e_make_demo
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-menu.XXXXXX")
-e2e_tmux "koram-e2e-menu-$$" "$tmp"
-
-demo=$tmp/bbs
-work=$tmp/work
-c=$demo/c
-d=$demo/cdrom
-"$make_demo" "$demo" "$work" > /dev/null || { echo "FAIL: make_demo failed" >&2; exit 1; }
+e2e_demo menu
 
 # Esc on its own: the program tells a lone Esc from the start of a key
 # sequence by a short pause after it.
@@ -31,11 +24,8 @@ esc() {
 screen_line() { screen_text | sed -n "$1p"; }
 
 # --- the demo's area 1, read from the disk -----------------------------------
-kofarea=$c/KO/KOFAREA.DAT
 areas=$(( $(stat -c %s "$kofarea") / 256 ))
 
-# The first lines of a list's entries (header block left out).
-first_lines() { entry_block "$1" | awk 'substr($0, 1, 1) != "\002"'; }
 # Number (from 1) of the first entry with a line holding text, in capitals.
 first_match() {
   entry_block "$1" | awk -v t="$2" '

@@ -12,17 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 e2e_program "$1"
 e2e_make_demo
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-move.XXXXXX")
-e2e_tmux "koram-e2e-move-$$" "$tmp"
+e2e_demo move
 
-demo=$tmp/bbs
-work=$tmp/work
-c=$demo/c
-d=$demo/cdrom
-"$make_demo" "$demo" "$work" > /dev/null || { echo "FAIL: make_demo failed" >&2; exit 1; }
-kofarea=$c/KO/KOFAREA.DAT
-
-first_lines() { entry_block "$1" | awk 'substr($0, 1, 1) != "\002"'; }
 names() { first_lines "$1" | cut -c1-12 | sed 's/ *$//'; }
 dir1=$(host "$(record_path 1)")
 dir2=$(host "$(record_path 2)")

@@ -15,6 +15,20 @@ e2e_make_demo() {
   [[ -x "$make_demo" ]] || { echo "FAIL: no make_demo beside the program ($make_demo)" >&2; exit 1; }
 }
 
+# e2e_demo <word>: a fresh demo BBS in a scratch directory of its own, with
+# the tmux session's server set up (e2e_tmux); the word names the directory
+# and the socket. Sets tmp, demo, work, c and d (the two drives) and kofarea.
+e2e_demo() {
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/koram-e2e-$1.XXXXXX")
+  e2e_tmux "koram-e2e-$1-$$" "$tmp"
+  demo=$tmp/bbs
+  work=$tmp/work
+  c=$demo/c
+  d=$demo/cdrom
+  "$make_demo" "$demo" "$work" > /dev/null || { echo "FAIL: make_demo failed" >&2; exit 1; }
+  kofarea=$c/KO/KOFAREA.DAT
+}
+
 # --- the program in a tmux session ------------------------------------------
 # e2e_tmux <socket name> <scratch dir>: the session "koram" runs on its own
 # tmux server; at exit the server is stopped and the scratch dir removed.
@@ -82,6 +96,8 @@ entry_block() {
     !started && (substr($0, 18, 1) == "," && length($0) >= 18 || toupper(substr($0, 15, 7)) == "OFFLINE") { started = 1 }
     started { print }'
 }
+# The first lines of a list's entries (continuation lines left out).
+first_lines() { entry_block "$1" | awk 'substr($0, 1, 1) != "\002"'; }
 
 # The last three bytes of a file in hex ("0d0a1a" for a list's CR LF Ctrl-Z).
 last_three_bytes() { tail -c 3 "$1" | od -An -tx1 | tr -d ' '; }
