@@ -234,4 +234,14 @@ bool change_directory(std::string_view path, int& err) {
   return true;
 }
 
+bool stat_path(std::string_view path, struct stat& st, int& err) {
+  std::string host;
+  if (!translate_path(path, host, err)) return false;
+  if (::stat(host.c_str(), &st) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace koram

@@ -10,6 +10,8 @@
 // regard to case when no entry of exactly that name exists.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,9 @@ namespace koram {
 
 // Host path for a DOS path. False with err set (ENOENT for an unmapped drive).
 bool translate_path(std::string_view dos_path, std::string& host, int& err);
+// The status of the file a DOS path names (the link's target for a link);
+// false with the error when the path has no host path or nothing is there.
+bool stat_path(std::string_view path, struct stat& st, int& err);
 
 // Host path for a DOS path that is to be written. When its last name is a
 // symbolic link, host is the file the link leads to, which must lie inside a

@@ -80,17 +80,15 @@ bool make_directory(std::string_view path, int& err) {
 }
 
 bool file_exists(std::string_view path) {
-  std::string host;
   int err = 0;
   struct stat st;
-  return translate_path(path, host, err) && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat_path(path, st, err) && !S_ISDIR(st.st_mode);
 }
 
 bool directory_exists(std::string_view path) {
-  std::string host;
   int err = 0;
   struct stat st;
-  return translate_path(path, host, err) && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat_path(path, st, err) && S_ISDIR(st.st_mode);
 }
 
 }  // namespace koram

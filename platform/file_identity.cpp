@@ -34,13 +34,8 @@ bool file_identity(const DosFile& f, FileIdentity& out, int& err) {
 }
 
 bool file_identity(std::string_view path, FileIdentity& out, int& err) {
-  std::string host;
-  if (!translate_path(path, host, err)) return false;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
-    err = errno;
-    return false;
-  }
+  if (!stat_path(path, st, err)) return false;
   out = identity_of(st);
   return true;
 }

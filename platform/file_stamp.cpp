@@ -12,13 +12,8 @@
 namespace koram {
 
 bool file_stamp(std::string_view path, FileStamp& out, int& err) {
-  std::string host;
-  if (!translate_path(path, host, err)) return false;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
-    err = errno;
-    return false;
-  }
+  if (!stat_path(path, st, err)) return false;
   out.mtime = st.st_mtime;
   out.size = st.st_size;
   std::tm t{};
