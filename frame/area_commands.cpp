@@ -10,6 +10,7 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "describe/description_editor.h"
+#include "describe/new_files.h"
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
@@ -207,8 +208,8 @@ bool AreaCommandLoop::act(Key k) {
     }
   }
   // The commands with Alt, then the letter commands in either case. The keys
-  // of the commands not in this list (A, F1-F10, Alt-F1 - Alt-F10, Ctrl-D)
-  // do nothing here.
+  // of the commands not in this list (F1-F10, Alt-F1 - Alt-F10, Ctrl-D) do
+  // nothing here.
   AreaTable& areas = work_.areas;
   if (k == alt('C')) {
     if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
@@ -249,6 +250,8 @@ bool AreaCommandLoop::act(Key k) {
     if (has_entries) command_answered(verify_sizes_on_screen(open_list, areas, area_), 2);
   } else if (key::is_letter(k, 'H')) {
     header_command();
+  } else if (key::is_letter(k, 'A')) {
+    command_answered(add_new_files(open_list, areas, area_), 2);
   } else if (key::is_letter(k, 'C')) {
     if (has_entries) copy_file_to_directory(open_list, areas, area_, false);
   } else if (key::is_letter(k, 'O')) {

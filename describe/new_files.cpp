@@ -1,0 +1,256 @@
+#include "describe/new_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "describe/description_editor.h"
+#include "describe/description_text.h"
+#include "dialog/messages.h"
+#include "filelist/locator.h"
+#include "filelist/sort.h"
+#include "fileops/delete_remove.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dospath.h"
+#include "platform/file_error.h"
+#include "platform/keys.h"
+#include "platform/list_view.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "screen/file_area.h"
+
+namespace koram {
+
+namespace {
+
+constexpr std::string_view LIST_FILE_NAMES[] = {"kofiles.bbs", "kofiles.bak", "kofiles.old",
+                                                "kofilbbs.old"};
+
+// Where the walk's window shows the name of the file it looks at.
+constexpr int CHECKING_ROW = 1;
+constexpr int CHECKING_COL = 34;
+
+// A name as the screen can show it: bytes outside printable ASCII as '?'.
+std::string printable(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return out;
+}
+
+// The entry's name: the name column without its trailing blanks.
+std::string entry_name(const file_entry& entry) {
+  std::string name(name_column(entry.lines[0]));
+  remove_newline(name);
+  trim_trailing_blanks(name);
+  return name;
+}
+
+// The d answer: "Delete file? [Y/n]" and the delete. A delete that fails is
+// shown with the file and the reason.
+void delete_offered_file(const std::string& path) {
+  Key k;
+  {
+    Window w(10, 10, 30, 3, colour_error(), colour_error(), Border::single_line, true);
+    w.put(1, 2, "Delete file? [Y/n]");
+    k = read_key();
+  }
+  if (!answer_yes_default(k)) return;
+  int err = 0;
+  if (delete_file_waiting(path, err) == DeleteResult::failed)
+    report_error(path, error_text(err), false);
+}
+
+// The description an unattended run gives the file at dos_path: its
+// archive's, or the placeholder.
+std::vector<std::string> import_description(const std::string& dos_path, std::string_view name) {
+  std::string host;
+  int err = 0;
+  if (translate_path(dos_path, host, err)) {
+    std::string column(name);
+    upper_case(column);
+    column.resize(NAME_WIDTH, ' ');
+    if (auto lines = extract_description(host, column, config.diz_lines)) {
+      if (!lines->empty() && !lines->front().empty()) return std::move(*lines);
+    }
+  }
+  return {std::string(NO_DESCRIPTION)};
+}
+
+}  // namespace
+
+bool is_list_file_name(std::string_view name) {
+  return std::any_of(std::begin(LIST_FILE_NAMES), std::end(LIST_FILE_NAMES),
+                     [&](std::string_view n) { return same_ignoring_case(name, n); });
+}
+
+bool can_be_entry_name(std::string_view name) {
+  if (name.empty() || name.size() > NAME_WIDTH) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return c > 0x20 && c < 0x7F && std::string_view("\\/:*?").find(c) == std::string_view::npos;
+  });
+}
+
+std::string new_entry_line(std::string_view name, std::uint64_t size, const std::tm& today) {
+  std::string line(name);
+  upper_case(line);
+  line.resize(NAME_WIDTH, ' ');
+  line += format_size_text(size);
+  line += "  ";
+  line += date_text(today);
+  line += '\n';
+  return line;
+}
+
+EntryNames::EntryNames(const FileList& list) {
+  names_.reserve(list.entries.size());
+  for (const file_entry& e : list.entries) names_.insert(lower_case(entry_name(e)));
+}
+
+bool EntryNames::contains(std::string_view name) const {
+  return names_.count(lower_case(name)) != 0;
+}
+
+void EntryNames::add(std::string_view name) { names_.insert(lower_case(name)); }
+
+Offer offer_new_file(OpenList& open_list, const FindData& found, const std::string& directory,
+                     EntryNames& names) {
+  if (is_list_file_name(found.name) || names.contains(found.name)) return Offer::not_added;
+  if (!can_be_entry_name(found.name)) return Offer::skipped;
+
+  Key k;
+  {
+    Window w(10, 1, 76, 5, colour_status(), colour_status(), Border::single_line, true);
+    w.title_top("[ ESC to quit ]", Align::left, colour_status());
+    w.printf(" %s %lld bytes\n\n", found.name.c_str(), static_cast<long long>(found.size));
+    w.print("                  Not in KOFILES.BBS, add it? [Y/n/d]");
+    k = read_key();
+  }
+  const unsigned char c = key::ascii(k);
+  if (k == key::ESC) return Offer::stop;
+  if (c == 'n' || c == 'N') return Offer::not_added;
+  const std::string path = directory + found.name;
+  if (c == 'd' || c == 'D') {
+    delete_offered_file(path);
+    return Offer::not_added;
+  }
+
+  FileList& list = open_list.list;
+  list_view& view = open_list.view;
+  const list_view saved = view;
+  try {
+    list.entries.emplace_back(
+        new_entry_line(found.name, static_cast<std::uint64_t>(found.size), local_now()));
+  } catch (const std::bad_alloc&) {
+    report_error("Not enough memory for FILE ARRAY", "", false);
+    return Offer::not_added;
+  }
+  if (saved.last < 0) view = fresh_list_view(0);
+  view.last = list.last_entry();
+  list_end(view);
+  if (edit_description(open_list, view.last, path, EditMode::new_file)) {
+    names.add(found.name);
+    return Offer::added;
+  }
+  list.entries.pop_back();
+  view = saved;
+  return Offer::not_added;
+}
+
+bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
+  EntryNames names(open_list.list);
+  bool added = false;
+  std::size_t skipped = 0;
+  std::string first_skipped;
+  {
+    Window w(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
+    w.put(0, 32, "Checking File:");
+    const int room = w.width() - CHECKING_COL;
+    bool stop = false;
+    std::string directory;
+    for (int k = 0; !stop && area_directory(areas, area, k, directory); ++k) {
+      FindFile find;
+      for (bool more = find.first(directory + "*.*"); more && !stop; more = find.next()) {
+        const FindData& found = find.data();
+        std::string shown = printable(found.name);
+        if (!can_be_entry_name(found.name)) shown += "  skipped: not a name for the list";
+        shown.resize(static_cast<std::size_t>(std::max(room, 0)), ' ');
+        w.put(CHECKING_ROW, CHECKING_COL, shown);
+        switch (offer_new_file(open_list, found, directory, names)) {
+          case Offer::added:
+            added = true;
+            break;
+          case Offer::skipped:
+            if (skipped++ == 0) first_skipped = directory + printable(found.name);
+            break;
+          case Offer::stop:
+            stop = true;
+            break;
+          case Offer::not_added:
+            break;
+        }
+      }
+    }
+  }
+  if (skipped > 0) {
+    report_error(skipped == 1 ? first_skipped
+                              : first_skipped + " and " + std::to_string(skipped - 1) + " more",
+                 "Not offered: a name in the list is 1 to 12 characters, no blanks or \\ / : * ?",
+                 false);
+  }
+  if (added) {
+    sort_file_list(open_list, default_sort_order(), false);
+    draw_rows(open_list);
+  }
+  return added;
+}
+
+ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area) {
+  FileList& list = open_list.list;
+  EntryNames names(list);
+  ImportCount count;
+  const std::tm today = local_now();
+  std::string directory;
+  for (int k = 0; area_directory(areas, area, k, directory); ++k) {
+    FindFile find;
+    for (bool more = find.first(directory + "*.*"); more; more = find.next()) {
+      const FindData& found = find.data();
+      if (is_list_file_name(found.name) || names.contains(found.name)) continue;
+      const std::string path = directory + found.name;
+      if (!can_be_entry_name(found.name)) {
+        ++count.skipped;
+        std::printf("      Skipped %s: not a name for the list\n", printable(found.name).c_str());
+        report_error(printable(path),
+                     "Not added: a name in the list is 1 to 12 characters, no blanks or \\ / : * ?",
+                     true);
+        continue;
+      }
+      std::string name(found.name);
+      upper_case(name);
+      std::string why;
+      const std::optional<RebuiltEntry> rebuilt =
+          rebuild_entry(name, format_size_text(static_cast<std::uint64_t>(found.size)),
+                        date_text(today), import_description(path, found.name), &why);
+      if (!rebuilt) {
+        report_error(path, why, true);
+        continue;
+      }
+      list.entries.emplace_back();
+      store_rebuilt_entry(list.entries.back(), *rebuilt);
+      for (int i = 0; i < rebuilt->new_lines; ++i) report_error("New line", "", true);
+      names.add(found.name);
+      ++count.added;
+      std::printf("      Added %s\n", name.c_str());
+    }
+  }
+  std::fflush(stdout);
+  open_list.view = fresh_list_view(list.last_entry());
+  return count;
+}
+
+}  // namespace koram
