@@ -51,6 +51,16 @@ std::string entry_name(const file_entry& entry) {
   return name;
 }
 
+// Whether directory + name is the area's own list file, which an area that
+// is not in KOFAREA.DAT may keep under any name in its own directory.
+bool is_own_list(const AreaTable& areas, int area, const std::string& directory,
+                 std::string_view name) {
+  const std::string_view list_file = areas.at(area).list_file;
+  return list_file.size() == directory.size() + name.size() &&
+         same_ignoring_case(list_file.substr(0, directory.size()), directory) &&
+         same_ignoring_case(list_file.substr(directory.size()), name);
+}
+
 // The d answer: "Delete file? [Y/n]" and the delete. A delete that fails is
 // shown with the file and the reason.
 void delete_offered_file(const std::string& path) {
@@ -177,6 +187,7 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
       FindFile find;
       for (bool more = find.first(directory + "*.*"); more && !stop; more = find.next()) {
         const FindData& found = find.data();
+        if (is_own_list(areas, area, directory, found.name)) continue;
         std::string shown = printable(found.name);
         if (!can_be_entry_name(found.name)) shown += "  skipped: not a name for the list";
         shown.resize(static_cast<std::size_t>(std::max(room, 0)), ' ');
@@ -220,7 +231,9 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
     FindFile find;
     for (bool more = find.first(directory + "*.*"); more; more = find.next()) {
       const FindData& found = find.data();
-      if (is_list_file_name(found.name) || names.contains(found.name)) continue;
+      if (is_list_file_name(found.name) || names.contains(found.name) ||
+          is_own_list(areas, area, directory, found.name))
+        continue;
       const std::string path = directory + found.name;
       if (!can_be_entry_name(found.name)) {
         ++count.skipped;

@@ -6,9 +6,10 @@
 // the lines of FA<n>.TXT. A file has an entry when its name equals, without
 // regard to case, the name column of an entry with its trailing blanks
 // removed. The list files themselves (KOFILES.BBS, KOFILES.BAK, KOFILES.OLD,
-// KOFILBBS.OLD) are never offered, and neither is a name that an entry
-// cannot hold: more than 12 characters, a blank, a character outside
-// printable ASCII, or one of \ / : * ?.
+// KOFILBBS.OLD, and the area's own list under whatever name it has) are never
+// offered, and neither is a name that an entry cannot hold: more than 12
+// characters, a blank, a character outside printable ASCII, or one of
+// \ / : * ?.
 //
 // A new entry's first line holds the name upper-cased, the size text of the
 // file's size and today's date. On the screen the description editor then

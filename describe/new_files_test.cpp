@@ -93,6 +93,17 @@ TEST_F(NewFiles, OnlyFilesWithoutEntryAndWithAPlainNameAreOffered) {
   EXPECT_EQ(list_bytes(), before);
 }
 
+// An area from the external-area file keeps its list under a name of its own.
+TEST_F(NewFiles, TheAreasOwnListIsNotOfferedUnderAnyName) {
+  const area_entry external[] = {{"Stash", "C:\\FILES\\", "C:\\FILES\\files.bbs", AREA_EXTERNAL}};
+  areas = AreaTable(external, test::AreaDir::location());
+  put_file("FILES.BBS", entry_line("ALPHA.ZIP", "1,000", "01-02-94", "Alpha") + "\r\n");
+  ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
+  put_file("NEW.ZIP", "x");
+  EXPECT_FALSE(walk());
+  EXPECT_EQ(offered, std::vector<std::string>{"NEW.ZIP"});
+}
+
 TEST_F(NewFiles, EscEndsTheWalkBeforeTheNextDirectory) {
   second_directory();
   open({entry_line("ALPHA.ZIP", "1,000", "01-02-94", "Alpha")});
