@@ -10,65 +10,21 @@
 #include "platform/file_error.h"
 #include "platform/testing/screen_text.h"
 #include "tests/areas/area_fixture.h"
+#include "tests/external/hand_record.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/recording_console.h"
 
 namespace koram {
 namespace {
 
+using test::area;
 using test::AreaDir;
+using test::Hand;
+using test::joined;
 using test_support::FileSizeLimit;
 using test_support::LockHolder;
 using test_support::RecordingConsole;
 using test_support::whole_screen;
-
-// One record as the editor writes it, byte by byte at its offsets: each text
-// is its length byte and the characters with zeros behind them in the field.
-struct Hand {
-  int security = 5;
-  std::string description = "Untitled File Area";
-  std::string download = "C:\\BBS\\";
-  std::string upload = "C:\\BBS\\";
-  std::uint8_t preview = 0, access_exact = 0, cdrom = 0, searchable = 1, free = 0;
-  std::vector<int> privileged = {0, 0, 0, 0, 0};
-
-  std::string bytes() const {
-    std::string r(256, '\0');
-    const auto word = [&](std::size_t at, int v) {
-      r[at] = static_cast<char>(v & 0xFF);
-      r[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-    };
-    const auto text = [&](std::size_t at, const std::string& t) {
-      r[at] = static_cast<char>(t.size());
-      r.replace(at + 1, t.size(), t);
-    };
-    word(0, security);
-    text(2, description);
-    text(43, download);
-    text(104, upload);
-    r[165] = static_cast<char>(preview);
-    r[166] = static_cast<char>(access_exact);
-    r[167] = static_cast<char>(cdrom);
-    r[168] = static_cast<char>(searchable);
-    r[169] = static_cast<char>(free);
-    for (std::size_t i = 0; i < 5; ++i) word(170 + 2 * i, privileged[i]);
-    return r;
-  }
-};
-
-Hand area(const std::string& description, const std::string& download) {
-  Hand h;
-  h.description = description;
-  h.download = download;
-  h.upload = "C:\\UP\\";
-  return h;
-}
-
-std::string joined(const std::vector<Hand>& records) {
-  std::string out;
-  for (const Hand& h : records) out += h.bytes();
-  return out;
-}
 
 class AreaRecordsTest : public ::testing::Test {
  protected:
