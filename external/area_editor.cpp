@@ -314,7 +314,9 @@ class AreaEditor {
   }
 
   // A directory asked for in the window of the copy and the directory
-  // switch; nothing when the field is left with Esc.
+  // switch; nothing when the field is left with Esc. An empty answer to the
+  // copy is no answer, as for the copies of the file area screen: made a
+  // directory it would be the root of the current drive.
   static std::optional<std::string> ask_directory(std::string text, std::string_view mask,
                                                   bool copy_prompt) {
     Key k;
@@ -328,7 +330,7 @@ class AreaEditor {
       k = input_field(d, 4, 1, text, mask, ' ', FIELD_ATTR, AREA_EDITOR_HELP_TOPIC);
       trim_trailing_blanks(text);
     }
-    if (k == key::ESC) return std::nullopt;
+    if (k == key::ESC || (copy_prompt && text.empty())) return std::nullopt;
     end_with_backslash(text);
     return text;
   }

@@ -357,8 +357,8 @@ TEST_F(AreaEditor, CopyKofareaDat) {
     }
     EXPECT_EQ(on_disk(), before);
   }
-  // Esc in the prompt copies nothing.
-  run({KEYPAD_ONE, k('x'), key::ESC, key::ESC});
+  // Esc in the prompt, or blanks answered, copy nothing.
+  run({KEYPAD_ONE, k('x'), key::ESC, k('1'), key::SPACE, key::ENTER, key::ESC});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.root() / "c/SAVE"),
                           std::filesystem::directory_iterator()),
             1);
