@@ -100,12 +100,14 @@ bool AreaRecords::load(std::string_view bbs_dir) {
   try {
     std::string bytes;
     int err = 0;
-    if (!read_all(f, bytes, err)) {
+    FileIdentity id;
+    if (!file_identity(f, id, err) || !read_all(f, bytes, err)) {
       report_error(path, error_text(err), false);
       return false;
     }
     f.close();
     set_loaded(bytes);
+    on_disk_ = id;
   } catch (const std::bad_alloc&) {
     report_error(NO_MEMORY, "", false);
     return false;
@@ -129,6 +131,7 @@ void AreaRecords::set_loaded(std::string_view bytes) {
   loaded_ = std::move(loaded);
   records_changed_ = false;
   current_record = 0;
+  on_disk_.reset();
 }
 
 std::string AreaRecords::content() const {
@@ -140,33 +143,59 @@ std::string AreaRecords::content() const {
 
 bool AreaRecords::save(std::string_view bbs_dir) {
   const std::string path = area_records_path(bbs_dir);
-  // The old file is held with no sharing until the new one has its name, so
-  // the BBS never reads a half-written file. A file that has gone meanwhile
-  // is simply written anew.
-  DosFile held;
-  const bool have_old = open_waiting(held, path, Access::read_write, Share::deny_all, "save");
-  if (!have_old) {
-    if (held.in_use()) return false;
-    if (held.error() != ENOENT) {
-      report_error(path, error_text(held.error()), false);
-      return false;
+  // The file another program wrote since it was read, which the sysop has
+  // agreed to write over.
+  std::optional<FileIdentity> write_over;
+  for (;;) {
+    // The old file is held with no sharing until the new one has its name,
+    // so the BBS never reads a half-written file. A file that has gone
+    // meanwhile is simply written anew.
+    DosFile held;
+    const bool have_old = open_waiting(held, path, Access::read_write, Share::deny_all, "save");
+    if (!have_old) {
+      if (held.in_use()) return false;
+      if (held.error() != ENOENT) {
+        report_error(path, error_text(held.error()), false);
+        return false;
+      }
     }
-  }
-  int err = 0;
-  bool written = false;
-  try {
-    written = replace_file(path, content(), err, have_old ? &held : nullptr);
-    if (written) {
-      loaded_ = records_;
-      for (std::size_t i = 0; i < origin_.size(); ++i) origin_[i] = static_cast<int>(i);
-      records_changed_ = false;
+    int err = 0;
+    if (have_old && on_disk_) {
+      FileIdentity now;
+      if (!file_identity(held, now, err)) {
+        report_error(path, error_text(err), false);
+        return false;
+      }
+      if (now != *on_disk_ && (!write_over || now != *write_over)) {
+        // Asked with the file let go, so the BBS is not kept from it while
+        // the question waits; it is looked at again once answered.
+        held.close();
+        if (!ask_yes_no(10, 14, 52, "KOFAREA.DAT changed on disk! Save over it? [y/N]", false)) {
+          return false;
+        }
+        write_over = now;
+        continue;
+      }
     }
-  } catch (const std::bad_alloc&) {
-    err = ENOMEM;
+    bool written = false;
+    try {
+      written = replace_file(path, content(), err, have_old ? &held : nullptr);
+      if (written) {
+        loaded_ = records_;
+        for (std::size_t i = 0; i < origin_.size(); ++i) origin_[i] = static_cast<int>(i);
+        records_changed_ = false;
+        FileIdentity id;
+        int stat_err = 0;
+        on_disk_ =
+            file_identity(path, id, stat_err) ? std::optional<FileIdentity>(id) : std::nullopt;
+      }
+    } catch (const std::bad_alloc&) {
+      err = ENOMEM;
+    }
+    held.close();
+    if (!written) report_error(path, error_text(err), false);
+    return written;
   }
-  held.close();
-  if (!written) report_error(path, error_text(err), false);
-  return written;
 }
 
 bool AreaRecords::changed() const { return records_changed_ || records_ != loaded_; }

@@ -14,11 +14,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "areas/area_file.h"
+#include "platform/file_identity.h"
 
 namespace koram {
 
@@ -53,8 +55,10 @@ class AreaRecords {
 
   // Writes every record to bbs_dir's KOFAREA.DAT through the replacement
   // under the exclusive lock. A failure is reported and nothing is lost: the
-  // file on disk and the records in memory stay as they were. After a save
-  // the records written count as loaded.
+  // file on disk and the records in memory stay as they were. When another
+  // program has changed the file since it was read, the sysop is asked
+  // before it is written over; a no is a save not made. After a save the
+  // records written count as loaded.
   bool save(std::string_view bbs_dir);
 
   // The bytes a save writes.
@@ -95,6 +99,8 @@ class AreaRecords {
   std::vector<int> origin_;
   std::vector<AreaRecord> loaded_;
   bool records_changed_ = false;
+  // The file as it was read or last written, when known.
+  std::optional<FileIdentity> on_disk_;
 };
 
 }  // namespace koram

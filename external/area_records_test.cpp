@@ -22,6 +22,7 @@ using test::AreaDir;
 using test::Hand;
 using test::joined;
 using test_support::FileSizeLimit;
+using test_support::k;
 using test_support::LockHolder;
 using test_support::RecordingConsole;
 using test_support::whole_screen;
@@ -284,6 +285,29 @@ TEST_F(AreaRecordsTest, SaveWaitsForTheBbsToLetGoOfTheFile) {
             std::string::npos);
   EXPECT_EQ(on_disk(), before);
   EXPECT_TRUE(r.changed());
+}
+
+TEST_F(AreaRecordsTest, FileChangedByAnotherProgramIsNotWrittenOverUnasked) {
+  write(joined(numbered(2)));
+  AreaRecords r;
+  ASSERT_TRUE(r.load(bbs_));
+  r.purge();
+  const std::string theirs = joined(numbered(3));
+  write(theirs);
+  // No keeps their file and the edits; y writes over it.
+  console_->push_keys({key::ENTER, k('y')});
+  EXPECT_FALSE(r.save(bbs_));
+  EXPECT_NE(
+      whole_screen(console_.at_key(0)).find("KOFAREA.DAT changed on disk! Save over it? [y/N]"),
+      std::string::npos);
+  EXPECT_EQ(on_disk(), theirs);
+  EXPECT_TRUE(r.changed());
+  ASSERT_TRUE(r.save(bbs_));
+  EXPECT_EQ(on_disk(), joined({numbered(2)[1]}));
+  // The file as written is the one known: the next save asks nothing.
+  r.add(new_area_record(bbs_));
+  ASSERT_TRUE(r.save(bbs_));
+  EXPECT_EQ(console_.keys_read(), 2u);
 }
 
 TEST_F(AreaRecordsTest, MissingFileIsReported) {
