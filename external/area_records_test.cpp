@@ -235,6 +235,21 @@ TEST_F(AreaRecordsTest, MoreThan254RecordsLoadGrowAndSave) {
   EXPECT_EQ(on_disk(), joined(expected));
 }
 
+TEST_F(AreaRecordsTest, NoAreaBeyondWhatTheAreaTableReads) {
+  // The area table stops the program past 9041 areas, so the editor makes
+  // no more than that.
+  AreaRecords r;
+  r.set_loaded(std::string(AREA_MAX * AREA_RECORD_SIZE, '\0'));
+  console_->push_keys({key::ENTER, key::ENTER});
+  EXPECT_FALSE(r.add(new_area_record(bbs_)));
+  EXPECT_FALSE(r.insert(new_area_record(bbs_)));
+  EXPECT_EQ(r.count(), AREA_MAX);
+  EXPECT_FALSE(r.changed());
+  EXPECT_NE(whole_screen(console_.at_key(0)).find("Too many areas"), std::string::npos);
+  r.purge();
+  EXPECT_TRUE(r.add(new_area_record(bbs_)));
+}
+
 TEST_F(AreaRecordsTest, FailedSaveLeavesTheFileAndTheEditsAsTheyWere) {
   const std::string before = joined(numbered(3));
   write(before);
