@@ -1,6 +1,7 @@
 #include "frame/main_loop.h"
 
 #include "areas/area_table.h"
+#include "external/area_editor.h"
 #include "frame/area_commands.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
@@ -26,9 +27,8 @@ int main_loop(Workspace& work) {
         code = change_bbs_dir(areas);
         break;
       case MENU_EDIT_AREAS:
-        // The area record editor is not part of this build: the table is
-        // read again, as it is after an edit.
         areas.free();
+        edit_areas(areas.location);
         code = areas.load(false);
         break;
       default:

@@ -74,12 +74,13 @@ TEST_F(MainLoop, AreaIsVisitedAndTheMenuComesBackOnTheSameArea) {
   EXPECT_EQ(whole_screen(back), whole_screen(console_.at_key(1)));
 }
 
-TEST_F(MainLoop, EditAreasReadsTheAreaTableAgain) {
-  bbs_.add_area("Area 4", entry_line("FILE4.ZIP", "1,234", "01-02-93", "Four"));
-  EXPECT_EQ(run({key::DOWN, k('E'), key::ESC, key::ENTER}), 0);
+TEST_F(MainLoop, AreasAddedInTheAreaEditorAreOnTheMenu) {
+  // E, then A and the save on leaving: the menu reads the areas again.
+  EXPECT_EQ(run({key::DOWN, k('E'), k('A'), key::ESC, key::ENTER, key::ESC, key::ENTER}), 0);
   EXPECT_EQ(cells(console_.at_key(1), 7, 1, 10), "          ");
-  const Screen& after = console_.at_key(2);
-  EXPECT_EQ(cells(after, 7, 1, 10), "  4. Area ");
+  EXPECT_NE(whole_screen(console_.at_key(2)).find("Area Description: Area 1"), std::string::npos);
+  const Screen& after = console_.at_key(5);
+  EXPECT_EQ(cells(after, 7, 1, 24), "  4. Untitled File Area ");
   EXPECT_EQ(highlighted(after), 1);
 }
 

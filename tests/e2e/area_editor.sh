@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The area record editor on the demo BBS: main-menu E, a new description for
+# area 1, a new area added, the save on leaving; both are on the main menu
+# afterwards and in KOFAREA.DAT.
+#
+#   area_editor.sh <koram binary> <source dir>
+set -euo pipefail
+export LC_ALL=C
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+e2e_program "$1"
+e2e_make_demo
+
+e2e_demo areas
+
+areas=$(( $(stat -c %s "$kofarea") / 256 ))
+(( areas < 15 )) || fail "the demo has $areas areas; the new one would be off the first page"
+new=$(( areas + 1 ))
+
+# Byte n (from 0) of record r (from 1), in decimal.
+record_byte() { od -An -tu1 -j$(( ($1 - 1) * 256 + $2 )) -N1 "$kofarea" | tr -d ' '; }
+# The length-prefixed text of record r at the offset of its length byte.
+record_text() {
+  dd if="$kofarea" bs=1 skip=$(( ($1 - 1) * 256 + $2 + 1 )) count="$(record_byte "$1" "$2")" \
+    2>/dev/null
+}
+old_description=$(record_text 1 2)
+[[ -n "$old_description" ]] || fail "area 1 of the demo has no description"
+
+tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
+  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
+  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+
+wait_for "│  1. $old_description"
+
+# --- the editor ----------------------------------------------------------------
+keys e
+wait_for "(D) Download Path:"
+wait_for "[ C:\\KO\\ ]"
+wait_for "File Area 1    of $areas"
+wait_for "Area Description: $old_description"
+
+# A new description for area 1: the old text deleted, the new one typed.
+keys f
+for _ in $(seq 40); do keys DC; done
+keys -l "Sysop Tools"
+keys Enter
+wait_for "Area Description: Sysop Tools"
+
+# A new area behind the last; the record shown stays area 1.
+keys a
+wait_for "File Area 1    of $new"
+keys -
+wait_for "File Area $new"
+wait_for "Area Description: Untitled File Area"
+
+keys Escape
+wait_for "Do you wish to save changes? [Y/n]"
+keys y
+
+# --- the main menu reads the areas again -------------------------------------
+wait_for "Configure KO-RAM"
+wait_for "│  1. Sysop Tools"
+wait_for "│ $(printf '%2d' "$new"). Untitled File Area"
+
+# --- KOFAREA.DAT ----------------------------------------------------------------
+(( $(stat -c %s "$kofarea") == new * 256 )) || fail "KOFAREA.DAT does not hold $new records"
+[[ $(record_text 1 2) == "Sysop Tools" ]] || fail "area 1's description is not saved"
+[[ $(record_text "$new" 2) == "Untitled File Area" ]] || fail "the new area is not saved"
+[[ $(record_text "$new" 43) == 'C:\KO\' ]] || fail "the new area's download path"
+[[ $(record_text "$new" 104) == 'C:\KO\' ]] || fail "the new area's upload path"
+[[ $(record_byte "$new" 0) == 5 && $(record_byte "$new" 168) == 1 ]] ||
+  fail "the new area's security and search flag"
+ls "$c/KO" | grep -qv -e '^CDLISTS$' -e '^FA[0-9]*\.TXT$' -e '^FILES$' -e '^KOFAREA\.DAT$' \
+  -e '^KONODE\.DAT$' && fail "a file was left beside KOFAREA.DAT: $(ls "$c/KO")"
+
+esc() {
+  keys Escape
+  sleep 0.3
+}
+esc
+wait_for "Quit! Are you sure? [Y/n]"
+keys Enter
+wait_exit_ok "$work/exit-code"
+echo "PASS"
