@@ -1,8 +1,7 @@
 // The unattended import of an area's new uploads, against the work it cannot
 // avoid: reading each upload's FILE_ID.DIZ, and one header run over the list
 // it leaves behind (a load, a pass over every entry and a save, as the import
-// has). And one FILE_ID.DIZ read in the program, against a run of 7-Zip that
-// takes it out of the same archive.
+// has).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,8 +15,6 @@
 #include "describe/description_text.h"
 #include "frame/batch.h"
 #include "frame/workspace.h"
-#include "platform/archive.h"
-#include "platform/spawn.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo_archive.h"
 
@@ -131,28 +128,5 @@ void BM_HeaderAfterImport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_HeaderAfterImport)->Arg(2000)->Unit(benchmark::kMillisecond);
-
-void BM_DizInProgram(benchmark::State& state) {
-  Uploads up(1);
-  const std::string path = up.path(up.names().front());
-  for (auto _ : state) {
-    auto got = koram::read_archive_description(path, koram::ArchiveKind::zip);
-    benchmark::DoNotOptimize(got);
-  }
-}
-BENCHMARK(BM_DizInProgram)->Unit(benchmark::kMicrosecond);
-
-void BM_DizBySevenZip(benchmark::State& state) {
-  Uploads up(1);
-  const std::string path = up.path(up.names().front());
-  for (auto _ : state) {
-    const int status = koram::run_program({"7zz", "e", "-so", path, "FILE_ID.DIZ"}, true);
-    if (status != 0) {
-      state.SkipWithError("7zz did not run");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_DizBySevenZip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
