@@ -77,19 +77,21 @@ void delete_offered_file(const std::string& path) {
 }
 
 // The description an unattended run gives the file at dos_path: its
-// archive's, or the placeholder.
+// archive's, with the placeholder on an empty first line as the editor puts
+// it there, or the placeholder alone.
 std::vector<std::string> import_description(const std::string& dos_path, std::string_view name) {
+  std::vector<std::string> lines;
   std::string host;
   int err = 0;
   if (translate_path(dos_path, host, err)) {
     std::string column(name);
     upper_case(column);
     column.resize(NAME_WIDTH, ' ');
-    if (auto lines = extract_description(host, column, config.diz_lines)) {
-      if (!lines->empty() && !lines->front().empty()) return std::move(*lines);
-    }
+    if (auto got = extract_description(host, column, config.diz_lines)) lines = std::move(*got);
   }
-  return {std::string(NO_DESCRIPTION)};
+  if (lines.empty()) lines.emplace_back();
+  if (lines.front().empty()) lines.front() = NO_DESCRIPTION;
+  return lines;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(Import, EveryNewFileIsAddedWithItsDescriptionAndASecondRunAddsNothing) {
                               {{"file_id.diz", "Best Util 1.0\r\nDoes it all\r\n"}}, 0, err));
   ASSERT_TRUE(demo::write_bytes(
       (bbs.root() / "AREA1/doc.lzh").string(),
-      demo::lzh_bytes({{"DESC.SDI", "Docs from DESC.SDI\r\n"}}, archive_day()), err));
+      demo::lzh_bytes({{"DESC.SDI", "\r\nDocs from DESC.SDI\r\n"}}, archive_day()), err));
   ASSERT_TRUE(demo::write_zip(
       (bbs.root() / "MORE/WIDE.ZIP").string(),
       {{"FILE_ID.DIZ", "A wide description line that runs on past the forty-four mark\r\n"}}, 0,
@@ -113,7 +113,10 @@ TEST_F(Import, EveryNewFileIsAddedWithItsDescriptionAndASecondRunAddsNothing) {
 
   const std::string expected =
       "Uploads\r\n" +
-      test::entry_line("DOC.LZH", size_of("AREA1/doc.lzh"), "03-15-94", "Docs from DESC.SDI") +
+      // An empty first line takes the placeholder, as in the editor.
+      test::entry_line("DOC.LZH", size_of("AREA1/doc.lzh"), "03-15-94",
+                       "<No Description Available>\x02"
+                       "Docs from DESC.SDI") +
       test::entry_line("README.TXT", "0,005", "03-15-94", "<No Description Available>") +
       test::entry_line("UTIL.ZIP", size_of("AREA1/UTIL.ZIP"), "03-15-94",
                        "Best Util 1.0\x02"
