@@ -34,6 +34,7 @@ constexpr std::string_view LIST_FILE_NAMES[] = {"kofiles.bbs", "kofiles.bak", "k
 // Where the walk's window shows the name of the file it looks at.
 constexpr int CHECKING_ROW = 1;
 constexpr int CHECKING_COL = 34;
+constexpr long long SHOW_EVERY_MS = 100;
 
 // A name as the screen can show it: bytes outside printable ASCII as '?'.
 std::string printable(std::string_view name) {
@@ -182,7 +183,8 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
   {
     Window w(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
     w.put(0, 32, "Checking File:");
-    const int room = w.width() - CHECKING_COL;
+    const std::size_t room = static_cast<std::size_t>(w.width() - CHECKING_COL);
+    long long last_shown = now_ms_coarse();
     bool stop = false;
     std::string directory;
     for (int k = 0; !stop && area_directory(areas, area, k, directory); ++k) {
@@ -190,10 +192,25 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
       for (bool more = find.first(directory + "*.*"); more && !stop; more = find.next()) {
         const FindData& found = find.data();
         if (is_own_list(areas, area, directory, found.name)) continue;
+        const bool plain = can_be_entry_name(found.name);
         std::string shown = printable(found.name);
-        if (!can_be_entry_name(found.name)) shown += "  skipped: not a name for the list";
-        shown.resize(static_cast<std::size_t>(std::max(room, 0)), ' ');
+        if (!plain) {
+          // The mark stays in sight however long the name is.
+          constexpr std::string_view mark = "  (skipped)";
+          const std::size_t keep = room - mark.size();
+          if (shown.size() > keep) shown = shown.substr(0, keep - 3) + "...";
+          shown += mark;
+        }
+        shown.resize(room, ' ');
         w.put(CHECKING_ROW, CHECKING_COL, shown);
+        // The terminal is brought up to date for a name passed over, and
+        // otherwise a few times a second, so that a long directory shows
+        // the walk moving without a redraw for every file.
+        const long long now = now_ms_coarse();
+        if (!plain || now - last_shown >= SHOW_EVERY_MS) {
+          flush_screen();
+          last_shown = now;
+        }
         switch (offer_new_file(open_list, found, directory, names)) {
           case Offer::added:
             added = true;

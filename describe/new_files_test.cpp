@@ -18,6 +18,7 @@ namespace koram {
 namespace {
 
 using fileops_test::entry_line;
+using fileops_test::text_of;
 
 Key ch(char c) { return HeadlessBackend::key_for_char(static_cast<unsigned char>(c)); }
 
@@ -81,7 +82,16 @@ TEST_F(NewFiles, OnlyFilesWithoutEntryAndWithAPlainNameAreOffered) {
   const std::string before = list_bytes();
 
   keys({key::ENTER});  // the report of the names passed over
+  backend_->keep_presented = true;
   EXPECT_FALSE(walk());
+  // The walk shows each name passed over as it comes to it.
+  for (const char* name : {"MY FILE.ZIP", "LONGER_THAN12.ZIP", "A:B.ZIP"}) {
+    const std::string shown = std::string(name) + "  (skipped)";
+    EXPECT_TRUE(std::any_of(
+        backend_->presented.begin(), backend_->presented.end(),
+        [&](const Screen& s) { return text_of(s, 22).find(shown) != std::string::npos; }))
+        << name;
+  }
 
   std::sort(offered.begin(), offered.end());
   EXPECT_EQ(offered, (std::vector<std::string>{"NEW1.ZIP", "NEW3.ZIP", "new2.txt"}));
