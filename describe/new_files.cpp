@@ -245,10 +245,11 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
   EntryNames names(list);
   ImportCount count;
   const std::tm today = local_now();
+  bool full = false;
   std::string directory;
-  for (int k = 0; area_directory(areas, area, k, directory); ++k) {
+  for (int k = 0; !full && area_directory(areas, area, k, directory); ++k) {
     FindFile find;
-    for (bool more = find.first(directory + "*.*"); more; more = find.next()) {
+    for (bool more = find.first(directory + "*.*"); more && !full; more = find.next()) {
       const FindData& found = find.data();
       if (is_list_file_name(found.name) || names.contains(found.name) ||
           is_own_list(areas, area, directory, found.name))
@@ -272,8 +273,17 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
         report_error(path, why, true);
         continue;
       }
-      list.entries.emplace_back();
-      store_rebuilt_entry(list.entries.back(), *rebuilt);
+      try {
+        list.entries.emplace_back();
+        store_rebuilt_entry(list.entries.back(), *rebuilt);
+      } catch (const std::bad_alloc&) {
+        // What was added so far is kept and saved; the rest waits for the
+        // next run.
+        if (list.last_entry() >= 0 && list.entries.back().lines.empty()) list.entries.pop_back();
+        report_error("Not enough memory for FILE ARRAY", path, true);
+        full = true;
+        continue;
+      }
       for (int i = 0; i < rebuilt->new_lines; ++i) report_error("New line", "", true);
       names.add(found.name);
       ++count.added;
