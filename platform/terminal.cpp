@@ -424,6 +424,21 @@ void TerminalBackend::resume() {
   show_cursor(false);
 }
 
+void TerminalBackend::write_released(std::string_view text) {
+  if (!active_ || !suspended_) return;
+  std::string out = terminfo_string("clear");
+  out += text;
+  const char* p = out.data();
+  std::size_t n = out.size();
+  while (n > 0) {
+    const ssize_t w = ::write(out_fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
 bool console_start_terminal(std::string* err) {
   std::string why = "standard input or output is not a terminal";
   std::unique_ptr<TerminalBackend> backend;
