@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The external programs on the demo's first area: F2 (less, the default
 # viewer) shows the highlighted file and the area's screen comes back whole
-# after it; F1 (the shell) says how to return and "exit" returns; a program
-# that leaves the terminal raw and dies on a signal still gets the screen
-# and working keys back; Ctrl-D then Esc runs nothing; at the end the
+# after it; F1 (the shell) says how to return and "exit" returns; a shell
+# killed while it holds the terminal, and a program that leaves the terminal
+# raw and dies on a signal, still give the screen and working keys back; Ctrl-D then Esc runs nothing; at the end the
 # terminal's modes are those of before.
 #
 #   external_programs.sh <koram binary> <source dir>
@@ -72,6 +72,25 @@ keys -l 'exit'
 keys Enter
 wait_for "File: $(( picked + 1 )) of $count"
 [[ $(area_screen) == "$before" ]] || fail "F1: the screen did not come back whole"
+
+# --- F1 again: the shell killed while it holds the terminal's foreground --------
+# A shell with job control makes its own process group the terminal's
+# foreground; killed, it cannot give the terminal back, and the program must
+# take it back or its next read of a key would end it.
+keys F1
+wait_for "Type EXIT or exit to return to KO-RAM!"
+keys -l 'echo $$ > shell-pid'
+keys Enter
+for _ in $(seq 50); do [[ -s "$work/shell-pid" ]] && break; sleep 0.1; done
+[[ -s "$work/shell-pid" ]] || fail "the shell did not write its pid"
+kill -KILL "$(cat "$work/shell-pid")"
+wait_for "File: $(( picked + 1 )) of $count"
+keys Down
+wait_for "File: $(( picked + 2 )) of $count"
+keys Up
+wait_for "File: $(( picked + 1 )) of $count"
+[[ ! -f "$work/exit-code" ]] || fail "the program ended after the shell was killed"
+[[ $(area_screen) == "$before" ]] || fail "F1 killed: the screen did not come back whole"
 
 # --- F3: raw mode and SIGKILL -----------------------------------------------------
 keys F3
