@@ -169,7 +169,8 @@ void default_configuration(Configuration& c) {
   set_field_text(c.temp_directory, "C:\\TEMP\\");
   c.colours = DEFAULT_COLOURS;
   set_field_text(c.programs[0], "COMSPEC");
-  set_field_text(c.programs[1], "list +f");
+  // F2 views the highlighted file with the pager every Linux system has.
+  set_field_text(c.programs[1], "less +f");
   for (std::size_t i = 2; i < PROGRAM_COUNT; ++i)
     set_field_text(c.programs[i], std::string(41, ' '));
 }

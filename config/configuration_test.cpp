@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -59,7 +60,7 @@ Bytes new_file_bytes() {
        {0x10, 0x0B, 0x40, 0x0B, 0x10, 0x0E, 0x40, 0x0F, 0x40, 0x0E, 0x50, 0x0F, 0x50, 0x0F, 0x0E})
     append_word(b, w);
   append(b, "COMSPEC", 42, 0);
-  append(b, "list +f", 42, 0);
+  append(b, "less +f", 42, 0);
   for (int i = 2; i < 10; ++i) {
     append(b, std::string(41, ' '), 41, ' ');
     b.push_back(0);
@@ -85,6 +86,21 @@ TEST(ConfigurationFile, NewFileIsExactly610BytesOfDefaults) {
   Bytes expected = new_file_bytes();
   ASSERT_EQ(expected.size(), 610u);
   EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), expected);
+}
+
+TEST(ConfigurationFile, AFileOfBeforeKeepsItsViewerEntry) {
+  // Only a new file gets less for F2; one that names the DOS viewer keeps it.
+  TempCwd dir;
+  Bytes file = new_file_bytes();
+  const std::string dos_viewer = "list +f";
+  std::copy(dos_viewer.begin(), dos_viewer.end(), file.begin() + 189 + 42);
+  write_bytes(CONFIG_FILE_NAME, file);
+  default_configuration(config);
+  ASSERT_EQ(load_configuration(), ConfigLoad::loaded);
+  EXPECT_EQ(program_entry(1), dos_viewer);
+  int err = 0;
+  ASSERT_TRUE(save_configuration(err));
+  EXPECT_EQ(read_bytes(CONFIG_FILE_NAME), file);
 }
 
 TEST(ConfigurationFile, LoadThenSaveReproducesEveryByte) {

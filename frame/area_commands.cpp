@@ -12,6 +12,7 @@
 #include "describe/description_editor.h"
 #include "describe/new_files.h"
 #include "dialog/messages.h"
+#include "external/external_programs.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
 #include "filelist/save.h"
@@ -104,6 +105,12 @@ const char* cdrom_refusal(Key k) {
   if (key::is_letter(k, 'M') || k == alt('M') || key::is_letter(k, 'O') || k == alt('O'))
     return "Cannot Move files off of CD-ROM";
   return nullptr;
+}
+
+// 1 to 10 for the ten function keys from first (F1 or Alt-F1), else 0.
+int function_key_number(Key k, Key first) {
+  if ((k & 0xFF) != 0 || k < first || k > first + 9 * 0x100) return 0;
+  return (k - first) / 0x100 + 1;
 }
 
 }  // namespace
@@ -201,15 +208,27 @@ bool AreaCommandLoop::act(Key k) {
     default:
       break;
   }
+  // The external programs need no entry: F1 is a shell by default.
+  if (const int n = function_key_number(k, key::F1); n > 0) {
+    run_program(open_list, work_.areas, area_, n);
+    return true;
+  }
+  if (const int n = function_key_number(k, key::ALT_F1); n > 0) {
+    run_program_tagged(open_list, work_.areas, area_, n);
+    return true;
+  }
+  if (k == key::CTRL_D) {
+    run_program(open_list, work_.areas, area_, PROGRAM_FROM_MENU);
+    return true;
+  }
   if (has_entries && work_.areas.at(area_).kind == AREA_CDROM) {
     if (const char* refusal = cdrom_refusal(k)) {
       report_error(refusal, "", false);
       return true;
     }
   }
-  // The commands with Alt, then the letter commands in either case. The keys
-  // of the commands not in this list (F1-F10, Alt-F1 - Alt-F10, Ctrl-D) do
-  // nothing here.
+  // The commands with Alt, then the letter commands in either case; any other
+  // key does nothing here.
   AreaTable& areas = work_.areas;
   if (k == alt('C')) {
     if (has_entries) copy_tagged_to_directory(open_list, areas, area_);

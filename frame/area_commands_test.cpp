@@ -478,6 +478,43 @@ TEST_F(AreaCommands, EmptyListShowsNothingToView) {
   EXPECT_EQ(backend_->keys_left(), 0u);
 }
 
+TEST_F(AreaCommands, FunctionKeysAndCtrlDRunTheExternalPrograms) {
+  const std::string out = std::filesystem::absolute("out").string();
+  test_support::ScopedEnv comspec("COMSPEC", "/bin/sh");
+  test_support::ScopedEnv out_env("OUT", out.c_str());
+  set_field_text(config.programs[1], "echo +f >>\"$OUT\"");
+  set_field_text(config.programs[9], "echo ten >>\"$OUT\"");
+  const std::string alpha = dir.drive_path('C', "FILES/ALPHA.ZIP").string() + "\n";
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // before Esc
+    std::string out;
+  };
+  const Case cases[] = {
+      {"F2 on the highlighted entry", {key::DOWN, key::f(2)}, alpha},
+      {"F10 needs no file", {key::f(10)}, "ten\n"},
+      {"Alt-F10 once for each tagged entry", {key::SPACE, key::SPACE, 0x7100}, "ten\nten\n"},
+      {"Ctrl-D then Esc runs nothing", {key::CTRL_D, key::ESC}, ""},
+      {"Ctrl-D, the F2 entry chosen", {key::DOWN, key::CTRL_D, key::DOWN, key::ENTER}, alpha},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_three();
+    test::AreaDir::write(dir.drive_path('C', "FILES/ALPHA.ZIP"), "alpha");
+    std::filesystem::remove(out);
+    backend_->seen.clear();
+    for (Key k : c.keys) keys({k});
+    // The Esc that leaves is typed after the programs ran, not while the
+    // tagged run looks for one.
+    keys({HeadlessBackend::PAUSE, key::ESC});
+    enter_area(work, 0);
+    EXPECT_EQ(backend_->keys_left(), 0u);
+    EXPECT_EQ(std::filesystem::exists(out) ? test_support::read_file(out) : "", c.out);
+    // The list itself is not changed: no save question.
+    EXPECT_EQ(questions_seen(), 0);
+  }
+}
+
 TEST_F(AreaCommands, AltHShowsTheHelpOfTheAreaScreen) {
   const std::string data = std::string(KORAM_SOURCE_DIR) + "/data";
   const std::string dirs[] = {data};

@@ -89,4 +89,8 @@ int with_terminal_released(const std::function<int()>& fn) {
   return fn();
 }
 
+void write_released(std::string_view text) {
+  if (g_backend) g_backend->write_released(text);
+}
+
 }  // namespace koram

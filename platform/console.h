@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -26,6 +27,8 @@ class Backend {
   // Hands the terminal to another program and takes it back.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // While suspended: clears the terminal and writes text at its top.
+  virtual void write_released(std::string_view text) = 0;
   // Puts the terminal back as it was; called once at the end.
   virtual void shutdown() = 0;
 };
@@ -50,5 +53,9 @@ void set_monochrome(bool mono);
 std::uint8_t highlight_attr(std::uint8_t normal, std::uint8_t hilite);
 // Runs fn with the terminal handed over to it, then redraws the whole screen.
 int with_terminal_released(const std::function<int()>& fn);
+// Inside with_terminal_released, before the program runs: clears the terminal
+// and writes text at its top, as a line of the terminal's own. Nothing
+// happens while the program has the screen or with no terminal at all.
+void write_released(std::string_view text);
 
 }  // namespace koram

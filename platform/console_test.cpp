@@ -97,6 +97,14 @@ TEST(Console, TerminalReleasedForTheProgramAndRedrawnAfter) {
                std::runtime_error);
   EXPECT_FALSE(console->suspended());
   EXPECT_EQ(console->resumes(), 2);
+
+  // Text for the terminal is written only while another program has it.
+  write_released("not now");
+  with_terminal_released([] {
+    write_released("Type it\n");
+    return 0;
+  });
+  EXPECT_EQ(console->released_text(), "<clear>Type it\n");
 }
 
 }  // namespace

@@ -234,6 +234,36 @@ bool change_directory(std::string_view path, int& err) {
   return true;
 }
 
+bool absolute_host_path(std::string_view dos_path, std::string& host, int& err) {
+  if (!translate_path(dos_path, host, err)) return false;
+  if (!host.empty() && host.front() == '/') return true;
+  const std::string cwd = current_directory();
+  if (cwd.empty()) {
+    err = errno != 0 ? errno : ENOENT;
+    return false;
+  }
+  host = host.empty() ? cwd : cwd + "/" + host;
+  return true;
+}
+
+bool enterable_directory(std::string_view dos_path, std::string& host, int& err) {
+  if (!absolute_host_path(dos_path, host, err)) return false;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) {
+    err = errno;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    err = ENOTDIR;
+    return false;
+  }
+  if (::access(host.c_str(), X_OK) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
 bool stat_path(std::string_view path, struct stat& st, int& err) {
   std::string host;
   if (!translate_path(path, host, err)) return false;

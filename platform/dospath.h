@@ -30,6 +30,14 @@ bool stat_path(std::string_view path, struct stat& st, int& err);
 // otherwise, so no file outside the BBS's drives is ever written.
 bool translate_path_for_writing(std::string_view dos_path, std::string& host, int& err);
 
+// The host path for a DOS path as translate_path gives it, made absolute
+// against the current directory, for another program that may start
+// elsewhere.
+bool absolute_host_path(std::string_view dos_path, std::string& host, int& err);
+// The absolute host path of a directory another program can be started in:
+// it exists, is a directory and may be entered. False with err otherwise.
+bool enterable_directory(std::string_view dos_path, std::string& host, int& err);
+
 // The current directory as a host path ("/srv/bbs"), which translate_path
 // takes as it is; "" when it cannot be had.
 std::string current_directory();

@@ -90,6 +90,18 @@ TEST_F(DosPathTest, RelativeToTheCurrentDirectory) {
   EXPECT_TRUE(file_exists("Kofiles.Bbs"));
   EXPECT_FALSE(change_directory("nowhere", err));
   EXPECT_EQ(err, ENOENT);
+
+  // For another program, which may start elsewhere: absolute, and a
+  // directory only when it can be entered.
+  std::string host;
+  EXPECT_TRUE(absolute_host_path("sub\\..\\kofiles.bbs", host, err));
+  EXPECT_EQ(host, dir_.path() + "/BBS/KOFILES.BBS");
+  EXPECT_TRUE(enterable_directory("SUB\\", host, err));
+  EXPECT_EQ(host, dir_.path() + "/BBS/Sub/");
+  EXPECT_FALSE(enterable_directory("kofiles.bbs", host, err));
+  EXPECT_EQ(err, ENOTDIR);
+  EXPECT_FALSE(enterable_directory("nowhere", host, err));
+  EXPECT_EQ(err, ENOENT);
   ASSERT_TRUE(change_directory(old, err));
 }
 

@@ -54,8 +54,16 @@ std::string expand_comspec(std::string_view command, const std::string& interpre
   return out;
 }
 
-int spawn_and_wait(const std::vector<std::string>& argv, bool quiet) {
-  if (argv.empty() || argv[0].empty()) return -1;
+// Runs argv and waits for it. directory, when not empty, is the host
+// directory the program starts in; this process's own never changes. -1 with
+// err set when the program cannot be started (there).
+int spawn_and_wait(const std::vector<std::string>& argv, bool quiet, const std::string& directory,
+                   int& err) {
+  err = 0;
+  if (argv.empty() || argv[0].empty()) {
+    err = ENOENT;
+    return -1;
+  }
   std::vector<char*> cargv;
   for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
@@ -72,6 +80,7 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet) {
     // No controlling terminal: the program cannot open /dev/tty to ask.
     flags |= POSIX_SPAWN_SETSID;
   }
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   posix_spawnattr_setflags(&attr, flags);
   sigset_t mask;
   sigemptyset(&mask);
@@ -99,12 +108,15 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet) {
   posix_spawnattr_destroy(&attr);
 
   int result = -1;
+  err = rc;
   if (rc == 0) {
     int status = 0;
     pid_t w;
     while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (w == pid) {
+    if (w != pid) {
+      err = errno;
+    } else {
       if (WIFEXITED(status)) {
         result = WEXITSTATUS(status);
       } else if (WIFSIGNALED(status)) {
@@ -115,6 +127,11 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet) {
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return result;
+}
+
+int spawn_and_wait(const std::vector<std::string>& argv, bool quiet) {
+  int err = 0;
+  return spawn_and_wait(argv, quiet, {}, err);
 }
 
 }  // namespace
@@ -144,6 +161,12 @@ int run_dos_args(const std::vector<std::string>& args) {
   }
   return spawn_and_wait({interpreter, "-c", command}, false);
 }
+
+int run_interpreter(std::string_view command, const std::string& directory, int& err) {
+  return spawn_and_wait({command_interpreter(), "-c", std::string(command)}, false, directory, err);
+}
+
+std::string interpreter_word() { return shell_word(command_interpreter()); }
 
 std::string shell_quote(std::string_view text) {
   std::string out = "'";

@@ -26,6 +26,18 @@ int run_shell_command(std::string_view command);
 // means command_interpreter(). Words exactly COMSPEC become its path.
 int run_dos_args(const std::vector<std::string>& args);
 
+// Runs "<interpreter> -c <command>" with the command as it stands: nothing in
+// it is replaced. A directory (a host path) that is not empty is where the
+// interpreter starts; this program's own current directory never changes, so
+// nothing has to be put back, however the interpreter ends. Answers the exit
+// status (128 + the signal number when a signal ended it), or -1 with err set
+// when the interpreter cannot be started (there).
+int run_interpreter(std::string_view command, const std::string& directory, int& err);
+
+// The interpreter's path as one word of a shell command, quoted when it holds
+// anything the shell reads specially.
+std::string interpreter_word();
+
 // The text quoted for a POSIX shell: 'text', each ' written as '\''. Every
 // file path put into a command goes through it, so no name can change what
 // the command does.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/support/temp_dir.h"
 
@@ -88,6 +90,30 @@ TEST(CommandLineTest, InterpreterAndComspecWord) {
             "a b\n");
   ScopedEnv missing("COMSPEC", "/no/such/shell");
   EXPECT_EQ(run_shell_command("exit 0"), -1);
+}
+
+TEST(CommandLineTest, InterpreterRunsTheTextAsItStandsInTheDirectoryGiven) {
+  TempDir dir;
+  ScopedEnv comspec("COMSPEC", "/bin/sh");
+  std::filesystem::create_directory(dir / "area");
+  const std::string before = std::filesystem::current_path();
+  int err = -1;
+  // The word COMSPEC is left alone, blanks are kept, and the directory is
+  // the program's only.
+  EXPECT_EQ(run_interpreter("printf '%s|' COMSPEC 'a  b' \"$PWD\" > ../out", dir / "area", err), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(dir.read("out"), "COMSPEC|a  b|" + (dir / "area") + "|");
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
+  EXPECT_EQ(run_interpreter("kill -KILL $$", "", err), 128 + 9);
+
+  EXPECT_EQ(run_interpreter("exit 0", dir / "none", err), -1);
+  EXPECT_EQ(err, ENOENT);
+  ScopedEnv missing("COMSPEC", "/no/such/shell");
+  EXPECT_EQ(run_interpreter("exit 0", "", err), -1);
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(interpreter_word(), "/no/such/shell");
+  ScopedEnv odd("COMSPEC", "/opt/my shell/sh");
+  EXPECT_EQ(interpreter_word(), "'/opt/my shell/sh'");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -55,6 +57,23 @@ std::string terminfo_string(const char* cap) {
     out += *p;
   }
   return out;
+}
+
+// A program run with job control (an interactive shell) makes its own process
+// group the terminal's foreground and gives the terminal back when it ends;
+// one ended by a signal cannot, and this program, left in the background,
+// would be ended by its next read of a key. So the terminal is taken back.
+// SIGTTOU, which a process in the background gets for that call, is held off.
+void take_foreground(int fd) {
+  const pid_t own = ::getpgrp();
+  const pid_t foreground = ::tcgetpgrp(fd);
+  if (foreground < 0 || foreground == own) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  ::tcsetpgrp(fd, own);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool utf8_locale() {
@@ -412,6 +431,7 @@ void TerminalBackend::suspend() {
 
 void TerminalBackend::resume() {
   if (!active_ || !suspended_) return;
+  take_foreground(in_fd_);
   hold_interrupts(false);
   suspended_ = false;
   // Whatever the other program left half-typed is not ours.
@@ -422,6 +442,21 @@ void TerminalBackend::resume() {
   notice_shown_ = false;
   refresh();
   show_cursor(false);
+}
+
+void TerminalBackend::write_released(std::string_view text) {
+  if (!active_ || !suspended_) return;
+  std::string out = terminfo_string("clear");
+  out += text;
+  const char* p = out.data();
+  std::size_t n = out.size();
+  while (n > 0) {
+    const ssize_t w = ::write(out_fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
 }
 
 bool console_start_terminal(std::string* err) {

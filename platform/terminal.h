@@ -85,6 +85,7 @@ class TerminalBackend : public Backend {
   void set_monochrome(bool mono) override;
   void suspend() override;
   void resume() override;
+  void write_released(std::string_view text) override;
   void shutdown() override;
 
   // The colours the terminal offers (mono when it has none).

@@ -55,7 +55,7 @@ TEST_F(OptionsEditor, ShowsEveryLabelValueAndProgram) {
       {9, framed(" (T) Temp Directory: C:\\TEMP\\")},
       {11, framed("                              EXTERNAL PROGRAMS")},
       {13, framed(" (F1): COMSPEC")},
-      {14, framed(" (F2): list +f")},
+      {14, framed(" (F2): less +f")},
       {15, framed(" (F3): " + blank_entry)},
       {21, framed(" (F9): " + blank_entry)},
       {22, framed("(F10): " + blank_entry)},

@@ -80,6 +80,12 @@ void HeadlessBackend::suspend() {
   suspended_ = true;
 }
 
+void HeadlessBackend::write_released(std::string_view text) {
+  if (!suspended_) return;
+  released_text_ += "<clear>";
+  released_text_ += text;
+}
+
 void HeadlessBackend::resume() {
   ++resumes_;
   suspended_ = false;

@@ -63,6 +63,10 @@ class HeadlessBackend : public Backend {
   void set_monochrome(bool mono) override { monochrome_ = mono; }
   void suspend() override;
   void resume() override;
+  void write_released(std::string_view text) override;
+  // Everything written on the terminal while it was released, each write
+  // after the clearing mark "<clear>".
+  const std::string& released_text() const { return released_text_; }
   void shutdown() override { ++shutdowns_; }
 
  private:
@@ -73,6 +77,7 @@ class HeadlessBackend : public Backend {
   std::deque<Key> script_;
   long idle_waits_ = 0;
   Screen shown_;
+  std::string released_text_;
   int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0, shutdowns_ = 0;
   bool monochrome_ = false, suspended_ = false;
 };

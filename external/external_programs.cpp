@@ -1,0 +1,178 @@
+#include "external/external_programs.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "config/configuration.h"
+#include "dialog/messages.h"
+#include "filelist/locator.h"
+#include "platform/console.h"
+#include "platform/dospath.h"
+#include "platform/file_error.h"
+#include "platform/keys.h"
+#include "platform/list_view.h"
+#include "platform/menu.h"
+#include "platform/spawn.h"
+#include "screen/file_area.h"
+
+namespace koram {
+
+namespace {
+
+constexpr int MENU_ROW = 3;
+constexpr int MENU_COL = 20;
+constexpr int MENU_WIDTH = 43;
+constexpr int MENU_HEIGHT = 15;
+constexpr std::uint8_t MENU_ATTR = 0x0F;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The host path of the highlighted entry's file, for "+f". A list with no
+// entry, or a file found nowhere, is said so and gives no path: the command
+// would otherwise get the area's directory or a file that is not there.
+bool file_for_command(const OpenList& open_list, const AreaTable& areas, int area,
+                      std::string& host) {
+  if (open_list.list.last_entry() < 0) {
+    report_error("No file for +f: the file list is empty", "", false);
+    return false;
+  }
+  std::string dos_path;
+  int err = ENOENT;
+  if (!locate_file(open_list, areas, area, dos_path) || !absolute_host_path(dos_path, host, err)) {
+    report_error(dos_path, error_text(err), false);
+    return false;
+  }
+  return true;
+}
+
+// The area's directory for a ":" command. One that cannot be entered is
+// reported, and the command is not run anywhere else instead.
+bool area_directory_for_command(const AreaTable& areas, int area, std::string& host) {
+  std::string directory(areas.at(area).path);
+  int err = 0;
+  if (enterable_directory(directory, host, err)) return true;
+  if (directory.size() > 1 && directory.back() == '\\') directory.pop_back();
+  report_error(directory, error_text(err), false);
+  return false;
+}
+
+}  // namespace
+
+ProgramEntry read_program_entry(std::string_view entry) {
+  ProgramEntry out;
+  if (!entry.empty() && entry.front() == ':') {
+    out.in_area_directory = true;
+    entry.remove_prefix(1);
+  }
+  while (!entry.empty() && is_blank(entry.front())) entry.remove_prefix(1);
+  while (!entry.empty() && is_blank(entry.back())) entry.remove_suffix(1);
+  out.command = std::string(entry);
+  out.uses_file = out.command.find("+f") != std::string::npos;
+  return out;
+}
+
+std::string expand_program_command(std::string_view command, std::string_view file_path,
+                                   std::string_view interpreter) {
+  enum class Quote { none, single, double_ };
+  const std::string quoted = shell_quote(file_path);
+  std::string out;
+  Quote quote = Quote::none;
+  std::size_t i = 0;
+  while (i < command.size()) {
+    const char c = command[i];
+    if (quote == Quote::none && (i == 0 || is_blank(command[i - 1]))) {
+      std::size_t end = i;
+      while (end < command.size() && !is_blank(command[end])) ++end;
+      if (command.substr(i, end - i) == "COMSPEC") {
+        out += interpreter;
+        i = end;
+        continue;
+      }
+    }
+    if (command.substr(i, 2) == "+f") {
+      // The quoted path is one piece of the word it stands in: inside quotes
+      // they are closed around it and opened again.
+      switch (quote) {
+        case Quote::none:
+          out += quoted;
+          break;
+        case Quote::single:
+          out += "'" + quoted + "'";
+          break;
+        case Quote::double_:
+          out += "\"" + quoted + "\"";
+          break;
+      }
+      i += 2;
+      continue;
+    }
+    out += c;
+    ++i;
+    if (c == '\\' && quote != Quote::single && i < command.size()) {
+      out += command[i++];
+    } else if (c == '\'' && quote != Quote::double_) {
+      quote = quote == Quote::single ? Quote::none : Quote::single;
+    } else if (c == '"' && quote != Quote::single) {
+      quote = quote == Quote::double_ ? Quote::none : Quote::double_;
+    }
+  }
+  return out;
+}
+
+int program_menu() {
+  std::vector<MenuItem> items;
+  items.push_back({0, 1, "            EXTERNAL PROGRAMS", 0});
+  for (int n = 0; n < PROGRAM_COUNT; ++n) items.push_back({2 + n, 5, program_entry(n), n + 1});
+  items.push_back({13, 5, "<ESC> to exit", MENU_ESC});
+  for (int n = 0; n < PROGRAM_COUNT; ++n)
+    items.push_back({2 + n, 1, "F" + std::to_string(n + 1), 0});
+  const int chosen = popup_menu(MENU_ROW, MENU_COL, MENU_WIDTH, MENU_HEIGHT, MENU_ATTR, items);
+  return chosen >= 1 && chosen <= PROGRAM_COUNT ? chosen : 0;
+}
+
+bool run_program(const OpenList& open_list, const AreaTable& areas, int area, int number) {
+  if (number == PROGRAM_FROM_MENU) number = program_menu();
+  if (number < 1 || number > PROGRAM_COUNT) return false;
+  const ProgramEntry entry = read_program_entry(program_entry(number - 1));
+  std::string file;
+  if (entry.uses_file && !file_for_command(open_list, areas, area, file)) return false;
+  std::string directory;
+  if (entry.in_area_directory && !area_directory_for_command(areas, area, directory)) return false;
+  const std::string command = expand_program_command(entry.command, file, interpreter_word());
+
+  int err = 0;
+  const int status = with_terminal_released([&] {
+    write_released(std::string(SHELL_MESSAGE) + "\n\n");
+    return run_interpreter(command, directory, err);
+  });
+  if (status == -1) {
+    report_error("Error shelling to DOS", error_text(err), false);
+    return false;
+  }
+  return true;
+}
+
+void run_program_tagged(OpenList& open_list, const AreaTable& areas, int area, int number) {
+  FileList& list = open_list.list;
+  if (list.last_entry() < 0) return;
+  list_view& v = open_list.view;
+  const list_view saved = v;
+  if (v.selected > 0 && list_home(v)) draw_rows(open_list);
+  for (std::int32_t i = 0; i <= list.last_entry(); ++i) {
+    if (key_waiting() && read_key() == key::ESC) {
+      draw_rows(open_list);
+      return;
+    }
+    file_entry& entry = list.entries[static_cast<std::size_t>(i)];
+    if (entry.tag == 1 && run_program(open_list, areas, area, number)) {
+      entry.tag = 0;
+      draw_current_row(open_list);
+    }
+    if (v.selected < list.last_entry()) move_highlight(open_list, Direction::down);
+  }
+  v = saved;
+  draw_rows(open_list);
+}
+
+}  // namespace koram

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The external programs on the demo's first area: F2 (less, the default
+# viewer) shows the highlighted file and the area's screen comes back whole
+# after it; F1 (the shell) says how to return and "exit" returns; a shell
+# killed while it holds the terminal, and a program that leaves the terminal
+# raw and dies on a signal, still give the screen and working keys back; Ctrl-D then Esc runs nothing; at the end the
+# terminal's modes are those of before.
+#
+#   external_programs.sh <koram binary> <source dir>
+set -euo pipefail
+export LC_ALL=C
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+e2e_program "$1"
+e2e_make_demo
+
+e2e_demo extprog
+
+dir1=$(host "$(record_path 1)")
+list1=${dir1}KOFILES.BBS
+[[ -f "$list1" ]] || fail "the demo has no list for area 1 ($list1)"
+count=$(first_lines "$list1" | wc -l)
+
+# The first entry whose file lies in the area's own directory.
+picked=
+index=0
+while IFS= read -r line; do
+  name=$(printf '%s' "${line:0:12}" | sed 's/ *$//')
+  if [[ -n "$name" && -f "$dir1$name" ]]; then
+    picked=$index
+    break
+  fi
+  index=$(( index + 1 ))
+done < <(first_lines "$list1")
+[[ -n "$picked" ]] || fail "area 1 has no entry with its file"
+
+# F3: a program that leaves the terminal raw and without echo, and is killed.
+config=$work/KORAM.DAT
+printf '%s\0' 'stty raw -echo; : > f3-ran; kill -KILL $$' |
+  dd of="$config" bs=1 seek=$(( 189 + 2 * 42 )) conv=notrunc 2> /dev/null
+
+# less shows the binary file without asking first, under a prompt of its own.
+tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
+  -e "KORAM_DRIVES=C=$c;D=$d" -e COMSPEC=/bin/sh -e "LESS=-f -PsVIEWING-THE-FILE" -c "$work" \
+  "stty -g > before; \"$bin\"; echo \$? > \"$work/exit-code\"; stty -g > after; sleep 30"
+wait_for "│  1. General Utilities"
+keys Enter
+wait_for "File: 1 of $count"
+keys Home
+for (( i = 0; i < picked; i++ )); do keys Down; done
+wait_for "File: $(( picked + 1 )) of $count"
+
+# The area's screen below the status rows that show the time and memory.
+area_screen() { screen_text | tail -n +2 | sed '2d'; }
+before=$(area_screen)
+
+# --- F2: the viewer, and the screen back whole -----------------------------------
+keys F2
+wait_for "VIEWING-THE-FILE"
+screen_text | grep -qF "File: $(( picked + 1 )) of $count" && fail "F2: the area's screen stayed"
+keys q
+wait_for "File: $(( picked + 1 )) of $count"
+[[ $(area_screen) == "$before" ]] || fail "F2: the screen did not come back whole"
+
+# --- F1: the shell, left with exit -----------------------------------------------
+keys F1
+wait_for "Type EXIT or exit to return to KO-RAM!"
+keys -l 'echo "in the $((6 * 7)) shell"'
+keys Enter
+wait_for "in the 42 shell"
+keys -l 'exit'
+keys Enter
+wait_for "File: $(( picked + 1 )) of $count"
+[[ $(area_screen) == "$before" ]] || fail "F1: the screen did not come back whole"
+
+# --- F1 again: the shell killed while it holds the terminal's foreground --------
+# A shell with job control makes its own process group the terminal's
+# foreground; killed, it cannot give the terminal back, and the program must
+# take it back or its next read of a key would end it.
+keys F1
+wait_for "Type EXIT or exit to return to KO-RAM!"
+keys -l 'echo $$ > shell-pid'
+keys Enter
+for _ in $(seq 50); do [[ -s "$work/shell-pid" ]] && break; sleep 0.1; done
+[[ -s "$work/shell-pid" ]] || fail "the shell did not write its pid"
+kill -KILL "$(cat "$work/shell-pid")"
+wait_for "File: $(( picked + 1 )) of $count"
+keys Down
+wait_for "File: $(( picked + 2 )) of $count"
+keys Up
+wait_for "File: $(( picked + 1 )) of $count"
+[[ ! -f "$work/exit-code" ]] || fail "the program ended after the shell was killed"
+[[ $(area_screen) == "$before" ]] || fail "F1 killed: the screen did not come back whole"
+
+# --- F3: raw mode and SIGKILL -----------------------------------------------------
+keys F3
+for _ in $(seq 50); do [[ -f "$work/f3-ran" ]] && break; sleep 0.1; done
+[[ -f "$work/f3-ran" ]] || fail "F3 did not run"
+wait_for "File: $(( picked + 1 )) of $count"
+[[ $(area_screen) == "$before" ]] || fail "F3: the screen did not come back whole"
+keys Down
+wait_for "File: $(( picked + 2 )) of $count"
+keys Up
+wait_for "File: $(( picked + 1 )) of $count"
+
+# --- Ctrl-D then Esc: nothing runs -------------------------------------------------
+keys C-d
+wait_for "EXTERNAL PROGRAMS"
+screen_text | grep -qF "F1  COMSPEC" || fail "the menu does not show the F1 entry"
+keys Escape
+wait_gone "EXTERNAL PROGRAMS"
+sleep 0.5
+screen_text | grep -qF "Type EXIT" && fail "Ctrl-D then Esc started the shell"
+[[ $(area_screen) == "$before" ]] || fail "Ctrl-D, Esc: the screen is not as it was"
+
+# --- the way out, and the terminal as it was ---------------------------------------
+keys Escape
+wait_for "│  1. General Utilities"
+keys Escape
+wait_for "Quit! Are you sure? [Y/n]"
+keys Enter
+wait_exit_ok "$work/exit-code"
+cmp -s "$work/before" "$work/after" ||
+  fail "terminal modes changed: $(cat "$work/before") -> $(cat "$work/after")"
+echo "PASS"
