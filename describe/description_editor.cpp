@@ -1,0 +1,343 @@
+#include "describe/description_editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "describe/description_text.h"
+#include "dialog/messages.h"
+#include "filelist/locator.h"
+#include "platform/console.h"
+#include "platform/dospath.h"
+#include "platform/field.h"
+#include "platform/keys.h"
+#include "platform/list_view.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+#include "screen/file_area.h"
+
+namespace koram {
+
+namespace {
+
+constexpr const char* HELP_TOPIC = "%edit%";
+constexpr int WINDOW_ROW = 3;
+constexpr int WINDOW_COL = 10;
+constexpr int WINDOW_WIDTH = 59;
+constexpr int WINDOW_HEIGHT = 15;
+constexpr int LABEL_COL = 3;
+constexpr int FIELD_COL = 14;
+constexpr int LINE_FIELD_COL = 7;
+constexpr int NAME_ROW = 1;
+constexpr int SIZE_ROW = 3;
+constexpr int DATE_ROW = 5;
+constexpr int FIRST_LINE_ROW = 7;
+
+// Fields in the order Enter goes through them.
+constexpr int FIELD_NAME = 0;
+constexpr int FIELD_SIZE = 1;
+constexpr int FIELD_DATE = 2;
+constexpr int FIELD_FIRST_LINE = 3;
+constexpr int FIELD_LAST_LINE = 7;
+constexpr int ROWS_SHOWN = FIELD_LAST_LINE - FIELD_FIRST_LINE + 1;
+// The highest line that can stand on the last row.
+constexpr int BOTTOM_LINE_MAX = EDIT_LINES_MAX - 1;
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+// A column of the first line without its newline, filled with blanks.
+std::string column_field(std::string_view first_line, std::size_t column, std::size_t width) {
+  std::string_view text = column_text(first_line, column, width);
+  text = text.substr(0, text.find('\n'));
+  return padded(text, width);
+}
+
+std::string without_trailing_blanks(std::string text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+void replace_all_chars(std::string& text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+}
+
+// How a visit of the editor window ended.
+enum class Leaving { without_saving, save };
+
+// The editor window and what it edits.
+class DescriptionEditor {
+ public:
+  DescriptionEditor(std::string_view first_line, std::vector<std::string> lines, bool changed)
+      : name_(column_field(first_line, NAME_COLUMN, NAME_WIDTH)),
+        size_(column_field(first_line, SIZE_COLUMN, SIZE_TEXT_WIDTH)),
+        date_(column_field(first_line, DATE_COLUMN, DATE_TEXT_WIDTH)),
+        lines_(std::move(lines)),
+        changed_(changed),
+        window_(WINDOW_ROW, WINDOW_COL, WINDOW_WIDTH, WINDOW_HEIGHT, colour_input(), colour_input(),
+                Border::single_line, false),
+        cursor_(true),
+        field_attr_(colour_hilite_on(colour_input())) {
+    lines_.resize(EDIT_LINES_MAX);
+    if (lines_[0].empty()) {
+      lines_[0] = NO_DESCRIPTION;
+      changed_ = true;
+    }
+    const std::uint8_t title = colour_hilite_on(colour_input());
+    window_.title_top("[ ESC to exit ]", Align::left, title);
+    window_.title_bottom("[ Alt-H=Help ]", Align::left, title);
+  }
+
+  // Runs the fields until the sysop leaves; with save, the entry's new lines
+  // are in rebuilt.
+  Leaving run(RebuiltEntry& rebuilt) {
+    for (;;) {
+      draw();
+      const Key k = enter_field();
+      if (k == key::ESC) {
+        if (!changed_) return Leaving::without_saving;
+        const Key answer = ask_save();
+        if (answer == key::ESC) continue;
+        const unsigned char c = key::ascii(answer);
+        if (c == 'N' || c == 'n') return Leaving::without_saving;
+        if (build(rebuilt)) return Leaving::save;
+        continue;
+      }
+      move(k);
+    }
+  }
+
+ private:
+  void draw() {
+    window_.put(NAME_ROW, LABEL_COL, "Filename : " + name_);
+    window_.put(SIZE_ROW, LABEL_COL, "File Size: " + size_);
+    window_.put(DATE_ROW, LABEL_COL, "File Date: " + date_);
+    for (int r = 0; r < ROWS_SHOWN; ++r) {
+      const int slot = top_line_ + r;
+      char number[16];
+      std::snprintf(number, sizeof number, "%2d: ", slot + 1);
+      window_.put(FIRST_LINE_ROW + r, LABEL_COL,
+                  number + padded(lines_[static_cast<std::size_t>(slot)], EDIT_LINE_WIDTH));
+    }
+  }
+
+  // Enters the current field and answers the key that ended it.
+  Key enter_field() {
+    switch (field_) {
+      case FIELD_NAME:
+        return text_field(NAME_ROW, name_, 'u', entry_name_error, NAME_RULE);
+      case FIELD_SIZE:
+        return text_field(SIZE_ROW, size_, 't', size_text_error, SIZE_RULE);
+      case FIELD_DATE:
+        return date();
+      default:
+        return line_field();
+    }
+  }
+
+  // The name or the size: edited in place. A text that cannot be stored is
+  // refused as the field is left for another (Esc leads to the question,
+  // where the save refuses it).
+  Key text_field(int row, std::string& value, char mask, std::string (*error)(std::string_view),
+                 std::string_view rule) {
+    std::string text = value;
+    const Key k = input_field(window_, row, FIELD_COL, text, std::string(value.size(), mask), ' ',
+                              field_attr_, HELP_TOPIC);
+    if (text != value) {
+      value = text;
+      changed_ = true;
+    }
+    if (k == key::ENTER || k == key::UP || k == key::DOWN) {
+      const std::string refusal = error(value);
+      if (!refusal.empty()) {
+        report_error(refusal, rule, false);
+        return key::TAB;
+      }
+    }
+    return k;
+  }
+
+  Key date() {
+    std::string text = date_;
+    replace_all_chars(text, '-', ' ');
+    const Key k = date_field(window_, DATE_ROW, FIELD_COL, text, field_attr_, HELP_TOPIC);
+    // Esc keeps the date as it was.
+    if (k == key::ESC) return k;
+    replace_all_chars(text, '/', '-');
+    if (text != date_) {
+      date_ = text;
+      changed_ = true;
+    }
+    return k;
+  }
+
+  Key line_field() {
+    std::string& slot = lines_[static_cast<std::size_t>(top_line_ + field_ - FIELD_FIRST_LINE)];
+    std::string text = padded(slot, EDIT_LINE_WIDTH);
+    const Key k =
+        input_field(window_, FIRST_LINE_ROW + field_ - FIELD_FIRST_LINE, LINE_FIELD_COL, text,
+                    std::string(EDIT_LINE_WIDTH, 't'), ' ', field_attr_, HELP_TOPIC);
+    text = without_trailing_blanks(std::move(text));
+    if (text != slot) {
+      slot = text;
+      changed_ = true;
+    }
+    return k;
+  }
+
+  // Where a leaving key other than Esc takes the cursor.
+  void move(Key k) {
+    if (k == key::ENTER || k == key::DOWN) {
+      if (field_ < FIELD_LAST_LINE) {
+        ++field_;
+      } else if (top_line_ + ROWS_SHOWN - 1 < BOTTOM_LINE_MAX) {
+        ++top_line_;
+      }
+    } else if (k == key::UP) {
+      if (field_ == FIELD_NAME) return;
+      if (field_ == FIELD_FIRST_LINE && top_line_ > 0) {
+        --top_line_;
+      } else {
+        --field_;
+      }
+    }
+    // Tab, Shift-Tab and Ctrl-S enter the same field again.
+  }
+
+  Key ask_save() {
+    Window w(10, 17, 45, 3, colour_error(), colour_error(), Border::single_line, true);
+    w.put(1, 2, "Do you wish to save changes? [Y/n]");
+    return read_key();
+  }
+
+  // The first refusal among the name and the size, shown, with the cursor
+  // put in that field.
+  void refuse() {
+    std::string error = entry_name_error(name_);
+    if (!error.empty()) {
+      report_error(error, NAME_RULE, false);
+      field_ = FIELD_NAME;
+      return;
+    }
+    error = size_text_error(size_);
+    if (!error.empty()) {
+      report_error(error, SIZE_RULE, false);
+      field_ = FIELD_SIZE;
+    }
+  }
+
+  bool build(RebuiltEntry& rebuilt) {
+    std::optional<RebuiltEntry> built = rebuild_entry(name_, size_, date_, lines_);
+    if (!built) {
+      refuse();
+      return false;
+    }
+    rebuilt = std::move(*built);
+    return true;
+  }
+
+  std::string name_, size_, date_;
+  std::vector<std::string> lines_;
+  bool changed_;
+  int field_ = FIELD_FIRST_LINE;
+  int top_line_ = 0;
+  Window window_;
+  CursorKeeper cursor_;
+  std::uint8_t field_attr_;
+};
+
+// The description lines the editor starts with; nothing when it is not to
+// open.
+std::optional<std::vector<std::string>> starting_lines(const file_entry& entry,
+                                                       std::string_view path, EditMode mode) {
+  if (mode == EditMode::edit) return description_lines_from_entry(entry);
+  if (config.diz_lines == 0) return std::vector<std::string>();
+  std::string host;
+  int err = 0;
+  std::optional<std::vector<std::string>> lines;
+  if (translate_path(path, host, err))
+    lines = extract_description(host, entry.lines.empty() ? "" : name_column(entry.lines[0]),
+                                config.diz_lines);
+  if (lines) return lines;
+  switch (mode) {
+    case EditMode::extract:
+      report_error("No FILE_ID.DIZ or DESC.SDI in file", "", false);
+      return std::nullopt;
+    case EditMode::extract_tagged:
+      return std::nullopt;
+    default:
+      return std::vector<std::string>();
+  }
+}
+
+}  // namespace
+
+bool edit_description(OpenList& open_list, std::int32_t entry, std::string_view path,
+                      EditMode mode) {
+  if (entry < 0 || entry > open_list.list.last_entry()) return false;
+  file_entry& e = open_list.list.entries[static_cast<std::size_t>(entry)];
+  std::optional<std::vector<std::string>> lines = starting_lines(e, path, mode);
+  if (!lines) return false;
+
+  RebuiltEntry rebuilt;
+  {
+    DescriptionEditor editor(e.lines.empty() ? std::string_view("\n") : e.lines[0],
+                             std::move(*lines), mode != EditMode::edit);
+    if (editor.run(rebuilt) != Leaving::save) return false;
+  }
+  try {
+    store_rebuilt_entry(e, rebuilt);
+  } catch (const std::bad_alloc&) {
+    // The entry keeps its old lines: they go only once the new ones are made.
+    report_error("Not enough memory for FILE DESCRIPTIONS", "The entry is left as it was", false);
+    return false;
+  }
+  for (int i = 0; i < rebuilt.new_lines; ++i) report_error("New line", "", true);
+  draw_rows(open_list);
+  return true;
+}
+
+bool extract_one_description(OpenList& open_list, const AreaTable& areas, int area) {
+  if (open_list.list.last_entry() < 0) return false;
+  // A file found nowhere is looked for in the area's own directory, where
+  // there is then nothing to read.
+  std::string path;
+  locate_file(open_list, areas, area, path);
+  return edit_description(open_list, open_list.view.selected, path, EditMode::extract);
+}
+
+bool extract_tagged_descriptions(OpenList& open_list, const AreaTable& areas, int area) {
+  list_view& v = open_list.view;
+  const list_view saved = v;
+  if (v.selected != 0 && list_home(v)) draw_rows(open_list);
+  FileLocator locator(areas, area);
+  bool saved_one = false;
+  for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
+    if (key_waiting() && read_key() == key::ESC) {
+      draw_rows(open_list);
+      return saved_one;
+    }
+    file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
+    if (entry.tag == 1) {
+      std::string path;
+      locator.find(entry.lines[0], path);
+      if (edit_description(open_list, i, path, EditMode::extract_tagged)) saved_one = true;
+      entry.tag = 0;
+      draw_current_row(open_list);
+    }
+    if (v.selected < v.last) move_highlight(open_list, Direction::down);
+  }
+  v = saved;
+  draw_rows(open_list);
+  return saved_one;
+}
+
+}  // namespace koram
