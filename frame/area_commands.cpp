@@ -9,6 +9,7 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "describe/description_editor.h"
 #include "dialog/messages.h"
 #include "external/external_programs.h"
 #include "filelist/filelist.h"
@@ -226,8 +227,7 @@ bool AreaCommandLoop::act(Key k) {
     }
   }
   // The commands with Alt, then the letter commands in either case. The keys
-  // of the commands not in this list (A, E, F, their Alt forms) do nothing
-  // here.
+  // of the commands not in this list (A and Alt-A) do nothing here.
   AreaTable& areas = work_.areas;
   if (k == alt('C')) {
     if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
@@ -240,6 +240,8 @@ bool AreaCommandLoop::act(Key k) {
                        2);
   } else if (k == alt('M')) {
     if (has_entries) command_answered(move_tagged_to_area(open_list, areas, area_), 2);
+  } else if (k == alt('F')) {
+    if (has_entries) command_answered(extract_tagged_descriptions(open_list, areas, area_), 1);
   } else if (k == alt('K')) {
     if (has_entries) {
       const DateMarking marking = mark_date_tagged(open_list, areas, area_);
@@ -270,6 +272,11 @@ bool AreaCommandLoop::act(Key k) {
     if (has_entries) copy_file_to_directory(open_list, areas, area_, false);
   } else if (key::is_letter(k, 'O')) {
     if (has_entries) command_answered(move_file_offline(open_list, areas, area_), 2);
+  } else if (key::is_letter(k, 'E')) {
+    if (has_entries)
+      command_answered(edit_description(open_list, view.selected, "", EditMode::edit), 2);
+  } else if (key::is_letter(k, 'F')) {
+    if (has_entries) command_answered(extract_one_description(open_list, areas, area_), 1);
   } else if (key::is_letter(k, 'N')) {
     command_answered(rename_file(open_list, areas, area_), 1);
   } else if (key::is_letter(k, 'K')) {

@@ -542,5 +542,28 @@ TEST_F(AreaCommands, EnterViewsTheDescriptionAndTKeepsItsText) {
   EXPECT_NE(screen_text_of(at_key(9)).find("MID"), std::string::npos);
 }
 
+TEST_F(AreaCommands, EditAndDescriptionKeys) {
+  write_three();
+  // E: the size of ZULU.ZIP typed as 1 and saved; F finds no archive; Alt-F
+  // finds no tagged entry; Esc and yes save the list.
+  keys({ch('e'), key::UP, key::UP});
+  for (int i = 0; i < 9; ++i) keys({key::DEL});
+  keys({ch('1'), key::ENTER, key::ESC, ch('y'),  // 0 .. 15
+        ch('f'), key::ESC,                       // 16, 17
+        0x2100, HeadlessBackend::PAUSE,          // 18
+        key::ESC, ch('y')});                     // 19, 20
+  enter_area(work, 0);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  // E changed a size, so the total was counted again before the next key.
+  EXPECT_EQ(text_of(at_key(16), 2).substr(0, 18), "Total bytes: 1,235");
+  EXPECT_NE(screen_text_of(at_key(17)).find("No FILE_ID.DIZ or DESC.SDI in file"),
+            std::string::npos);
+  EXPECT_EQ(questions_seen(), 1);
+  EXPECT_EQ(list_bytes(), entry_line("ZULU.ZIP", "0,001", "03-04-95",
+                                     "Last by name\x02"
+                                     "more") +
+                              "\r\n" + original_.substr(original_.find("ALPHA.ZIP")));
+}
+
 }  // namespace
 }  // namespace koram
