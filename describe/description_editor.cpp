@@ -1,6 +1,5 @@
 #include "describe/description_editor.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "config/configuration.h"
 #include "describe/description_text.h"
 #include "dialog/messages.h"
+#include "dialog/strings.h"
 #include "filelist/locator.h"
 #include "platform/console.h"
 #include "platform/dospath.h"
@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "platform/list_view.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
 
@@ -58,16 +59,6 @@ std::string column_field(std::string_view first_line, std::size_t column, std::s
   std::string_view text = column_text(first_line, column, width);
   text = text.substr(0, text.find('\n'));
   return padded(text, width);
-}
-
-std::string without_trailing_blanks(std::string text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
-
-void replace_all_chars(std::string& text, char from, char to) {
-  std::replace(text.begin(), text.end(), from, to);
 }
 
 // How a visit of the editor window ended.
@@ -167,11 +158,11 @@ class DescriptionEditor {
 
   Key date() {
     std::string text = date_;
-    replace_all_chars(text, '-', ' ');
+    replace_char(text, '-', ' ');
     const Key k = date_field(window_, DATE_ROW, FIELD_COL, text, field_attr_, HELP_TOPIC);
     // Esc keeps the date as it was.
     if (k == key::ESC) return k;
-    replace_all_chars(text, '/', '-');
+    replace_char(text, '/', '-');
     if (text != date_) {
       date_ = text;
       changed_ = true;
@@ -185,7 +176,7 @@ class DescriptionEditor {
     const Key k =
         input_field(window_, FIRST_LINE_ROW + field_ - FIELD_FIRST_LINE, LINE_FIELD_COL, text,
                     std::string(EDIT_LINE_WIDTH, 't'), ' ', field_attr_, HELP_TOPIC);
-    text = without_trailing_blanks(std::move(text));
+    trim_trailing_blanks(text);
     if (text != slot) {
       slot = text;
       changed_ = true;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "filelist/locator.h"
 #include "fileops/entry_field.h"
 #include "fileops/rename.h"
 #include "platform/archive.h"
