@@ -226,8 +226,8 @@ bool AreaCommandLoop::act(Key k) {
       return true;
     }
   }
-  // The commands with Alt, then the letter commands in either case. The keys
-  // of the commands not in this list (A and Alt-A) do nothing here.
+  // The commands with Alt, then the letter commands in either case. The key
+  // of the one command not in this list, A, does nothing here.
   AreaTable& areas = work_.areas;
   if (k == alt('C')) {
     if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
