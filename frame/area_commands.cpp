@@ -10,6 +10,7 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "describe/description_editor.h"
+#include "describe/new_files.h"
 #include "dialog/messages.h"
 #include "external/external_programs.h"
 #include "filelist/filelist.h"
@@ -226,8 +227,8 @@ bool AreaCommandLoop::act(Key k) {
       return true;
     }
   }
-  // The commands with Alt, then the letter commands in either case. The key
-  // of the one command not in this list, A, does nothing here.
+  // The commands with Alt, then the letter commands in either case; any other
+  // key does nothing here.
   AreaTable& areas = work_.areas;
   if (k == alt('C')) {
     if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
@@ -268,6 +269,8 @@ bool AreaCommandLoop::act(Key k) {
     if (has_entries) command_answered(verify_sizes_on_screen(open_list, areas, area_), 2);
   } else if (key::is_letter(k, 'H')) {
     header_command();
+  } else if (key::is_letter(k, 'A')) {
+    command_answered(add_new_files(open_list, areas, area_), 2);
   } else if (key::is_letter(k, 'C')) {
     if (has_entries) copy_file_to_directory(open_list, areas, area_, false);
   } else if (key::is_letter(k, 'O')) {

@@ -7,6 +7,7 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "describe/new_files.h"
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/header.h"
@@ -71,6 +72,22 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, bool batch
       make_header(list, areas, area_index, list.last_entry() + 1, list.total_bytes_text, batch);
       return save_file_list(open_list, areas, area_index, batch);
     }
+    case RUN_IMPORT: {
+      if (batch) progress("   Adding new files to area %d\n", area_index + 1);
+      const ImportCount count = import_new_files(open_list, areas, area_index);
+      if (batch) {
+        std::printf("   %zu new file%s added to area %d\n", count.added,
+                    count.added == 1 ? "" : "s", area_index + 1);
+        std::fflush(stdout);
+      }
+      if (count.added > 0) {
+        // Unsorted is still better than not saved: a sort that runs out of
+        // memory has been reported and leaves the list as it was.
+        sort_file_list(open_list, default_sort_order(), batch);
+        return save_file_list(open_list, areas, area_index, batch);
+      }
+      break;
+    }
     case RUN_SEARCH:
       if (has_entries) {
         std::string text(search_text);
@@ -87,6 +104,11 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
                 std::string_view search_text) {
   const AreaTable& areas = work.areas;
   if (area_index < 0 || area_index >= areas.count()) return RUN_NEXT;
+  // Nothing can be added to a CD-ROM, whatever the configuration says.
+  if (run_mode == RUN_IMPORT && areas.at(area_index).kind == AREA_CDROM) {
+    if (batch) progress("   Area %d is a CD-ROM area; passed over\n", area_index + 1);
+    return RUN_NEXT;
+  }
   if (areas.at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
 
   FileList& list = work.open_list.list;

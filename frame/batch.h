@@ -16,6 +16,9 @@ enum RunMode : int {
   RUN_VERIFY = 4,
   RUN_HEADER = 5,
   RUN_SEARCH = 6,
+  // Every file found in the area's directories without an entry is added,
+  // with the description its archive carries.
+  RUN_IMPORT = 7,
 };
 
 constexpr int RUN_NEXT = 1;

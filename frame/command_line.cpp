@@ -7,7 +7,7 @@
 
 namespace koram {
 
-const char* const USAGE_TEXT[12] = {
+const char* const USAGE_TEXT[14] = {
     "\nKORAM Kornath File Area Manager",
     "\nCommand line parameters: ( case is not important ): ",
     "\n/C      Runs configuration.",
@@ -20,6 +20,8 @@ const char* const USAGE_TEXT[12] = {
     "\n/H#     Make header for area # only.",
     "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas.",
     "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.",
+    "\n/AA     Add the new files found on disk to all areas.",
+    "\n/A#     Add the new files found on disk to area # only.",
 };
 
 namespace {
@@ -49,7 +51,7 @@ struct BatchLead {
 };
 constexpr BatchLead BATCH_LEADS[] = {
     {"/SF", RUN_SORT_NAME}, {"/SA", RUN_SORT_ASCENDING}, {"/SD", RUN_SORT_DESCENDING},
-    {"/V", RUN_VERIFY},     {"/H", RUN_HEADER},
+    {"/V", RUN_VERIFY},     {"/H", RUN_HEADER},          {"/A", RUN_IMPORT},
 };
 
 }  // namespace

@@ -24,6 +24,6 @@ std::vector<CommandOption> parse_command_line(const std::vector<std::string>& ar
 
 // True when the first argument asks for the usage text.
 bool wants_usage(const std::vector<std::string>& args);
-extern const char* const USAGE_TEXT[12];
+extern const char* const USAGE_TEXT[14];
 
 }  // namespace koram

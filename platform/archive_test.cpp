@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/spawn.h"
+#include "tests/support/rar_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo_archive.h"
 
@@ -72,8 +74,9 @@ std::vector<archive_member> plain(const std::vector<Member>& members) {
   return out;
 }
 
-// Writes an archive of the given kind; ARJ is also the kind 7-Zip reads for
-// SDN names.
+// Writes an archive of the given kind: ZIP and 7Z with libarchive, LZH, ARJ
+// and RAR stored byte by byte. ARJ is also the kind 7-Zip reads for SDN
+// names.
 void write_archive(const std::string& path, ArchiveKind kind, const std::vector<Member>& members) {
   std::string err;
   switch (kind) {
@@ -89,6 +92,10 @@ void write_archive(const std::string& path, ArchiveKind kind, const std::vector<
     case ArchiveKind::arj:
       ASSERT_TRUE(
           demo::write_bytes(path, demo::arj_bytes("TEST.ARJ", plain(members), demo_time()), err));
+      return;
+    case ArchiveKind::rar:
+      ASSERT_TRUE(
+          demo::write_bytes(path, test_support::rar_bytes(plain(members), demo_time()), err));
       return;
     default:
       FAIL() << "no writer for this kind";
@@ -139,6 +146,10 @@ TEST(ArchiveKindTest, NameColumnChoosesTheKind) {
   }
 }
 
+// Every kind the tests can write.
+constexpr ArchiveKind kWrittenKinds[] = {ArchiveKind::zip, ArchiveKind::sevenzip, ArchiveKind::lzh,
+                                         ArchiveKind::arj, ArchiveKind::rar};
+
 const std::string kDiz = "Best Util 1.0 - does everything\r\nA second line\r\n";
 const std::string kSdi = "Best Util from its DESC.SDI\r\n";
 
@@ -158,8 +169,7 @@ TEST(ArchiveDescriptionTest, MembersFoundAndChosenInEveryKind) {
       {"neither", {{"PROG.EXE", "MZ", ""}, {"FILE_ID.TXT", kDiz, ""}}, nullptr},
       {"only in a folder", {{"DOCS/FILE_ID.DIZ", kDiz, ""}}, nullptr},
   };
-  for (ArchiveKind kind :
-       {ArchiveKind::zip, ArchiveKind::sevenzip, ArchiveKind::lzh, ArchiveKind::arj}) {
+  for (ArchiveKind kind : kWrittenKinds) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind_name(kind)) + ": " + c.what);
       TempDir dir;
@@ -179,8 +189,7 @@ TEST(ArchiveDescriptionTest, MembersFoundAndChosenInEveryKind) {
 
 TEST(ArchiveDescriptionTest, LongAndEmptyMembers) {
   const std::string big = std::string(kArchiveDescriptionMax, 'a') + std::string(5000, 'b');
-  for (ArchiveKind kind :
-       {ArchiveKind::zip, ArchiveKind::sevenzip, ArchiveKind::lzh, ArchiveKind::arj}) {
+  for (ArchiveKind kind : kWrittenKinds) {
     SCOPED_TRACE(kind_name(kind));
     TempDir dir;
     write_archive(dir / "BIG", kind, {{"FILE_ID.DIZ", big, ""}});
@@ -207,8 +216,7 @@ TEST(ArchiveDescriptionTest, LongAndEmptyMembers) {
 // no description and never a crash. A cut that leaves the member whole (only
 // the closing directory lost) may still give it, but never a part of it.
 TEST(ArchiveDescriptionTest, DamagedArchivesGiveNone) {
-  for (ArchiveKind kind :
-       {ArchiveKind::zip, ArchiveKind::sevenzip, ArchiveKind::lzh, ArchiveKind::arj}) {
+  for (ArchiveKind kind : kWrittenKinds) {
     SCOPED_TRACE(kind_name(kind));
     TempDir dir;
     const std::string text(3000, 'd');
@@ -240,6 +248,40 @@ TEST(ArchiveDescriptionTest, LinkMembersAreNotFollowed) {
   // 7-Zip goes by the archive's contents, not its name: a ZIP called .SDN.
   std::filesystem::copy_file(dir / "LINK.ZIP", dir / "LINK.SDN");
   EXPECT_FALSE(read_archive_description(dir / "LINK.SDN", ArchiveKind::arj).has_value());
+}
+
+// ARJ archives made by the arj program itself, compressed as uploads come,
+// when it is installed.
+TEST(ArchiveDescriptionTest, ArchivesMadeByArj) {
+  if (run_program({"arj"}, true) < 0) GTEST_SKIP() << "arj is not installed: no archive made by it";
+  const std::string long_line = std::string(300, 'x') + "\r\n";
+  const struct {
+    std::vector<Member> members;
+    const std::string* expected;  // null: none found
+  } cases[] = {
+      {{{"FILE_ID.DIZ", kDiz, ""}}, &kDiz},
+      {{{"file_id.diz", kDiz, ""}}, &kDiz},
+      {{{"DESC.SDI", kSdi, ""}}, &kSdi},
+      {{{"desc.sdi", kSdi, ""}, {"FILE_ID.DIZ", long_line, ""}}, &long_line},
+      {{{"README.TXT", kDiz, ""}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members.front().name);
+    TempDir dir;
+    std::vector<std::string> argv{"arj", "a", "-e", "-y", dir / "UP.ARJ"};
+    for (const Member& m : c.members) {
+      test_support::write_file(dir / m.name, m.data);
+      argv.push_back(dir / m.name);
+    }
+    ASSERT_EQ(run_program(argv, true), 0);
+    const auto got = read_archive_description(dir / "UP.ARJ", ArchiveKind::arj);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(got.has_value());
+    } else {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->bytes, *c.expected);
+    }
+  }
 }
 
 // Runs through 7-Zip write only into a private directory that is gone

@@ -47,13 +47,15 @@ class BbsFixture {
   }
 
   // Adds area number n (counted from 1) with a KOFILES.BBS of the given
-  // bytes in C:\AREA<n>\, and rewrites KOFAREA.DAT.
-  int add_area(const std::string& description, const std::string& list) {
+  // bytes in C:\AREA<n>\, and rewrites KOFAREA.DAT. The table reads a CD-ROM
+  // area's list from C:\CDLISTS\KOFILES.<n> instead.
+  int add_area(const std::string& description, const std::string& list, std::uint8_t cdrom = 0) {
     const int n = static_cast<int>(records_.size() / AREA_RECORD_SIZE) + 1;
     area_record_values r;
     r.description = description;
     r.download_path = "C:\\AREA" + std::to_string(n) + "\\";
     r.upload_path = r.download_path;
+    r.cdrom = cdrom;
     const auto bytes = encode_area_record(r);
     records_.insert(records_.end(), bytes.begin(), bytes.end());
     write(list_path(n), list);

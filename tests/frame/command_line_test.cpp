@@ -50,6 +50,7 @@ TEST(CommandLine, OptionsActLeftToRightByLeadingText) {
       {{"/dir=c:\\bbs", "/BBS=ext.bbs"}, "dir[c:\\bbs] bbs[ext.bbs]"},
       {{"/VA", "/DIR=d:\\other"}, "run4:all dir[d:\\other]"},
       {{"/V99999999999999999999"}, "run4:2147483646"},
+      {{"/AA", "/a3", "/A"}, "run7:all run7:2 run7:-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(parse_command_line(c.args)), c.expected)
@@ -65,14 +66,14 @@ TEST(CommandLine, OnlyTheFirstArgumentAsksForUsage) {
   EXPECT_FALSE(wants_usage({}));
 }
 
-TEST(CommandLine, UsageTextIsTwelveLinesEachStartingWithALineFeed) {
+TEST(CommandLine, UsageTextLinesEachStartWithALineFeed) {
   std::string all;
   for (const char* line : USAGE_TEXT) {
     EXPECT_EQ(line[0], '\n');
     all += line;
   }
   EXPECT_EQ(all.substr(0, 32), "\nKORAM Kornath File Area Manager");
-  EXPECT_EQ(all.substr(all.size() - 12), "area # only.");  // no line feed after it
+  EXPECT_EQ(all.substr(all.size() - 7), "# only.");  // no line feed after it
 }
 
 }  // namespace

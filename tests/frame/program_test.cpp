@@ -57,7 +57,9 @@ TEST(Program, UsageTextTouchesNoFile) {
             "\n/HA     Make headers for all areas."
             "\n/H#     Make header for area # only."
             "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas."
-            "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.");
+            "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only."
+            "\n/AA     Add the new files found on disk to all areas."
+            "\n/A#     Add the new files found on disk to area # only.");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
