@@ -8,6 +8,8 @@ packages=(
   libncurses-dev libarchive-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   tmux 7zip zip
+  # ARJ archives for the archive tests, made by the arj program itself
+  arj
   # the Debian package (cpack runs dpkg-shlibdeps and file), the manual page check
   dpkg-dev file groff-base
 )
