@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -176,12 +177,17 @@ std::optional<ArchiveDescription> read_through_7zip(const std::string& path) {
   const std::string archive_arg = path.front() == '/' ? path : "./" + path;
   // "e" writes every member straight into the directory, without the path
   // stored in the archive. The run is quiet: no terminal, input from
-  // /dev/null, so it can never stop to ask anything. A run that fails may
-  // leave a member written only in part, so its files are not read.
+  // /dev/null, so it can never stop to ask anything. A member may write at
+  // most kArchiveToolFileMax bytes, so a packed member of gigabytes (an
+  // archive bomb) never fills the disk: the run ends at that size with
+  // SIGXFSZ, and the member's first bytes, more than are ever read, are
+  // there. Any other run that fails may leave a member written only in part,
+  // so its files are not read.
   const int status = run_program({"7zz", "e", "-y", "-o" + dir.path(), "-ssc-", archive_arg,
                                   std::string(kDizName), std::string(kSdiName)},
-                                 true);
-  if (status != 0) return std::nullopt;
+                                 true, kArchiveToolFileMax);
+  const bool stopped_at_limit = status == 128 + SIGXFSZ;
+  if (status != 0 && !stopped_at_limit) return std::nullopt;
 
   const int dir_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir_fd < 0) return std::nullopt;

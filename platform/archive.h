@@ -21,6 +21,8 @@ enum class ArchiveKind { none, zip, arj, lzh, sevenzip, rar };
 
 // The most bytes of a description that are ever read.
 inline constexpr std::size_t kArchiveDescriptionMax = 64 * 1024;
+// The most bytes an outside archiver may write into one member's file.
+inline constexpr std::size_t kArchiveToolFileMax = 1024 * 1024;
 
 // The kind of archive an entry's name column names: a case-sensitive search
 // for ".ZIP", then ".ARJ" or ".SDN", then ".LZH", then ".7Z", then ".RAR"

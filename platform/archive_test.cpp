@@ -250,6 +250,19 @@ TEST(ArchiveDescriptionTest, LinkMembersAreNotFollowed) {
   EXPECT_FALSE(read_archive_description(dir / "LINK.SDN", ArchiveKind::arj).has_value());
 }
 
+// An outside archiver writes at most kArchiveToolFileMax bytes of a member,
+// however big it unpacks; the description is still its first bytes, cut.
+TEST(ArchiveDescriptionTest, OutsideArchiverStopsAtItsLimit) {
+  TempDir dir;
+  const std::string huge =
+      std::string(kArchiveDescriptionMax, 'h') + std::string(2 * kArchiveToolFileMax, 'i');
+  write_archive(dir / "BOMB.ARJ", ArchiveKind::arj, {{"FILE_ID.DIZ", huge, ""}});
+  const auto got = read_archive_description(dir / "BOMB.ARJ", ArchiveKind::arj);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->bytes, std::string(kArchiveDescriptionMax, 'h'));
+  EXPECT_TRUE(got->cut);
+}
+
 // ARJ archives made by the arj program itself, compressed as uploads come,
 // when it is installed.
 TEST(ArchiveDescriptionTest, ArchivesMadeByArj) {

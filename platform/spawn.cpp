@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ std::string expand_comspec(std::string_view command, const std::string& interpre
 // directory the program starts in; this process's own never changes. -1 with
 // err set when the program cannot be started (there).
 int spawn_and_wait(const std::vector<std::string>& argv, bool quiet, const std::string& directory,
-                   int& err) {
+                   int& err, std::uint64_t max_file_bytes = 0) {
   err = 0;
   if (argv.empty() || argv[0].empty()) {
     err = ENOENT;
@@ -102,8 +103,20 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet, const std::
   sigaction(SIGQUIT, &ignore, &old_quit);
 
   std::fflush(nullptr);
+  // The child takes the file size limit this process has while it starts, so
+  // the limit is lowered for the start alone; this program writes nothing in
+  // between.
+  struct rlimit own_limit {};
+  const bool limited = max_file_bytes != 0 && getrlimit(RLIMIT_FSIZE, &own_limit) == 0;
+  if (limited) {
+    struct rlimit child_limit = own_limit;
+    if (child_limit.rlim_cur == RLIM_INFINITY || child_limit.rlim_cur > max_file_bytes)
+      child_limit.rlim_cur = static_cast<rlim_t>(max_file_bytes);
+    setrlimit(RLIMIT_FSIZE, &child_limit);
+  }
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(), environ);
+  if (limited) setrlimit(RLIMIT_FSIZE, &own_limit);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
 
@@ -181,8 +194,9 @@ std::string shell_quote(std::string_view text) {
   return out;
 }
 
-int run_program(const std::vector<std::string>& argv, bool quiet) {
-  return spawn_and_wait(argv, quiet);
+int run_program(const std::vector<std::string>& argv, bool quiet, std::uint64_t max_file_bytes) {
+  int err = 0;
+  return spawn_and_wait(argv, quiet, {}, err, max_file_bytes);
 }
 
 }  // namespace koram

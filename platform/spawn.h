@@ -5,6 +5,7 @@
 // terminal wraps the call in with_terminal_released (platform/console.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,9 @@ std::string shell_quote(std::string_view text);
 // output to /dev/null, takes its input from /dev/null and detaches it from
 // the terminal, so it can never stop to wait for the sysop. Answers the exit
 // status, 128 + the signal number when a signal ended it, or -1 when it
-// cannot be started.
-int run_program(const std::vector<std::string>& argv, bool quiet);
+// cannot be started. max_file_bytes, when not 0, is the most the program may
+// write into any one file: a write past it ends the program with SIGXFSZ
+// (128 + SIGXFSZ), the file holding exactly that many bytes.
+int run_program(const std::vector<std::string>& argv, bool quiet, std::uint64_t max_file_bytes = 0);
 
 }  // namespace koram

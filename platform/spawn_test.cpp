@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +40,23 @@ TEST(RunProgramTest, ExitStatusAndStartFailure) {
   EXPECT_EQ(run_program({}, true), -1);
   // Standard input is /dev/null: cat ends at once instead of waiting.
   EXPECT_EQ(run_program({"cat"}, true), 0);
+}
+
+// A program held to a file size stops there, with the file at exactly that
+// size; this program's own limit is as it was.
+TEST(RunProgramTest, FileSizeLimitStopsTheProgramAtThatSize) {
+  TempDir dir;
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const std::string out = dir / "big";
+  EXPECT_EQ(run_program({"dd", "if=/dev/zero", "of=" + out, "bs=4096", "count=100"}, true, 10000),
+            128 + SIGXFSZ);
+  EXPECT_EQ(std::filesystem::file_size(out), 10000u);
+  EXPECT_EQ(run_program({"dd", "if=/dev/zero", "of=" + out, "bs=4096", "count=2"}, true, 10000), 0);
+  EXPECT_EQ(std::filesystem::file_size(out), 8192u);
+  struct rlimit after {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_cur);
 }
 
 // Runs fn with our standard output going to a file, and answers that file.
