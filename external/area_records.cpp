@@ -222,18 +222,14 @@ void AreaRecords::go_to(int number) {
   if (number >= 1 && number <= count()) current_record = number - 1;
 }
 
-bool AreaRecords::room_for_one_more() const {
+bool AreaRecords::room_for_one_more() {
   // The area table holds no more areas than this; a KOFAREA.DAT with more
   // would stop the program the next time it reads the areas.
   if (count() >= AREA_MAX) {
     report_error("Too many areas", "KO-RAM reads at most 9041 areas", false);
     return false;
   }
-  return true;
-}
-
-bool AreaRecords::add(const AreaRecord& templ) {
-  if (!room_for_one_more()) return false;
+  // Both arrays have their room before either changes.
   try {
     records_.reserve(records_.size() + 1);
     origin_.reserve(origin_.size() + 1);
@@ -241,6 +237,11 @@ bool AreaRecords::add(const AreaRecord& templ) {
     report_error(NO_MEMORY, "", false);
     return false;
   }
+  return true;
+}
+
+bool AreaRecords::add(const AreaRecord& templ) {
+  if (!room_for_one_more()) return false;
   records_.push_back(templ);
   origin_.push_back(-1);
   records_changed_ = true;
@@ -249,13 +250,6 @@ bool AreaRecords::add(const AreaRecord& templ) {
 
 bool AreaRecords::insert(const AreaRecord& templ) {
   if (!room_for_one_more()) return false;
-  try {
-    records_.reserve(records_.size() + 1);
-    origin_.reserve(origin_.size() + 1);
-  } catch (const std::bad_alloc&) {
-    report_error(NO_MEMORY, "", false);
-    return false;
-  }
   const int at = std::clamp(current_record, 0, count());
   records_.insert(records_.begin() + at, templ);
   origin_.insert(origin_.begin() + at, -1);

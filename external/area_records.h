@@ -92,7 +92,7 @@ class AreaRecords {
   void purge();
 
  private:
-  bool room_for_one_more() const;
+  bool room_for_one_more();
 
   std::vector<AreaRecord> records_;
   // The number (from 0) each record had as loaded; -1 for a new one.
