@@ -27,9 +27,7 @@ record_text() {
 old_description=$(record_text 1 2)
 [[ -n "$old_description" ]] || fail "area 1 of the demo has no description"
 
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 
 wait_for "│  1. $old_description"
 
@@ -79,7 +77,5 @@ esc() {
   sleep 0.3
 }
 esc
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

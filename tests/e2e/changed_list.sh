@@ -19,9 +19,7 @@ list1=$(host "$(record_path 1)")KOFILES.BBS
 count=$(first_lines "$list1" | wc -l)
 (( count > 3 )) || fail "area 1 has only $count entries"
 
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 wait_for "│  1. General Utilities"
 keys Enter
 wait_for "File: 1 of $count"
@@ -83,7 +81,5 @@ screen_text | grep -qF "Do you wish to save" && fail "leaving after the load ask
 
 # --- the way out --------------------------------------------------------------------
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

@@ -64,8 +64,6 @@ wait_for "Configure KO-RAM"
 wait_for "[ C:\\KO\\ ]"
 sleep 0.3
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 [[ $(last_byte "$work/run/KORAM.DAT") == 0 ]] || fail "KORAM.DAT changed after the menu"
 echo "PASS"

@@ -42,9 +42,7 @@ done < <(first_lines "$list1")
 [[ -n "$zip_index" ]] || fail "area 1 has no ZIP with a FILE_ID.DIZ"
 diz_joined=$(printf '%s' "$diz" | awk 'NR > 1 { printf "\002" } { printf "%s", $0 }')
 
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 wait_for "│  1. General Utilities"
 keys Enter
 wait_for "File: 1 of $count"
@@ -101,7 +99,5 @@ next=$(entry_block "$list1" | grep -A1 "^$(printf '%-12s' "$zip_name")" | tail -
 
 # --- the way out -----------------------------------------------------------------
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

@@ -117,9 +117,7 @@ screen_text | grep -qF "Type EXIT" && fail "Ctrl-D then Esc started the shell"
 keys Escape
 wait_for "│  1. General Utilities"
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 cmp -s "$work/before" "$work/after" ||
   fail "terminal modes changed: $(cat "$work/before") -> $(cat "$work/after")"
 echo "PASS"

@@ -39,9 +39,7 @@ mkdir -p "$c/SAVE"
 first_bytes=$(md5sum < "$dir1$first_name")
 second_bytes=$(md5sum < "$dir1$second_name")
 
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 wait_for "│  1. General Utilities"
 keys Enter
 wait_for "File: 1 of $count"
@@ -110,7 +108,5 @@ moved=$(first_lines "$list1" | grep "^$(printf '%-12s' "$second_name")" || true)
 
 # --- the way out -----------------------------------------------------------------
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

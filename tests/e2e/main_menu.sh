@@ -47,9 +47,7 @@ first_by_name=$(printf '%s\n' "${names[@]}" | sort | head -1)
 original=$(md5sum < "$list1")
 
 # --- the main menu -------------------------------------------------------------
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 
 wait_for "╠═╣    ║     ║  ════  ╠═══╦═╝  ╠═════╣  ║╚╗ ╔╝║"
 wait_for "[ C:\\KO\\ ]"
@@ -219,7 +217,5 @@ keys n
 wait_gone "Quit! Are you sure?"
 wait_for "Configure KO-RAM"
 esc
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

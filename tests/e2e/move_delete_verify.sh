@@ -41,9 +41,7 @@ moved_entry=$(entry_block "$list1" | awk -v n="$moved" '
 names2_sorted=no
 names "$list2" | sort -c 2>/dev/null && names2_sorted=yes
 
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 wait_for "│  1. General Utilities"
 keys Enter
 wait_for "File: 1 of $count"
@@ -98,7 +96,5 @@ first_lines "$list1" | grep -F "$missing" | cut -c13-21 | grep -qx "  OFFLINE" |
   fail "$missing is not marked offline in the saved list"
 
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

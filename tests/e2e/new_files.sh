@@ -23,9 +23,7 @@ count=$(first_lines "$list" | wc -l)
 names "$list" | grep -qxF QSORT15.ZIP && fail "QSORT15.ZIP is already in the list"
 today=$(date +%m-%d-%y)
 
-tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-  -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
-  "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+e2e_start_on_demo
 wait_for "│  1. General Utilities"
 for _ in $(seq $(( area - 1 ))); do keys Down; done
 wait_for "$area. New Uploads"
@@ -91,7 +89,5 @@ names "$list" | sort -c || fail "the saved list left name order"
 [[ $(last_three_bytes "$list") == 0d0a1a ]] || fail "the list does not end in CR LF Ctrl-Z"
 
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

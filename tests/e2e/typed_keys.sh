@@ -67,7 +67,5 @@ wait_for "Configure KO-RAM"
 
 # --- the way out ---------------------------------------------------------------
 keys Escape
-wait_for "Quit! Are you sure? [Y/n]"
-keys Enter
-wait_exit_ok "$work/exit-code"
+quit_ok
 echo "PASS"

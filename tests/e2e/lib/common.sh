@@ -46,6 +46,14 @@ e2e_tmux_cleanup() {
 
 screen_text() { tmux -L "$sock" capture-pane -p -t koram; }
 
+# e2e_start_on_demo: the program started on the demo of e2e_demo in an 80 x 25
+# session, in its work directory; the exit code goes to $work/exit-code.
+e2e_start_on_demo() {
+  tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
+    -e "KORAM_DRIVES=C=$c;D=$d" -c "$work" \
+    "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   echo "--- screen ---" >&2
@@ -86,6 +94,14 @@ wait_exit_ok() {
   [[ -f "$file" ]] || fail "the program did not end"
   code=$(cat "$file")
   [[ "$code" == 0 ]] || fail "exit code $code"
+}
+
+# quit_ok: at the main menu's "Quit! Are you sure?" question, yes; the program
+# of e2e_start_on_demo must then end with code 0.
+quit_ok() {
+  wait_for "Quit! Are you sure? [Y/n]"
+  keys Enter
+  wait_exit_ok "$work/exit-code"
 }
 
 # --- reading file lists -----------------------------------------------------
