@@ -47,11 +47,14 @@
 #include "platform/testing/headless.h"
 #include "screen/file_area.h"
 #include "screen/text_search.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/temp_dir.h"
 #include "tools/big_list.h"
 
 namespace koram {
 namespace {
+
+using test_support::QuietStdout;
 
 const std::string& bench_dir() {
   static const test_support::TempDir dir("koram-big-bench");
@@ -83,27 +86,6 @@ Workspace one_area(long n) {
   const area_entry areas[] = {{"Big area", "C:\\BIG\\", list_file, AREA_NORMAL}};
   return Workspace{AreaTable(areas), {}};
 }
-
-// Batch runs print progress lines on standard output; the benchmark's own
-// output must not be mixed with them.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 constexpr std::size_t IO_BLOCK = 128 * 1024;
 

@@ -33,10 +33,13 @@
 #include "filelist/save.h"
 #include "filelist/sort.h"
 #include "platform/text_reader.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
+
+using test_support::QuietStdout;
 
 const std::string& bench_dir() {
   static const test_support::TempDir dir("koram-bench");
@@ -92,27 +95,6 @@ const std::string& list_path(int n) {
   std::ofstream(path, std::ios::binary) << generate_list(n);
   return paths[n] = path;
 }
-
-// Batch runs print a progress line on standard output; the benchmark's own
-// output must not be mixed with it.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 void plain_io(benchmark::State& state, bool sync) {
   const std::string& path = list_path(static_cast<int>(state.range(0)));

@@ -15,11 +15,13 @@
 #include "describe/description_text.h"
 #include "frame/batch.h"
 #include "frame/workspace.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo_archive.h"
 
 namespace {
 
+using koram::test_support::QuietStdout;
 using koram::test_support::TempDir;
 
 const std::string kDiz =
@@ -61,28 +63,6 @@ class Uploads {
  private:
   TempDir dir_{"koram-bench"};
   std::vector<std::string> names_;
-};
-
-// Standard output sent to /dev/null for the life of the object: the runs'
-// progress lines stay out of the benchmark's report.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
 };
 
 void BM_ImportUploads(benchmark::State& state) {

@@ -25,11 +25,14 @@
 #include "frame/workspace.h"
 #include "platform/list_view.h"
 #include "platform/testing/headless.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/temp_dir.h"
 #include "tools/big_list.h"
 
 namespace koram {
 namespace {
+
+using test_support::QuietStdout;
 
 constexpr long ENTRIES = 100'000;
 
@@ -68,27 +71,6 @@ const Tree& tree() {
   static const Tree t;
   return t;
 }
-
-// Batch runs print progress lines on standard output; the benchmark's own
-// output must not be mixed with them.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 void BM_MoveEntryToBigList(benchmark::State& state) {
   const Tree& t = tree();
