@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/descriptor.h"
 #include "platform/signals.h"
 
 // Last, because term.h names every terminfo capability as a macro; two of
@@ -448,15 +449,10 @@ void TerminalBackend::write_released(std::string_view text) {
   if (!active_ || !suspended_) return;
   std::string out = terminfo_string("clear");
   out += text;
-  const char* p = out.data();
-  std::size_t n = out.size();
-  while (n > 0) {
-    const ssize_t w = ::write(out_fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  // A terminal that takes nothing more leaves the line unwritten; the
+  // program runs all the same.
+  int err = 0;
+  write_all(out_fd_, out.data(), out.size(), err);
 }
 
 bool console_start_terminal(std::string* err) {
