@@ -14,6 +14,7 @@
 #include "filelist/locator.h"
 #include "filelist/sort.h"
 #include "fileops/delete_remove.h"
+#include "fileops/rename.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dospath.h"
@@ -103,10 +104,9 @@ bool is_list_file_name(std::string_view name) {
 }
 
 bool can_be_entry_name(std::string_view name) {
-  if (name.empty() || name.size() > NAME_WIDTH) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return c > 0x20 && c < 0x7F && std::string_view("\\/:*?").find(c) == std::string_view::npos;
-  });
+  // The editor's rule for its name field, which takes the field's trailing
+  // blanks off first; a name on disk may hold no blank at all.
+  return plain_file_name(name) && entry_name_error(name).empty();
 }
 
 std::string new_entry_line(std::string_view name, std::uint64_t size, const std::tm& today) {
