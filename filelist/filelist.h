@@ -127,17 +127,14 @@ class EntryLines {
     return bits_ == 0 ? std::string_view() : std::string_view(text_start(), text_size());
   }
   // For a walk over entries whose records lie scattered (a sorted list):
-  // prefetch_head starts bringing a record's first bytes into the cache, and
-  // prefetch_rest, once those are there, the rest of the record.
-  void prefetch_head() const {
-    if (bits_ != 0) __builtin_prefetch(record());
-  }
-  void prefetch_rest() const {
+  // starts bringing the record into the cache, its first 192 bytes without
+  // waiting for its length (most records are shorter).
+  void prefetch_record() const {
     if (bits_ == 0) return;
-    const std::uintptr_t at = bits_ & ~std::uintptr_t{1};
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(text_start()) + text_size();
-    for (std::uintptr_t line = (at | 63) + 1; line < end; line += 64)
-      __builtin_prefetch(reinterpret_cast<const void*>(line));
+    const char* r = record();
+    __builtin_prefetch(r);
+    __builtin_prefetch(r + 64);
+    __builtin_prefetch(r + 128);
   }
 
   // Writes field into the first line from column on when all of it lies

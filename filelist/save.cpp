@@ -17,6 +17,7 @@
 #include "platform/file_error.h"
 #include "platform/file_identity.h"
 #include "platform/list_view.h"
+#include "platform/pieces_in_order.h"
 #include "platform/replace.h"
 #include "platform/text_reader.h"
 #include "platform/window.h"
@@ -38,6 +39,11 @@ bool write_dos(const ContentWriter& write, std::string_view text) {
   return true;
 }
 
+// Entries a piece of the written list holds, and the pieces a list must
+// make for the second processor to help.
+constexpr std::size_t PIECE_ENTRIES = 2048;
+constexpr std::size_t HELPER_PIECES = 8;
+
 }  // namespace
 
 bool write_file_list(const FileList& list, const ContentWriter& write) {
@@ -50,41 +56,54 @@ bool write_file_list(const FileList& list, const ContentWriter& write) {
   // one, so the first entry starts on a line of its own.
   if (header_open && !write("\r\n")) return false;
 
-  // The entries go out in pieces of a few hundred kilobytes, put together
+  // The entries go out in pieces of a few thousand entries, put together
   // line by line: each line's end is known, so no byte is looked at twice.
-  constexpr std::size_t PIECE = std::size_t{256} << 10;
-  std::string piece;
-  piece.reserve(PIECE + 4096);
-  bool open_line = false;
+  // On a long list the pieces are put together on both processors: after a
+  // sort the records lie scattered, and the time goes to waiting on memory.
   const std::size_t count = list.entries.size();
-  // After a sort the records lie scattered: each is asked of the memory
-  // ahead of its turn, its first line and then, from it, the rest.
-  constexpr std::size_t AHEAD = 24;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + 2 * AHEAD < count) list.entries[k + 2 * AHEAD].lines.prefetch_head();
-    if (k + AHEAD < count) list.entries[k + AHEAD].lines.prefetch_rest();
-    const file_entry& e = list.entries[k];
-    const std::size_t lines = e.lines.size();
-    if (lines == 0) continue;
-    // Only a file's very last line is read without a newline; once sorting or
-    // an edit has put lines after it, it needs one.
-    if (open_line) piece += "\r\n";
-    for (std::size_t i = 0; i < lines; ++i) {
-      const std::string_view line = e.lines[i];
-      if (line.back() == '\n') {
-        piece.append(line.data(), line.size() - 1);
-        piece += "\r\n";
-      } else {
-        piece.append(line);
+  const std::size_t pieces = (count + PIECE_ENTRIES - 1) / PIECE_ENTRIES;
+  // Whether each piece holds any lines, and whether its last line lacks its
+  // newline: only a file's very last line is read without one, and once
+  // sorting or an edit has put lines after it, it needs one.
+  constexpr std::uint8_t HAS_LINES = 1, ENDS_OPEN = 2;
+  std::vector<std::uint8_t> shape(pieces, 0);
+  auto make = [&list, &shape, count](std::size_t p, std::string& out) {
+    const std::size_t from = p * PIECE_ENTRIES;
+    const std::size_t to = std::min(count, from + PIECE_ENTRIES);
+    out.reserve((to - from) * 128);
+    bool open_line = false;
+    std::uint8_t has_lines = 0;
+    // Each record is asked of the memory ahead of its turn, whole: its
+    // first bytes would otherwise have to arrive before the rest is known.
+    constexpr std::size_t AHEAD = 48;
+    for (std::size_t k = from; k < to; ++k) {
+      if (k + AHEAD < to) list.entries[k + AHEAD].lines.prefetch_record();
+      const file_entry& e = list.entries[k];
+      const std::size_t lines = e.lines.size();
+      if (lines == 0) continue;
+      if (open_line) out += "\r\n";
+      for (std::size_t i = 0; i < lines; ++i) {
+        const std::string_view line = e.lines[i];
+        if (line.back() == '\n') {
+          out.append(line.data(), line.size() - 1);
+          out += "\r\n";
+        } else {
+          out.append(line);
+        }
       }
+      open_line = e.lines[lines - 1].back() != '\n';
+      has_lines = HAS_LINES;
     }
-    open_line = e.lines[lines - 1].back() != '\n';
-    if (piece.size() >= PIECE) {
-      if (!write(piece)) return false;
-      piece.clear();
-    }
-  }
-  if (!piece.empty() && !write(piece)) return false;
+    shape[p] = has_lines | (open_line ? ENDS_OPEN : 0);
+  };
+  bool open_line = false;
+  auto take = [&write, &shape, &open_line](std::size_t p, std::string_view piece) {
+    if ((shape[p] & HAS_LINES) == 0) return true;
+    if (open_line && !write("\r\n")) return false;
+    open_line = (shape[p] & ENDS_OPEN) != 0;
+    return write(piece);
+  };
+  if (!make_pieces_in_order(pieces, make, take, pieces >= HELPER_PIECES)) return false;
   return write(std::string_view(&CTRL_Z, 1));
 }
 

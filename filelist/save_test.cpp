@@ -122,6 +122,34 @@ TEST(FileListBytes, ALastLineWithoutNewlineNeverRunsIntoTheNextEntry) {
   EXPECT_EQ(again.last_entry(), 1);
 }
 
+TEST(FileListBytes, ALongListWrittenOnBothProcessorsKeepsItsOrderAndItsOpenLines) {
+  // Long enough to be put together in many pieces on two threads. Entries
+  // without a newline at their end, and entries without lines, stand inside
+  // pieces and at their edges (pieces hold 2048 entries).
+  FileList list;
+  std::string expected;
+  bool open = false;
+  for (int i = 0; i < 40000; ++i) {
+    const bool empty = i % 2048 == 0 || i == 4097 || (i >= 6000 && i < 6100);
+    const bool unfinished = i % 2048 == 2047 || i == 4095 || i == 5999 || i == 39999;
+    if (empty) {
+      list.entries.emplace_back();
+      continue;
+    }
+    std::string line = "E" + std::to_string(i) + ".ZIP";
+    if (open) expected += "\r\n";
+    expected += line;
+    if (!unfinished) {
+      line += "\n";
+      expected += "\r\n";
+    }
+    list.entries.emplace_back(line);
+    open = unfinished;
+  }
+  expected += "\x1a";
+  EXPECT_EQ(file_list_bytes(list), expected);
+}
+
 TEST_F(SaveFileList, AMissingListIsNotCreated) {
   TempCwd dir;
   open_list.list.entries.emplace_back("A.ZIP\n");

@@ -192,6 +192,10 @@ PackedKey pack(const SortKey& k, bool descending) {
   return p;
 }
 
+// Below this many entries a plain sort beats a radix sort, which pays for its
+// 2048 buckets a digit.
+constexpr std::size_t RADIX_MIN = 512;
+
 // Entries gathered into groups of equal keys: by_key lists the entries group
 // by group, the groups in key order and each group's members in list order;
 // group g takes by_key[group_start[g] .. group_start[g + 1]).
@@ -203,7 +207,7 @@ struct Grouping {
 // found with a hash table and sorted, and a counting sort over the groups
 // places the entries. False, having done nothing, when there are more than
 // max_groups distinct keys.
-bool group_by_hashing(const BigVector<PackedKey>& keys, std::size_t max_groups, Grouping& out) {
+bool group_by_hashing(std::span<const PackedKey> keys, std::size_t max_groups, Grouping& out) {
   const std::size_t n = keys.size();
   std::size_t slots = 16;
   while (slots < 2 * n) slots *= 2;
@@ -249,10 +253,13 @@ bool group_by_hashing(const BigVector<PackedKey>& keys, std::size_t max_groups, 
 
 // Puts keys in key order, equal keys in the order they come: a radix sort
 // from the least significant digit of the 100 key bits (lo above the
-// position bits, then hi), 11 bits a pass. A digit whose bits are the same
-// in every key needs no pass, and names share most of theirs (".ZIP", the
-// length): varying_hi and varying_lo have a bit set where some keys differ.
-void radix_sort(BigVector<PackedKey>& keys, std::uint64_t varying_hi, std::uint64_t varying_lo) {
+// position bits, then hi), 11 bits a pass, between keys and scratch (as many
+// keys as keys); the answer is the one of the two that holds the keys in
+// order. A digit whose bits are the same in every key needs no pass, and
+// names share most of theirs (".ZIP", the length): varying_hi and varying_lo
+// have a bit set where some keys differ.
+BigArray<PackedKey>& radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch,
+                                std::uint64_t varying_hi, std::uint64_t varying_lo) {
   constexpr int DIGIT_BITS = 11;
   constexpr std::uint64_t DIGIT_MASK = (std::uint64_t{1} << DIGIT_BITS) - 1;
   constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
@@ -266,28 +273,33 @@ void radix_sort(BigVector<PackedKey>& keys, std::uint64_t varying_hi, std::uint6
     if ((varying_lo >> shift & DIGIT_MASK) != 0) digits[count++] = {false, shift};
   for (int shift = 0; shift < 64; shift += DIGIT_BITS)
     if ((varying_hi >> shift & DIGIT_MASK) != 0) digits[count++] = {true, shift};
-  if (count == 0) return;
+  if (count == 0) return keys;
   auto digit_of = [](const PackedKey& k, Digit d) {
     return static_cast<std::size_t>(((d.high_word ? k.hi : k.lo) >> d.shift) & DIGIT_MASK);
   };
 
-  BigVector<std::uint32_t> counts(count * BUCKETS, 0);
+  std::vector<std::uint32_t> counts(count * BUCKETS, 0);
   for (const PackedKey& k : keys)
     for (std::size_t d = 0; d < count; ++d) ++counts[d * BUCKETS + digit_of(k, digits[d])];
-  BigVector<PackedKey> other(keys.size());
+  BigArray<PackedKey>* from = &keys;
+  BigArray<PackedKey>* to = &scratch;
   for (std::size_t d = 0; d < count; ++d) {
     std::uint32_t* c = counts.data() + d * BUCKETS;
     std::uint32_t start = 0;
     for (std::size_t b = 0; b < BUCKETS; ++b) start += std::exchange(c[b], start);
-    for (const PackedKey& k : keys) other[c[digit_of(k, digits[d])]++] = k;
-    keys.swap(other);
+    PackedKey* out = to->data();
+    for (const PackedKey& k : *from) out[c[digit_of(k, digits[d])]++] = k;
+    std::swap(from, to);
   }
+  return *from;
 }
 
 // When most keys differ (names): one sort of the keys with the list position
-// in their low bits, done in place, so keys is used up. Only for fewer than
-// 2^28 entries.
-void group_by_sorting(BigVector<PackedKey>& keys, Grouping& out) {
+// in their low bits, done between keys and scratch, which are both used up.
+// warmer, when not null, may still be filling in their memory.
+// Only for fewer than 2^28 entries.
+void group_by_sorting(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, MemoryWarmer* warmer,
+                      Grouping& out) {
   const std::size_t n = keys.size();
   std::uint64_t all_hi = ~std::uint64_t{0}, any_hi = 0, all_lo = ~std::uint64_t{0}, any_lo = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -298,12 +310,16 @@ void group_by_sorting(BigVector<PackedKey>& keys, Grouping& out) {
     all_lo &= k.lo;
     any_lo |= k.lo;
   }
-  // A radix sort pays for its 2048 buckets a digit only on longer lists.
-  if (n < 512)
+  BigArray<PackedKey>* in_order = &keys;
+  if (n < RADIX_MIN)
     std::sort(keys.begin(), keys.end());
   else
-    radix_sort(keys, all_hi ^ any_hi, all_lo ^ any_lo);
-  const BigVector<PackedKey>& sorted = keys;
+    in_order = &radix_sort(keys, scratch, all_hi ^ any_hi, all_lo ^ any_lo);
+  // The other array goes back first, so that the grouping takes its memory;
+  // not before it has been filled in.
+  if (warmer != nullptr) warmer->wait();
+  (in_order == &keys ? scratch : keys).release();
+  const BigArray<PackedKey>& sorted = *in_order;
   const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
   out.by_key.resize(n);
   out.group_start.clear();
@@ -315,6 +331,8 @@ void group_by_sorting(BigVector<PackedKey>& keys, Grouping& out) {
     out.by_key[i] = static_cast<std::uint32_t>(sorted[i].lo & index_mask);
   }
   out.group_start.push_back(static_cast<std::uint32_t>(n));
+  keys.release();
+  scratch.release();
 }
 
 }  // namespace
@@ -336,24 +354,48 @@ int compare_sort_lines(std::string_view a, std::string_view b, SortOrder order) 
 
 namespace {
 
+// Work arrays of at least this many bytes are made ready on the other
+// processor while this one fills the keys.
+constexpr std::size_t WARM_MIN = std::size_t{8} << 20;
+
+// Groups of at most this many members are turned in place, a member at a
+// time; bigger ones on the ring of step 3.
+constexpr std::size_t TURN_IN_PLACE_MAX = 32;
+
 // The order the list takes, in big memory (see sort_permutation).
 BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOrder order) {
   const std::size_t n = entries.size();
   const bool descending = order == SortOrder::descending_date;
 
   // 1. Groups of equal keys in their final order, members in list order.
-  BigVector<PackedKey> keys;
-  keys.reserve(n);
-  for (const file_entry& e : entries)
-    keys.push_back(pack(make_key(first_line(e), order), descending));
+  // Names go straight to the sort, which needs a second array as big as the
+  // keys: both are had now, and the fresh memory of both is filled in on
+  // the other processor while this one computes the keys.
+  const bool by_sorting = n < (std::size_t{1} << INDEX_BITS) && order == SortOrder::file_name;
+  BigArray<PackedKey> keys(n);
+  BigArray<PackedKey> scratch(by_sorting && n >= RADIX_MIN ? n : 0);
+  std::optional<MemoryWarmer> warmer;
+  if (n * sizeof(PackedKey) >= WARM_MIN) {
+    warmer.emplace();
+    warmer->warm(keys.data(), keys.size() * sizeof(PackedKey));
+    warmer->warm(scratch.data(), scratch.size() * sizeof(PackedKey));
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = pack(make_key(first_line(entries[i]), order), descending);
   Grouping grouping;
-  if (n >= (std::size_t{1} << INDEX_BITS))
+  if (n >= (std::size_t{1} << INDEX_BITS)) {
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
-  // Names mostly differ, dates mostly repeat: names go straight to the
-  // sort, dates to the hash table first.
-  else if (order == SortOrder::file_name || !group_by_hashing(keys, n / 4, grouping))
-    group_by_sorting(keys, grouping);
-  keys = BigVector<PackedKey>();
+  } else if (by_sorting) {
+    group_by_sorting(keys, scratch, warmer ? &*warmer : nullptr, grouping);
+  } else if (!group_by_hashing(keys, n / 4, grouping)) {
+    // Dates mostly repeat, so they try the hash table first.
+    if (n >= RADIX_MIN) scratch = BigArray<PackedKey>(n);
+    group_by_sorting(keys, scratch, warmer ? &*warmer : nullptr, grouping);
+  }
+  // Nothing may be given back while it is being filled in.
+  if (warmer) warmer->wait();
+  keys.release();
+  scratch.release();
   const BigVector<std::uint32_t>& by_key = grouping.by_key;  // until taken over below
   const BigVector<std::uint32_t>& group_start = grouping.group_start;
   const std::size_t groups = group_start.size() - 1;
@@ -364,23 +406,32 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   // with prefix counts. Only the groups of two or more ask, so the counts
   // have a place for each of them alone: an entry of group g counts in place
   // bucket(g), the number of such groups up to g, which makes it earlier
-  // for exactly the groups of two or more after g.
-  BigVector<int> earlier_before(n, 0);
+  // for exactly the groups of two or more after g. Only those entries are
+  // given a count, and only theirs are read. The count is kept at the
+  // entry's place in by_key, where step 3 reads the members of a group side
+  // by side.
+  BigArray<int> earlier_before(groups < n ? n : 0);
   if (groups < n) {
     // Each entry's bucket times two, plus one when its group has two or
-    // more members, put in place group by group.
-    BigVector<std::uint32_t> code(n);
+    // more members, put in place group by group; and for those, the place.
+    BigArray<std::uint32_t> code(n);
+    BigArray<std::uint32_t> place(n);
     std::uint32_t shared = 0;
     for (std::uint32_t g = 0; g < groups; ++g) {
-      const bool asks = group_size(g) > 1;
-      shared += asks ? 1 : 0;
-      const std::uint32_t c = shared << 1 | (asks ? 1 : 0);
-      for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) code[by_key[k]] = c;
+      if (group_size(g) == 1) {
+        code[by_key[group_start[g]]] = shared << 1;
+        continue;
+      }
+      ++shared;
+      for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
+        code[by_key[k]] = shared << 1 | 1;
+        place[by_key[k]] = k;
+      }
     }
     PrefixCounts earlier(shared + 1);
     for (std::size_t t = 0; t < n; ++t) {
       const std::uint32_t c = code[t];
-      if ((c & 1) != 0) earlier_before[t] = earlier.prefix(c >> 1);
+      if ((c & 1) != 0) earlier_before[place[t]] = earlier.prefix(c >> 1);
       earlier.add(c >> 1);
     }
   }
@@ -395,20 +446,32 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
     const std::size_t g0 = group_start[g];
     const std::size_t s = group_size(g);
     if (s == 1) continue;
-    members.assign(result.begin() + static_cast<std::ptrdiff_t>(g0),
-                   result.begin() + static_cast<std::ptrdiff_t>(g0 + s));
     // Turns after each member: entries of earlier groups between it and the
     // next member, or after the last member up to the end of the list.
-    turns.assign(s, 0);
+    turns.resize(s);
     bool turned = false;
     for (std::size_t i = 0; i < s; ++i) {
-      int here = earlier_before[members[i]];
-      int next = i + 1 < s ? earlier_before[members[i + 1]] : static_cast<int>(g0);
+      int here = earlier_before[g0 + i];
+      int next = i + 1 < s ? earlier_before[g0 + i + 1] : static_cast<int>(g0);
       turns[i] = next - here;
       turned = turned || turns[i] != 0;
     }
     // No turns at all (a list already in order): the members keep their order.
     if (!turned) continue;
+    std::uint32_t* places = result.data() + g0;
+    members.assign(places, places + s);
+    if (s <= TURN_IN_PLACE_MAX) {
+      // A small group is built as the history goes: each member added at its
+      // end, then the group turned (its first member to its end) as often
+      // as the history says.
+      for (std::size_t i = 0; i < s; ++i) {
+        places[i] = members[i];
+        const std::size_t size = i + 1;
+        const std::size_t by = static_cast<std::size_t>(turns[i]) % size;
+        if (by != 0) std::rotate(places, places + by, places + size);
+      }
+      continue;
+    }
     // 3. The history run backwards on the ring of the group's places.
     ring.reset(s, 1);
     int size = static_cast<int>(s);
@@ -418,7 +481,7 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
       cursor = cursor >= back ? cursor - back : cursor - back + size;
       int last = cursor == 0 ? size - 1 : cursor - 1;
       std::size_t place = ring.find(last);
-      result[g0 + place] = members[i];
+      places[place] = members[i];
       ring.add(place, -1);
       if (last < cursor) --cursor;
       --size;

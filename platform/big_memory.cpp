@@ -84,11 +84,26 @@ void big_free(void* p, std::size_t bytes) noexcept {
     return;
   }
   if (reusers > 0) {
+    // Joined to the kept regions right before and after it, so that arrays
+    // given back in parts can be handed out again as one bigger array.
+    Region freed{static_cast<char*>(p), round_up(bytes)};
+    for (std::size_t i = 0; i < kept.size();) {
+      Region& r = kept[i];
+      if (r.start + r.size == freed.start || freed.start + freed.size == r.start) {
+        freed = {std::min(r.start, freed.start), r.size + freed.size};
+        r = kept.back();
+        kept.pop_back();
+      } else {
+        ++i;
+      }
+    }
     try {
-      kept.push_back({static_cast<char*>(p), round_up(bytes)});
+      kept.push_back(freed);
       return;
     } catch (const std::bad_alloc&) {
       // No room to note it: it goes back at once.
+      p = freed.start;
+      bytes = freed.size;
     }
   }
   munmap(p, round_up(bytes));

@@ -54,6 +54,23 @@ TEST(BigMemory, WhileReusedMemoryGivenBackIsHandedOutAgainInParts) {
   big_free(other, BIG_MEMORY_MIN);
 }
 
+TEST(BigMemory, PartsGivenBackSideBySideAreHandedOutAgainAsOne) {
+  BigMemoryReuse reuse;
+  char* whole = static_cast<char*>(big_allocate(4 * BIG_MEMORY_MIN));
+  big_free(whole, 4 * BIG_MEMORY_MIN);
+  char* low = static_cast<char*>(big_allocate(2 * BIG_MEMORY_MIN));
+  char* high = static_cast<char*>(big_allocate(2 * BIG_MEMORY_MIN));
+  ASSERT_EQ(low, whole);
+  ASSERT_EQ(high, whole + 2 * BIG_MEMORY_MIN);
+  // Given back high part first: each joins what is kept beside it.
+  big_free(high, 2 * BIG_MEMORY_MIN);
+  big_free(low, 2 * BIG_MEMORY_MIN);
+  char* again = static_cast<char*>(big_allocate(4 * BIG_MEMORY_MIN));
+  EXPECT_EQ(again, whole);
+  std::memset(again, 3, 4 * BIG_MEMORY_MIN);
+  big_free(again, 4 * BIG_MEMORY_MIN);
+}
+
 TEST(BigMemory, WarmingLeavesWhatMemoryHoldsAsItIs) {
   // Memory being written while the warmer fills it in ahead, in steps and
   // over ranges that overlap what is already written; unaligned ends too.

@@ -1,0 +1,70 @@
+#include "platform/pieces_in_order.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace koram {
+namespace {
+
+std::string piece_text(std::size_t i) { return "<" + std::to_string(i) + ">"; }
+
+TEST(PiecesInOrder, EveryPieceIsTakenOnceInOrderWithOrWithoutTheHelper) {
+  for (bool helper : {false, true}) {
+    for (std::size_t count : {0u, 1u, 2u, 9u, 500u}) {
+      std::vector<std::size_t> order;
+      std::string joined, expected;
+      for (std::size_t i = 0; i < count; ++i) expected += piece_text(i);
+      const bool ok = make_pieces_in_order(
+          count, [](std::size_t i, std::string& out) { out += piece_text(i); },
+          [&](std::size_t i, std::string_view piece) {
+            order.push_back(i);
+            joined += piece;
+            return true;
+          },
+          helper);
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(joined, expected) << count << " pieces, helper " << helper;
+      ASSERT_EQ(order.size(), count);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(order[i], i);
+    }
+  }
+}
+
+TEST(PiecesInOrder, ATakeThatFailsEndsItAndNothingAfterItIsTaken) {
+  std::vector<std::size_t> taken;
+  const bool ok = make_pieces_in_order(
+      100, [](std::size_t i, std::string& out) { out = piece_text(i); },
+      [&](std::size_t i, std::string_view) {
+        taken.push_back(i);
+        return i != 41;
+      },
+      true);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(taken.size(), 42u);
+  EXPECT_EQ(taken.back(), 41u);
+}
+
+TEST(PiecesInOrder, AFailureToMakeAPieceIsThrownOnHereWhicheverThreadMadeIt) {
+  for (std::size_t bad : {0u, 7u, 63u}) {
+    std::size_t taken = 0;
+    EXPECT_THROW(make_pieces_in_order(
+                     64,
+                     [bad](std::size_t i, std::string& out) {
+                       if (i == bad) throw std::runtime_error("no room");
+                       out = piece_text(i);
+                     },
+                     [&](std::size_t, std::string_view) {
+                       ++taken;
+                       return true;
+                     },
+                     true),
+                 std::runtime_error);
+    EXPECT_LE(taken, bad);
+  }
+}
+
+}  // namespace
+}  // namespace koram
