@@ -43,6 +43,7 @@
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "platform/big_memory.h"
+#include "platform/both_processors.h"
 #include "platform/console.h"
 #include "platform/list_view.h"
 #include "platform/text.h"
@@ -150,6 +151,10 @@ class PrefixCounts {
       levels_.emplace_back((n + 63) / 64 * 64, 0);
       n = (n + 63) / 64;
     } while (n > 1);
+  }
+  // Every count back to 0.
+  void clear() {
+    for (BigVector<int>& level : levels_) std::fill(level.begin(), level.end(), 0);
   }
   void add(std::size_t pos) {
     for (BigVector<int>& level : levels_) {
@@ -354,13 +359,165 @@ int compare_sort_lines(std::string_view a, std::string_view b, SortOrder order) 
 
 namespace {
 
-// Work arrays of at least this many bytes are made ready on the other
-// processor while this one fills the keys.
-constexpr std::size_t WARM_MIN = std::size_t{8} << 20;
+// Lists at least this long share the work of a sort's later steps between
+// both processors.
+constexpr std::size_t SHARE_MIN = std::size_t{1} << 16;
+
+// An entry dealt out to its range.
+struct Dealt {
+  std::uint32_t code;   // bucket within the range times two, plus one when it asks
+  std::uint32_t place;  // when it asks: its place in by_key
+  int below;            // when it asks: entries before it in lower ranges
+};
+
+// Step 2 of the sort (see permutation): for each entry of a group of two or
+// more, the entries of earlier groups that lie before it in the list, put at
+// the entry's place in by_key. Each entry counts in place bucket(g) of its
+// group g, the number of groups of two or more up to g, and asks for the
+// count below its own. Those places are too many for their counts to stay in
+// the cache, so they are cut into ranges of RANGE_PLACES: one pass over the
+// list counts whole ranges and deals the entries out range by range, each
+// range keeping list order; then each range is counted on its own, with
+// counts that fit in the cache, both processors taking ranges.
+BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
+                            const BigVector<std::uint32_t>& group_start) {
+  constexpr std::uint32_t RANGE_BITS = 15;
+  constexpr std::uint32_t RANGE_PLACES = std::uint32_t{1} << RANGE_BITS;
+  const std::size_t n = by_key.size();
+  const std::size_t groups = group_start.size() - 1;
+  // The work arrays are had biggest first and the counts last, once the
+  // arrays of the pass are given back, so that all of them fit into the
+  // memory the sort's first step gave back.
+  BigArray<Dealt> dealt(n);
+  // Each entry's bucket times two, plus one when its group has two or more
+  // members, put in place group by group; for those, the place in by_key.
+  // The entries of each range are counted on the way.
+  BigArray<std::uint32_t> code(n);
+  BigArray<std::uint32_t> place(n);
+  std::vector<std::uint32_t> range_start(1, 0);
+  std::uint32_t shared = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::uint32_t size = group_start[g + 1] - group_start[g];
+    if (size > 1) ++shared;
+    const std::size_t range = shared >> RANGE_BITS;
+    if (range + 1 >= range_start.size()) range_start.resize(range + 2, 0);
+    range_start[range + 1] += size;
+    if (size == 1) {
+      code[by_key[group_start[g]]] = shared << 1;
+      continue;
+    }
+    for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
+      code[by_key[k]] = shared << 1 | 1;
+      place[by_key[k]] = k;
+    }
+  }
+  const std::size_t ranges = range_start.size() - 1;
+  for (std::size_t r = 0; r < ranges; ++r) range_start[r + 1] += range_start[r];
+
+  // The pass over the list: what each asking entry has before it in lower
+  // ranges, and every entry dealt out to its range.
+  {
+    std::vector<std::uint32_t> next(range_start.begin(), range_start.end() - 1);
+    PrefixCounts in_range(ranges);
+    for (std::size_t t = 0; t < n; ++t) {
+      const std::uint32_t c = code[t];
+      const std::uint32_t range = c >> (RANGE_BITS + 1);
+      Dealt& d = dealt[next[range]++];
+      d.code = c & (RANGE_PLACES * 2 - 1);
+      if ((c & 1) != 0) {
+        d.place = place[t];
+        d.below = in_range.prefix(range);
+      }
+      in_range.add(range);
+    }
+  }
+  code.release();
+  place.release();
+  BigArray<int> earlier_before(n);
+
+  // Each range on its own; the ranges are shared out so that each processor
+  // takes about half of the entries.
+  std::size_t split = 0;
+  while (split < ranges && range_start[split + 1] <= n / 2) ++split;
+  run_in_two_parts(
+      [&](int part) {
+        PrefixCounts counts(RANGE_PLACES);
+        const std::size_t from = part == 0 ? 0 : split;
+        const std::size_t to = part == 0 ? split : ranges;
+        for (std::size_t r = from; r < to; ++r) {
+          if (r > from) counts.clear();
+          for (std::size_t i = range_start[r]; i < range_start[r + 1]; ++i) {
+            const Dealt& d = dealt[i];
+            if ((d.code & 1) != 0) earlier_before[d.place] = d.below + counts.prefix(d.code >> 1);
+            counts.add(d.code >> 1);
+          }
+        }
+      },
+      n >= SHARE_MIN);
+  return earlier_before;
+}
 
 // Groups of at most this many members are turned in place, a member at a
 // time; bigger ones on the ring of step 3.
 constexpr std::size_t TURN_IN_PLACE_MAX = 32;
+
+// Step 3 (see permutation) for groups from .. to-1: the places in result of
+// each group that turns are filled again.
+void turn_groups(const BigVector<std::uint32_t>& group_start, const BigArray<int>& earlier_before,
+                 std::size_t from, std::size_t to, BigVector<std::uint32_t>& result) {
+  Fenwick ring;
+  BigVector<int> turns;
+  BigVector<std::uint32_t> members;
+  for (std::size_t g = from; g < to; ++g) {
+    const std::size_t g0 = group_start[g];
+    const std::size_t s = group_start[g + 1] - g0;
+    if (s == 1) continue;
+    // Turns after each member: entries of earlier groups between it and the
+    // next member, or after the last member up to the end of the list.
+    turns.resize(s);
+    bool turned = false;
+    for (std::size_t i = 0; i < s; ++i) {
+      int here = earlier_before[g0 + i];
+      int next = i + 1 < s ? earlier_before[g0 + i + 1] : static_cast<int>(g0);
+      turns[i] = next - here;
+      turned = turned || turns[i] != 0;
+    }
+    // No turns at all (a list already in order): the members keep their order.
+    if (!turned) continue;
+    std::uint32_t* places = result.data() + g0;
+    members.assign(places, places + s);
+    if (s <= TURN_IN_PLACE_MAX) {
+      // A small group is built as the history goes: each member added at its
+      // end, then the group turned (its first member to its end) as often
+      // as the history says.
+      for (std::size_t i = 0; i < s; ++i) {
+        places[i] = members[i];
+        const std::size_t size = i + 1;
+        const std::size_t by = static_cast<std::size_t>(turns[i]) % size;
+        if (by != 0) std::rotate(places, places + by, places + size);
+      }
+      continue;
+    }
+    // The history run backwards on the ring of the group's places.
+    ring.reset(s, 1);
+    int size = static_cast<int>(s);
+    int cursor = 0;  // rank of the group's first place among those left
+    for (std::size_t i = s; i-- > 0;) {
+      int back = turns[i] < size ? turns[i] : turns[i] % size;
+      cursor = cursor >= back ? cursor - back : cursor - back + size;
+      int last = cursor == 0 ? size - 1 : cursor - 1;
+      std::size_t place = ring.find(last);
+      places[place] = members[i];
+      ring.add(place, -1);
+      if (last < cursor) --cursor;
+      --size;
+    }
+  }
+}
+
+// Work arrays of at least this many bytes are made ready on the other
+// processor while this one fills the keys.
+constexpr std::size_t WARM_MIN = std::size_t{8} << 20;
 
 // The order the list takes, in big memory (see sort_permutation).
 BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOrder order) {
@@ -399,93 +556,31 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   const BigVector<std::uint32_t>& by_key = grouping.by_key;  // until taken over below
   const BigVector<std::uint32_t>& group_start = grouping.group_start;
   const std::size_t groups = group_start.size() - 1;
-  auto group_size = [&](std::uint32_t g) { return group_start[g + 1] - group_start[g]; };
 
   // 2. For each entry of a group of two or more: the entries of earlier
-  // groups that lie before it in the list, counted in one pass over the list
-  // with prefix counts. Only the groups of two or more ask, so the counts
-  // have a place for each of them alone: an entry of group g counts in place
-  // bucket(g), the number of such groups up to g, which makes it earlier
-  // for exactly the groups of two or more after g. Only those entries are
-  // given a count, and only theirs are read. The count is kept at the
-  // entry's place in by_key, where step 3 reads the members of a group side
-  // by side.
-  BigArray<int> earlier_before(groups < n ? n : 0);
-  if (groups < n) {
-    // Each entry's bucket times two, plus one when its group has two or
-    // more members, put in place group by group; and for those, the place.
-    BigArray<std::uint32_t> code(n);
-    BigArray<std::uint32_t> place(n);
-    std::uint32_t shared = 0;
-    for (std::uint32_t g = 0; g < groups; ++g) {
-      if (group_size(g) == 1) {
-        code[by_key[group_start[g]]] = shared << 1;
-        continue;
-      }
-      ++shared;
-      for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
-        code[by_key[k]] = shared << 1 | 1;
-        place[by_key[k]] = k;
-      }
-    }
-    PrefixCounts earlier(shared + 1);
-    for (std::size_t t = 0; t < n; ++t) {
-      const std::uint32_t c = code[t];
-      if ((c & 1) != 0) earlier_before[place[t]] = earlier.prefix(c >> 1);
-      earlier.add(c >> 1);
-    }
-  }
+  // groups that lie before it in the list. Only those entries are given a
+  // count, and only theirs are read; it is kept at the entry's place in
+  // by_key, where step 3 reads the members of a group side by side.
+  const BigArray<int> earlier_before =
+      groups < n ? count_earlier(by_key, group_start) : BigArray<int>();
 
   // The order is by_key but in the groups that turn: taken over, and those
-  // groups' places filled again.
+  // groups' places filled again, the groups shared out between both
+  // processors by their members.
   BigVector<std::uint32_t> result = std::move(grouping.by_key);
-  Fenwick ring;
-  BigVector<int> turns;
-  BigVector<std::uint32_t> members;
-  for (std::uint32_t g = 0; g < groups; ++g) {
-    const std::size_t g0 = group_start[g];
-    const std::size_t s = group_size(g);
-    if (s == 1) continue;
-    // Turns after each member: entries of earlier groups between it and the
-    // next member, or after the last member up to the end of the list.
-    turns.resize(s);
-    bool turned = false;
-    for (std::size_t i = 0; i < s; ++i) {
-      int here = earlier_before[g0 + i];
-      int next = i + 1 < s ? earlier_before[g0 + i + 1] : static_cast<int>(g0);
-      turns[i] = next - here;
-      turned = turned || turns[i] != 0;
-    }
-    // No turns at all (a list already in order): the members keep their order.
-    if (!turned) continue;
-    std::uint32_t* places = result.data() + g0;
-    members.assign(places, places + s);
-    if (s <= TURN_IN_PLACE_MAX) {
-      // A small group is built as the history goes: each member added at its
-      // end, then the group turned (its first member to its end) as often
-      // as the history says.
-      for (std::size_t i = 0; i < s; ++i) {
-        places[i] = members[i];
-        const std::size_t size = i + 1;
-        const std::size_t by = static_cast<std::size_t>(turns[i]) % size;
-        if (by != 0) std::rotate(places, places + by, places + size);
-      }
-      continue;
-    }
-    // 3. The history run backwards on the ring of the group's places.
-    ring.reset(s, 1);
-    int size = static_cast<int>(s);
-    int cursor = 0;  // rank of the group's first place among those left
-    for (std::size_t i = s; i-- > 0;) {
-      int back = turns[i] < size ? turns[i] : turns[i] % size;
-      cursor = cursor >= back ? cursor - back : cursor - back + size;
-      int last = cursor == 0 ? size - 1 : cursor - 1;
-      std::size_t place = ring.find(last);
-      places[place] = members[i];
-      ring.add(place, -1);
-      if (last < cursor) --cursor;
-      --size;
-    }
+  std::size_t split = 0;
+  if (groups > 1) {
+    split = static_cast<std::size_t>(std::upper_bound(group_start.begin(), group_start.end() - 1,
+                                                      static_cast<std::uint32_t>(n / 2)) -
+                                     group_start.begin());
+  }
+  if (groups < n) {
+    run_in_two_parts(
+        [&](int part) {
+          turn_groups(group_start, earlier_before, part == 0 ? 0 : split,
+                      part == 0 ? split : groups, result);
+        },
+        n >= SHARE_MIN);
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #include "filelist/sort.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -173,6 +174,47 @@ TEST(SortPermutation, SameAsTheExchangeProcedureOnALongListOfMostlyDifferentKeys
        {SortOrder::file_name, SortOrder::ascending_date, SortOrder::descending_date})
     EXPECT_EQ(sort_permutation(entries, order), exchange_procedure(entries, order))
         << "order " << static_cast<int>(order);
+}
+
+TEST(SortPermutation, PairsOfEqualNamesOnAListTooLongForTheExchangeProcedure) {
+  // Every name twice, the list shuffled: tens of thousands of groups of two,
+  // more than the counts of one pass keep in the cache, and a list long
+  // enough for both processors to share the work. A pair's history is: the
+  // first member, the second, then one turn for each entry of a lower name
+  // after the second; so the pair ends up turned when that count is odd.
+  constexpr int PAIRS = 40000;
+  std::vector<int> name_of;
+  for (int k = 0; k < PAIRS; ++k) name_of.insert(name_of.end(), {k, k});
+  std::mt19937 rng(16122026);
+  std::shuffle(name_of.begin(), name_of.end(), rng);
+  std::vector<file_entry> entries;
+  for (int k : name_of) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%05d.ZIP", k);
+    entries.emplace_back(first_line(name, "0,001", "01-01-95", "d") + "\n");
+  }
+  // Entries of lower names after each one, counted from the end of the list.
+  std::vector<int> seen(PAIRS + 1, 0);  // counts by name, as a Fenwick tree
+  auto lower_seen = [&seen](int k) {
+    int sum = 0;
+    for (int i = k; i > 0; i -= i & -i) sum += seen[i];
+    return sum;
+  };
+  std::vector<int> lower_after(name_of.size());
+  for (std::size_t t = name_of.size(); t-- > 0;) {
+    lower_after[t] = lower_seen(name_of[t]);
+    for (int i = name_of[t] + 1; i <= PAIRS; i += i & -i) ++seen[i];
+  }
+  std::vector<std::vector<std::size_t>> members(PAIRS);
+  for (std::size_t t = 0; t < name_of.size(); ++t) members[name_of[t]].push_back(t);
+  std::vector<std::size_t> expected;
+  for (const std::vector<std::size_t>& m : members) {
+    if (lower_after[m[1]] % 2 == 0)
+      expected.insert(expected.end(), {m[0], m[1]});
+    else
+      expected.insert(expected.end(), {m[1], m[0]});
+  }
+  EXPECT_EQ(sort_permutation(entries, SortOrder::file_name), expected);
 }
 
 // Screen row r, columns from..to-1, as CP437 bytes.

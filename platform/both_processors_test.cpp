@@ -1,4 +1,4 @@
-#include "platform/pieces_in_order.h"
+#include "platform/both_processors.h"
 
 #include <stdexcept>
 #include <string>
@@ -63,6 +63,27 @@ TEST(PiecesInOrder, AFailureToMakeAPieceIsThrownOnHereWhicheverThreadMadeIt) {
                      true),
                  std::runtime_error);
     EXPECT_LE(taken, bad);
+  }
+}
+
+TEST(TwoParts, BothPartsRunAndAFailureInEitherIsThrownOnceBothHaveEnded) {
+  for (bool helper : {false, true}) {
+    int done[2] = {0, 0};
+    run_in_two_parts([&done](int part) { ++done[part]; }, helper);
+    EXPECT_EQ(done[0], 1);
+    EXPECT_EQ(done[1], 1);
+    for (int failing : {0, 1}) {
+      int finished = 0;
+      EXPECT_THROW(run_in_two_parts(
+                       [&](int part) {
+                         if (part == failing) throw std::runtime_error("no room");
+                         ++finished;
+                       },
+                       helper),
+                   std::runtime_error);
+      // Without a helper a failure of part 0 leaves part 1 undone.
+      EXPECT_EQ(finished, helper || failing == 1 ? 1 : 0) << helper << failing;
+    }
   }
 }
 

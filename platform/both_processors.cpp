@@ -1,4 +1,4 @@
-#include "platform/pieces_in_order.h"
+#include "platform/both_processors.h"
 
 #include <array>
 #include <condition_variable>
@@ -113,6 +113,34 @@ bool make_pieces_in_order(std::size_t count,
   }
   if (p.failure) std::rethrow_exception(p.failure);
   return true;
+}
+
+void run_in_two_parts(const std::function<void(int part)>& work, bool with_helper) {
+  std::exception_ptr helper_failure;
+  std::thread helper;
+  if (with_helper) {
+    try {
+      helper = start_quiet_thread([&work, &helper_failure] {
+        try {
+          work(1);
+        } catch (...) {
+          helper_failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No helper: both parts run here.
+    }
+  }
+  std::exception_ptr own_failure;
+  try {
+    work(0);
+    if (!helper.joinable()) work(1);
+  } catch (...) {
+    own_failure = std::current_exception();
+  }
+  if (helper.joinable()) helper.join();
+  if (own_failure) std::rethrow_exception(own_failure);
+  if (helper_failure) std::rethrow_exception(helper_failure);
 }
 
 }  // namespace koram

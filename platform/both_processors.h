@@ -1,7 +1,5 @@
-// Output made in pieces on both processors and handed on in order: the
-// writing of a big file whose bytes are gathered from memory that lies
-// scattered (a sorted list) waits mostly on the memory, and two threads wait
-// on twice as much of it at once.
+// Work shared by both processors: the big list's sort and its writing wait
+// mostly on memory, and two threads wait on twice as much of it at once.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +20,11 @@ bool make_pieces_in_order(std::size_t count,
                           const std::function<void(std::size_t, std::string&)>& make,
                           const std::function<bool(std::size_t, std::string_view)>& take,
                           bool with_helper);
+
+// Runs work(0) on this thread and work(1) on a helper thread at the same
+// time, and returns when both are done; when no thread can be started, or
+// with_helper is not set, both run here one after the other. An exception
+// thrown by either is thrown on once both have ended.
+void run_in_two_parts(const std::function<void(int part)>& work, bool with_helper);
 
 }  // namespace koram
