@@ -156,9 +156,9 @@ class PrefixCounts {
   void clear() {
     for (BigVector<int>& level : levels_) std::fill(level.begin(), level.end(), 0);
   }
-  void add(std::size_t pos) {
+  void add(std::size_t pos, int amount = 1) {
     for (BigVector<int>& level : levels_) {
-      ++level[pos];
+      level[pos] += amount;
       pos /= 64;
     }
   }
@@ -391,46 +391,78 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
   BigArray<Dealt> dealt(n);
   // Each entry's bucket times two, plus one when its group has two or more
   // members, put in place group by group; for those, the place in by_key.
-  // The entries of each range are counted on the way.
+  // The entries of each range are counted on the way. Both processors take
+  // half of the groups, the second starting from the buckets of the first.
   BigArray<std::uint32_t> code(n);
   BigArray<std::uint32_t> place(n);
-  std::vector<std::uint32_t> range_start(1, 0);
-  std::uint32_t shared = 0;
-  for (std::size_t g = 0; g < groups; ++g) {
-    const std::uint32_t size = group_start[g + 1] - group_start[g];
-    if (size > 1) ++shared;
-    const std::size_t range = shared >> RANGE_BITS;
-    if (range + 1 >= range_start.size()) range_start.resize(range + 2, 0);
-    range_start[range + 1] += size;
-    if (size == 1) {
-      code[by_key[group_start[g]]] = shared << 1;
-      continue;
-    }
-    for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
-      code[by_key[k]] = shared << 1 | 1;
-      place[by_key[k]] = k;
-    }
+  const bool both = n >= SHARE_MIN;
+  const std::size_t group_split =
+      static_cast<std::size_t>(std::upper_bound(group_start.begin(), group_start.end() - 1,
+                                                static_cast<std::uint32_t>(n / 2)) -
+                               group_start.begin());
+  std::uint32_t shared_before_split = 0;
+  for (std::size_t g = 0; g < group_split; ++g)
+    shared_before_split += group_start[g + 1] - group_start[g] > 1 ? 1 : 0;
+  std::array<std::vector<std::uint32_t>, 2> range_size;
+  run_in_two_parts(
+      [&](int part) {
+        std::vector<std::uint32_t>& sizes = range_size[part];
+        std::uint32_t shared = part == 0 ? 0 : shared_before_split;
+        for (std::size_t g = part == 0 ? 0 : group_split; g < (part == 0 ? group_split : groups);
+             ++g) {
+          const std::uint32_t size = group_start[g + 1] - group_start[g];
+          if (size > 1) ++shared;
+          const std::size_t range = shared >> RANGE_BITS;
+          if (range >= sizes.size()) sizes.resize(range + 1, 0);
+          sizes[range] += size;
+          if (size == 1) {
+            code[by_key[group_start[g]]] = shared << 1;
+            continue;
+          }
+          for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
+            code[by_key[k]] = shared << 1 | 1;
+            place[by_key[k]] = k;
+          }
+        }
+      },
+      both);
+  const std::size_t ranges = std::max(range_size[0].size(), range_size[1].size());
+  std::vector<std::uint32_t> range_start(ranges + 1, 0);
+  for (std::size_t r = 0; r < ranges; ++r) {
+    for (const std::vector<std::uint32_t>& sizes : range_size)
+      if (r < sizes.size()) range_start[r + 1] += sizes[r];
+    range_start[r + 1] += range_start[r];
   }
-  const std::size_t ranges = range_start.size() - 1;
-  for (std::size_t r = 0; r < ranges; ++r) range_start[r + 1] += range_start[r];
 
   // The pass over the list: what each asking entry has before it in lower
-  // ranges, and every entry dealt out to its range.
-  {
-    std::vector<std::uint32_t> next(range_start.begin(), range_start.end() - 1);
-    PrefixCounts in_range(ranges);
-    for (std::size_t t = 0; t < n; ++t) {
-      const std::uint32_t c = code[t];
-      const std::uint32_t range = c >> (RANGE_BITS + 1);
-      Dealt& d = dealt[next[range]++];
-      d.code = c & (RANGE_PLACES * 2 - 1);
-      if ((c & 1) != 0) {
-        d.place = place[t];
-        d.below = in_range.prefix(range);
-      }
-      in_range.add(range);
-    }
-  }
+  // ranges, and every entry dealt out to its range. Both processors take
+  // half of the list, the second starting from what the first half holds.
+  const std::size_t half = n / 2;
+  std::vector<std::uint32_t> first_half(ranges, 0);
+  for (std::size_t t = 0; t < half; ++t) ++first_half[code[t] >> (RANGE_BITS + 1)];
+  run_in_two_parts(
+      [&](int part) {
+        std::vector<std::uint32_t> next(range_start.begin(), range_start.end() - 1);
+        PrefixCounts in_range(ranges);
+        if (part == 1) {
+          for (std::size_t r = 0; r < ranges; ++r) {
+            next[r] += first_half[r];
+            in_range.add(r, static_cast<int>(first_half[r]));
+          }
+        }
+        for (std::size_t t = part == 0 ? 0 : half; t < (part == 0 ? half : n); ++t) {
+          const std::uint32_t c = code[t];
+          const std::uint32_t range = c >> (RANGE_BITS + 1);
+          Dealt& d = dealt[next[range]++];
+          d.code = c & (RANGE_PLACES * 2 - 1);
+          if ((c & 1) != 0) {
+            d.place = place[t];
+            d.below = in_range.prefix(range);
+          }
+          in_range.add(range);
+        }
+      },
+      both);
   code.release();
   place.release();
   BigArray<int> earlier_before(n);
