@@ -11,6 +11,8 @@
 //                       before, per byte of the list file
 //   BM_LoadList/n       the parse alone: the list loaded in a batch run and
 //                       released
+//   BM_WriteAsLoaded/n  the list's bytes put together and handed to a writer
+//   BM_WriteSorted/n    that keeps nothing, as loaded and once sorted by name
 //   BM_EnterArea/n      entering the area on the file area screen (headless)
 //                       up to the first screen, and leaving it
 //   BM_SearchNearEnd/n  T on that screen for the text of the tenth entry
@@ -37,6 +39,8 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "filelist/save.h"
+#include "filelist/sort.h"
 #include "frame/area_commands.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
@@ -176,6 +180,32 @@ void BM_LoadList(benchmark::State& state) {
   }
 }
 
+// The list written to nowhere, as loaded (records in memory order) and once
+// sorted by name (records scattered): the writer's own share of /H1 and /SF1.
+void write_list(benchmark::State& state, bool sorted) {
+  const long n = state.range(0);
+  Workspace work = one_area(n);
+  fresh_copy(n);
+  QuietStdout quiet;
+  FileList& list = work.open_list.list;
+  if (!load_file_list(list, work.areas, 0, true)) state.SkipWithError("list not loaded");
+  if (sorted) sort_entries(list, SortOrder::file_name);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    write_file_list(list, [&bytes](std::string_view piece) {
+      bytes += piece.size();
+      benchmark::DoNotOptimize(piece.data());
+      return true;
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  list.clear();
+}
+
+void BM_WriteAsLoaded(benchmark::State& state) { write_list(state, false); }
+void BM_WriteSorted(benchmark::State& state) { write_list(state, true); }
+
 void BM_EnterArea(benchmark::State& state) {
   const long n = state.range(0);
   Workspace work = one_area(n);
@@ -227,6 +257,8 @@ BENCHMARK(BM_CopyFsync)->Apply(big_sizes);
 BENCHMARK(BM_RunHeader)->Apply(big_sizes);
 BENCHMARK(BM_RunSortName)->Apply(big_sizes);
 BENCHMARK(BM_LoadList)->Apply(big_sizes);
+BENCHMARK(BM_WriteAsLoaded)->Apply(big_sizes);
+BENCHMARK(BM_WriteSorted)->Apply(big_sizes);
 BENCHMARK(BM_EnterArea)->Apply(big_sizes);
 BENCHMARK(BM_SearchNearEnd)->Apply(big_sizes);
 

@@ -75,7 +75,7 @@ bool write_file_list(const FileList& list, const ContentWriter& write) {
     std::uint8_t has_lines = 0;
     // Each record is asked of the memory ahead of its turn, whole: its
     // first bytes would otherwise have to arrive before the rest is known.
-    constexpr std::size_t AHEAD = 48;
+    constexpr std::size_t AHEAD = 16;
     for (std::size_t k = from; k < to; ++k) {
       if (k + AHEAD < to) list.entries[k + AHEAD].lines.prefetch_record();
       const file_entry& e = list.entries[k];
