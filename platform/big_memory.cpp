@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -23,7 +24,10 @@ struct Region {
   char* start;
   std::size_t size;
 };
-// Regions given back while a BigMemoryReuse lives, and how many live.
+// Regions given back while a BigMemoryReuse lives, and how many live. The
+// helpers that share a sort's work take and give back big memory too, so
+// both are only touched under the lock.
+std::mutex kept_lock;
 std::vector<Region> kept;
 int reusers = 0;
 
@@ -47,9 +51,13 @@ void* take_kept(std::size_t size) {
 
 }  // namespace
 
-BigMemoryReuse::BigMemoryReuse() { ++reusers; }
+BigMemoryReuse::BigMemoryReuse() {
+  std::lock_guard lock(kept_lock);
+  ++reusers;
+}
 
 BigMemoryReuse::~BigMemoryReuse() {
+  std::lock_guard lock(kept_lock);
   if (--reusers > 0) return;
   for (const Region& r : kept) munmap(r.start, r.size);
   kept.clear();
@@ -59,7 +67,10 @@ void* big_allocate(std::size_t bytes) {
   if (bytes < BIG_MEMORY_MIN) return ::operator new(bytes);
   if (bytes > SIZE_MAX - 2 * HUGE_PAGE) throw std::bad_alloc();
   const std::size_t size = round_up(bytes);
-  if (void* p = take_kept(size)) return p;
+  {
+    std::lock_guard lock(kept_lock);
+    if (void* p = take_kept(size)) return p;
+  }
   // A mapping one huge page longer than needed, trimmed so the memory starts
   // on a huge page boundary; then the system is asked for huge pages there.
   void* mapped =
@@ -83,6 +94,7 @@ void big_free(void* p, std::size_t bytes) noexcept {
     ::operator delete(p);
     return;
   }
+  std::unique_lock lock(kept_lock);
   if (reusers > 0) {
     // Joined to the kept regions right before and after it, so that arrays
     // given back in parts can be handed out again as one bigger array.
@@ -106,6 +118,7 @@ void big_free(void* p, std::size_t bytes) noexcept {
       bytes = freed.size;
     }
   }
+  lock.unlock();
   munmap(p, round_up(bytes));
 }
 
