@@ -371,14 +371,14 @@ struct Dealt {
 };
 
 // Step 2 of the sort (see permutation): for each entry of a group of two or
-// more, the entries of earlier groups that lie before it in the list, put at
-// the entry's place in by_key. Each entry counts in place bucket(g) of its
-// group g, the number of groups of two or more up to g, and asks for the
-// count below its own. Those places are too many for their counts to stay in
-// the cache, so they are cut into ranges of RANGE_PLACES: one pass over the
-// list counts whole ranges and deals the entries out range by range, each
-// range keeping list order; then each range is counted on its own, with
-// counts that fit in the cache, both processors taking ranges.
+// more but its first member, the entries of earlier groups that lie before
+// it in the list, put at the entry's place in by_key. Each entry counts in
+// place bucket(g) of its group g, the number of groups of two or more up to
+// g, and those entries ask for the count below their own. Those places are too many for their
+// counts to stay in the cache, so they are cut into ranges of RANGE_PLACES: one pass over the list
+// counts whole ranges and deals the entries out range by range, each range keeping list order; then
+// each range is counted on its own, with counts that fit in the cache, both processors taking
+// ranges.
 BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
                             const BigVector<std::uint32_t>& group_start) {
   constexpr std::uint32_t RANGE_BITS = 15;
@@ -419,7 +419,10 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
             code[by_key[group_start[g]]] = shared << 1;
             continue;
           }
-          for (std::uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
+          // The first member only counts: the turns after it are taken
+          // while the group has one member, so they change nothing.
+          code[by_key[group_start[g]]] = shared << 1;
+          for (std::uint32_t k = group_start[g] + 1; k < group_start[g + 1]; ++k) {
             code[by_key[k]] = shared << 1 | 1;
             place[by_key[k]] = k;
           }
@@ -505,10 +508,13 @@ void turn_groups(const BigVector<std::uint32_t>& group_start, const BigArray<int
     const std::size_t s = group_start[g + 1] - g0;
     if (s == 1) continue;
     // Turns after each member: entries of earlier groups between it and the
-    // next member, or after the last member up to the end of the list.
+    // next member, or after the last member up to the end of the list. The
+    // first member's turns are taken by a group of one, so they count for
+    // nothing (and its count was never made).
     turns.resize(s);
+    turns[0] = 0;
     bool turned = false;
-    for (std::size_t i = 0; i < s; ++i) {
+    for (std::size_t i = 1; i < s; ++i) {
       int here = earlier_before[g0 + i];
       int next = i + 1 < s ? earlier_before[g0 + i + 1] : static_cast<int>(g0);
       turns[i] = next - here;
@@ -589,10 +595,11 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   const BigVector<std::uint32_t>& group_start = grouping.group_start;
   const std::size_t groups = group_start.size() - 1;
 
-  // 2. For each entry of a group of two or more: the entries of earlier
-  // groups that lie before it in the list. Only those entries are given a
-  // count, and only theirs are read; it is kept at the entry's place in
-  // by_key, where step 3 reads the members of a group side by side.
+  // 2. For each entry of a group of two or more but its first member: the
+  // entries of earlier groups that lie before it in the list. Only those
+  // entries are given a count, and only theirs are read; it is kept at the
+  // entry's place in by_key, where step 3 reads the members of a group side
+  // by side.
   const BigArray<int> earlier_before =
       groups < n ? count_earlier(by_key, group_start) : BigArray<int>();
 
