@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -200,6 +201,35 @@ PackedKey pack(const SortKey& k, bool descending) {
 // Below this many entries a plain sort beats a radix sort, which pays for its
 // 2048 buckets a digit.
 constexpr std::size_t RADIX_MIN = 512;
+
+// Letters a-z in the eight bytes of x turned to capitals, every other byte
+// left as it is: the fold of make_key, eight bytes at a time.
+std::uint64_t fold_eight(std::uint64_t x) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+  const std::uint64_t seven = x & ~HIGH;
+  // The high bit of each byte: its low seven bits are at least 'a', and are
+  // above 'z'; bytes with their own high bit set are no letters.
+  const std::uint64_t from_a = seven + ONES * (0x80 - 'a');
+  const std::uint64_t past_z = seven + ONES * (0x80 - 'z' - 1);
+  const std::uint64_t lower = from_a & ~past_z & ~x & HIGH;
+  return x - (lower >> 2);
+}
+
+// The packed key of a first line: for a name of the full twelve columns the
+// bytes are taken eight and four at a time, else through make_key.
+PackedKey pack_key(std::string_view line, SortOrder order, bool descending) {
+  if (order != SortOrder::file_name || line.size() < NAME_WIDTH)
+    return pack(make_key(line, order), descending);
+  std::uint64_t head = 0, tail = 0;
+  std::memcpy(&head, line.data(), 8);
+  std::memcpy(&tail, line.data() + 8, 4);
+  PackedKey p;
+  p.hi = __builtin_bswap64(fold_eight(head));
+  p.lo = std::uint64_t{__builtin_bswap32(static_cast<std::uint32_t>(fold_eight(tail)))} << 4 |
+         NAME_WIDTH;
+  return p;
+}
 
 // Entries gathered into groups of equal keys: by_key lists the entries group
 // by group, the groups in key order and each group's members in list order;
@@ -575,8 +605,7 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
     warmer->warm(keys.data(), keys.size() * sizeof(PackedKey));
     warmer->warm(scratch.data(), scratch.size() * sizeof(PackedKey));
   }
-  for (std::size_t i = 0; i < n; ++i)
-    keys[i] = pack(make_key(first_line(entries[i]), order), descending);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = pack_key(first_line(entries[i]), order, descending);
   Grouping grouping;
   if (n >= (std::size_t{1} << INDEX_BITS)) {
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
@@ -648,16 +677,23 @@ void sort_entries(FileList& list, SortOrder order) {
   // before it where it can.
   BigMemoryReuse reuse;
   const BigVector<std::uint32_t> perm = permutation(list.entries, order);
-  BigVector<file_entry> sorted;
-  sorted.reserve(list.entries.size());
   // Nothing below allocates: the list is changed only once all memory is had.
   // The entries are taken in an order that jumps about the list, so each is
-  // asked of the memory a few entries ahead.
-  constexpr std::size_t AHEAD = 16;
-  for (std::size_t i = 0; i < perm.size(); ++i) {
-    if (i + AHEAD < perm.size()) __builtin_prefetch(&list.entries[perm[i + AHEAD]]);
-    sorted.push_back(std::move(list.entries[perm[i]]));
-  }
+  // asked of the memory a few entries ahead; on a long list both processors
+  // take half of them.
+  const std::size_t n = perm.size();
+  BigVector<file_entry> sorted(n);
+  run_in_two_parts(
+      [&](int part) {
+        constexpr std::size_t AHEAD = 16;
+        const std::size_t from = part == 0 ? 0 : n / 2;
+        const std::size_t to = part == 0 ? n / 2 : n;
+        for (std::size_t i = from; i < to; ++i) {
+          if (i + AHEAD < to) __builtin_prefetch(&list.entries[perm[i + AHEAD]]);
+          sorted[i] = std::move(list.entries[perm[i]]);
+        }
+      },
+      n >= SHARE_MIN);
   list.entries.swap(sorted);
 }
 

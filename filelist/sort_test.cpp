@@ -176,6 +176,30 @@ TEST(SortPermutation, SameAsTheExchangeProcedureOnALongListOfMostlyDifferentKeys
         << "order " << static_cast<int>(order);
 }
 
+TEST(SortPermutation, NamesFoldOnlyTheLettersAToZWhateverBytesStandAroundThem) {
+  // Full twelve-column names of the bytes on both sides of the letters, and
+  // CP437 letters above 127, in both cases: only a-z fold, so "a" sorts with
+  // "A" and the rest keep their own places.
+  const std::string bytes = std::string("@AZ[`az{") + "\x80\x9a\xc1\xd0\xe1\xfa\xff" + "_09.";
+  std::mt19937 rng(1216);
+  std::vector<file_entry> entries;
+  for (int i = 0; i < 300; ++i) {
+    std::string name;
+    for (int c = 0; c < 12; ++c)
+      name += bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng) %
+                    (c < 10 ? bytes.size() : 4)];
+    entries.emplace_back(first_line(name, "0,001", "01-01-95", "d") + "\n");
+    // Now and then the same name again in the other case.
+    if (i % 7 == 0) {
+      for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      entries.emplace_back(first_line(name, "0,001", "01-01-95", "e") + "\n");
+    }
+  }
+  EXPECT_EQ(sort_permutation(entries, SortOrder::file_name),
+            exchange_procedure(entries, SortOrder::file_name));
+}
+
 TEST(SortPermutation, PairsOfEqualNamesOnAListTooLongForTheExchangeProcedure) {
   // Every name twice, the list shuffled: tens of thousands of groups of two,
   // more than the counts of one pass keep in the cache, and a list long
