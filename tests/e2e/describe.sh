@@ -15,10 +15,7 @@ command -v 7zz > /dev/null || { echo "FAIL: 7zz is needed to read the demo's arc
 
 e2e_demo describe
 
-dir1=$(host "$(record_path 1)")
-list1=${dir1}KOFILES.BBS
-[[ -f "$list1" ]] || fail "the demo has no list for area 1 ($list1)"
-count=$(first_lines "$list1" | wc -l)
+area_one
 first_entry=$(first_lines "$list1" | head -1)
 first_name=$(printf '%s' "${first_entry:0:12}" | sed 's/ *$//')
 [[ "$first_entry" == *$'\002'* ]] || fail "the first entry's description has one line only"

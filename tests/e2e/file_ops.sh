@@ -14,10 +14,7 @@ e2e_make_demo
 
 e2e_demo fileops
 
-dir1=$(host "$(record_path 1)")
-list1=${dir1}KOFILES.BBS
-[[ -f "$list1" ]] || fail "the demo has no list for area 1 ($list1)"
-count=$(first_lines "$list1" | wc -l)
+area_one
 
 # The first two entries whose files lie in the area's own directory.
 picked=()

@@ -134,3 +134,12 @@ host() {
   local p=${1//\\//}
   case ${p:0:1} in C|c) echo "$c${p:2}" ;; D|d) echo "$d${p:2}" ;; esac
 }
+
+# Area 1 of the demo: its directory as a host path (dir1), its list (list1)
+# and the number of entries in the list (count). Fails when there is no list.
+area_one() {
+  dir1=$(host "$(record_path 1)")
+  list1=${dir1}KOFILES.BBS
+  [[ -f "$list1" ]] || fail "the demo has no list for area 1 ($list1)"
+  count=$(first_lines "$list1" | wc -l)
+}
