@@ -393,6 +393,15 @@ namespace {
 // both processors.
 constexpr std::size_t SHARE_MIN = std::size_t{1} << 16;
 
+// Where the groups are cut in two for both processors: the first group that
+// starts past the middle of the list, so the groups before it hold about
+// half of the entries.
+std::size_t middle_group(const BigVector<std::uint32_t>& group_start) {
+  const std::uint32_t middle = group_start.back() / 2;
+  return static_cast<std::size_t>(
+      std::upper_bound(group_start.begin(), group_start.end() - 1, middle) - group_start.begin());
+}
+
 // An entry dealt out to its range.
 struct Dealt {
   std::uint32_t code;   // bucket within the range times two, plus one when it asks
@@ -426,10 +435,7 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
   BigArray<std::uint32_t> code(n);
   BigArray<std::uint32_t> place(n);
   const bool both = n >= SHARE_MIN;
-  const std::size_t group_split =
-      static_cast<std::size_t>(std::upper_bound(group_start.begin(), group_start.end() - 1,
-                                                static_cast<std::uint32_t>(n / 2)) -
-                               group_start.begin());
+  const std::size_t group_split = middle_group(group_start);
   std::uint32_t shared_before_split = 0;
   for (std::size_t g = 0; g < group_split; ++g)
     shared_before_split += group_start[g + 1] - group_start[g] > 1 ? 1 : 0;
@@ -636,13 +642,8 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   // groups' places filled again, the groups shared out between both
   // processors by their members.
   BigVector<std::uint32_t> result = std::move(grouping.by_key);
-  std::size_t split = 0;
-  if (groups > 1) {
-    split = static_cast<std::size_t>(std::upper_bound(group_start.begin(), group_start.end() - 1,
-                                                      static_cast<std::uint32_t>(n / 2)) -
-                                     group_start.begin());
-  }
   if (groups < n) {
+    const std::size_t split = middle_group(group_start);
     run_in_two_parts(
         [&](int part) {
           turn_groups(group_start, earlier_before, part == 0 ? 0 : split,
