@@ -77,6 +77,37 @@ void EntryLines::write_record(char* r, std::string_view text, std::span<const st
   if (!text.empty()) std::memcpy(r, text.data(), text.size());
 }
 
+char* EntryLines::copy_dos(char* out) const {
+  if (bits_ == 0) return out;
+  const char* r = record();
+  const std::uint32_t size = read_field(r, 4);
+  const std::size_t width = field_width(size);
+  const std::uint32_t lines = read_field(r + 4, width);
+  const char* ends = r + 4 + width;
+  const char* text = ends + width * lines;
+  // Every line but the last ends in its newline, so only the last is looked
+  // at; most entries are a single line.
+  std::uint32_t start = 0;
+  for (std::uint32_t i = 0; i + 1 < lines; ++i) {
+    const std::uint32_t end = read_field(ends + width * i, width);
+    std::memcpy(out, text + start, end - 1 - start);
+    out += end - 1 - start;
+    *out++ = '\r';
+    *out++ = '\n';
+    start = end;
+  }
+  if (text[size - 1] == '\n') {
+    std::memcpy(out, text + start, size - 1 - start);
+    out += size - 1 - start;
+    *out++ = '\r';
+    *out++ = '\n';
+  } else {
+    std::memcpy(out, text + start, size - start);
+    out += size - start;
+  }
+  return out;
+}
+
 void EntryLines::release() {
   if ((bits_ & 1) != 0) std::unique_ptr<char[]>(record()).reset();
   bits_ = 0;

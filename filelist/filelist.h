@@ -126,6 +126,13 @@ class EntryLines {
   std::string_view text() const {
     return bits_ == 0 ? std::string_view() : std::string_view(text_start(), text_size());
   }
+  // The most bytes copy_dos() writes: the text with a CR before each newline.
+  std::size_t dos_size_most() const {
+    return bits_ == 0 ? 0 : std::size_t{text_size()} + line_count();
+  }
+  // Writes the lines at out, which has room for dos_size_most() bytes, each
+  // newline as CR LF, as they go into the file; the end of what was written.
+  char* copy_dos(char* out) const;
   // For a walk over entries whose records lie scattered (a sorted list):
   // starts bringing the record into the cache, its first 192 bytes without
   // waiting for its length (most records are shorter).

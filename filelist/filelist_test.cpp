@@ -283,6 +283,8 @@ TEST(EntryLines, AnEntryOfMoreThan64KBKeepsEveryLine) {
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].size(), 70001u);
   EXPECT_EQ(lines[0], first);
+  // Its last line, without a newline, goes out as it is.
+  EXPECT_EQ(file_list_bytes(list), to_dos_text(first) + M + std::string(70000, 'z') + "\x1a");
 }
 
 // --------------------------------------------------------------- list bytes

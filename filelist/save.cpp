@@ -67,10 +67,9 @@ bool write_file_list(const FileList& list, const ContentWriter& write) {
   // sorting or an edit has put lines after it, it needs one.
   constexpr std::uint8_t HAS_LINES = 1, ENDS_OPEN = 2;
   std::vector<std::uint8_t> shape(pieces, 0);
-  auto make = [&list, &shape, count](std::size_t p, std::string& out) {
+  auto make = [&list, &shape, count](std::size_t p, PieceBytes& out) {
     const std::size_t from = p * PIECE_ENTRIES;
     const std::size_t to = std::min(count, from + PIECE_ENTRIES);
-    out.reserve((to - from) * 128);
     bool open_line = false;
     std::uint8_t has_lines = 0;
     // Each record is asked of the memory ahead of its turn, whole: its
@@ -78,20 +77,16 @@ bool write_file_list(const FileList& list, const ContentWriter& write) {
     constexpr std::size_t AHEAD = 16;
     for (std::size_t k = from; k < to; ++k) {
       if (k + AHEAD < to) list.entries[k + AHEAD].lines.prefetch_record();
-      const file_entry& e = list.entries[k];
-      const std::size_t lines = e.lines.size();
-      if (lines == 0) continue;
-      if (open_line) out += "\r\n";
-      for (std::size_t i = 0; i < lines; ++i) {
-        const std::string_view line = e.lines[i];
-        if (line.back() == '\n') {
-          out.append(line.data(), line.size() - 1);
-          out += "\r\n";
-        } else {
-          out.append(line);
-        }
+      const EntryLines& lines = list.entries[k].lines;
+      if (lines.empty()) continue;
+      char* at = out.room(2 + lines.dos_size_most());
+      if (open_line) {
+        *at++ = '\r';
+        *at++ = '\n';
       }
-      open_line = e.lines[lines - 1].back() != '\n';
+      at = lines.copy_dos(at);
+      open_line = at[-1] != '\n';
+      out.keep(at);
       has_lines = HAS_LINES;
     }
     shape[p] = has_lines | (open_line ? ENDS_OPEN : 0);

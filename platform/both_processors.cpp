@@ -1,5 +1,6 @@
 #include "platform/both_processors.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <exception>
@@ -10,6 +11,16 @@
 #include "platform/quiet_thread.h"
 
 namespace koram {
+
+void PieceBytes::grow(std::size_t n) {
+  // At least doubled, so that a piece made by small appends is copied
+  // only a few times.
+  const std::size_t wanted = std::max(size_ + n, 2 * capacity_);
+  auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+  if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+  bytes_ = std::move(bigger);
+  capacity_ = wanted;
+}
 
 namespace {
 
@@ -23,7 +34,12 @@ struct Pieces {
   std::size_t next_make = 0;  // the next piece nobody has started on
   std::size_t next_take = 0;  // the next piece to hand on
   std::array<bool, SLOTS> ready{};
-  std::array<std::string, SLOTS> slot;
+  // Each slot on a cache line of its own: the two threads fill in the
+  // lengths of neighbouring slots all the time.
+  struct alignas(64) Slot {
+    PieceBytes bytes;
+  };
+  std::array<Slot, SLOTS> slot;
   bool stop = false;
   std::exception_ptr failure;
 
@@ -32,13 +48,13 @@ struct Pieces {
   bool may_make() const { return next_make < count && next_make < next_take + SLOTS; }
 };
 
-void help(Pieces& p, const std::function<void(std::size_t, std::string&)>& make) {
+void help(Pieces& p, const std::function<void(std::size_t, PieceBytes&)>& make) {
   std::unique_lock lock(p.mutex);
   for (;;) {
     p.changed.wait(lock, [&p] { return p.stop || p.may_make(); });
     if (p.stop) return;
     const std::size_t i = p.next_make++;
-    std::string& out = p.slot[i % SLOTS];
+    PieceBytes& out = p.slot[i % SLOTS].bytes;
     lock.unlock();
     try {
       out.clear();
@@ -59,7 +75,7 @@ void help(Pieces& p, const std::function<void(std::size_t, std::string&)>& make)
 }  // namespace
 
 bool make_pieces_in_order(std::size_t count,
-                          const std::function<void(std::size_t, std::string&)>& make,
+                          const std::function<void(std::size_t, PieceBytes&)>& make,
                           const std::function<bool(std::size_t, std::string_view)>& take,
                           bool with_helper) {
   Pieces p;
@@ -92,7 +108,7 @@ bool make_pieces_in_order(std::size_t count,
     const std::size_t i = p.next_take;
     if (p.ready[i % SLOTS]) {
       lock.unlock();
-      const bool taken = take(i, p.slot[i % SLOTS]);
+      const bool taken = take(i, p.slot[i % SLOTS].bytes.view());
       lock.lock();
       p.ready[i % SLOTS] = false;
       ++p.next_take;
@@ -100,7 +116,7 @@ bool make_pieces_in_order(std::size_t count,
       if (!taken) return false;
     } else if (p.may_make()) {
       const std::size_t j = p.next_make++;
-      std::string& out = p.slot[j % SLOTS];
+      PieceBytes& out = p.slot[j % SLOTS].bytes;
       lock.unlock();
       out.clear();
       make(j, out);

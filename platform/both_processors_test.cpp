@@ -1,5 +1,6 @@
 #include "platform/both_processors.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ TEST(PiecesInOrder, EveryPieceIsTakenOnceInOrderWithOrWithoutTheHelper) {
       std::string joined, expected;
       for (std::size_t i = 0; i < count; ++i) expected += piece_text(i);
       const bool ok = make_pieces_in_order(
-          count, [](std::size_t i, std::string& out) { out += piece_text(i); },
+          count, [](std::size_t i, PieceBytes& out) { out.append(piece_text(i)); },
           [&](std::size_t i, std::string_view piece) {
             order.push_back(i);
             joined += piece;
@@ -36,7 +37,7 @@ TEST(PiecesInOrder, EveryPieceIsTakenOnceInOrderWithOrWithoutTheHelper) {
 TEST(PiecesInOrder, ATakeThatFailsEndsItAndNothingAfterItIsTaken) {
   std::vector<std::size_t> taken;
   const bool ok = make_pieces_in_order(
-      100, [](std::size_t i, std::string& out) { out = piece_text(i); },
+      100, [](std::size_t i, PieceBytes& out) { out.append(piece_text(i)); },
       [&](std::size_t i, std::string_view) {
         taken.push_back(i);
         return i != 41;
@@ -52,9 +53,9 @@ TEST(PiecesInOrder, AFailureToMakeAPieceIsThrownOnHereWhicheverThreadMadeIt) {
     std::size_t taken = 0;
     EXPECT_THROW(make_pieces_in_order(
                      64,
-                     [bad](std::size_t i, std::string& out) {
+                     [bad](std::size_t i, PieceBytes& out) {
                        if (i == bad) throw std::runtime_error("no room");
-                       out = piece_text(i);
+                       out.append(piece_text(i));
                      },
                      [&](std::size_t, std::string_view) {
                        ++taken;
@@ -63,6 +64,29 @@ TEST(PiecesInOrder, AFailureToMakeAPieceIsThrownOnHereWhicheverThreadMadeIt) {
                      true),
                  std::runtime_error);
     EXPECT_LE(taken, bad);
+  }
+}
+
+TEST(PieceBytes, BytesWrittenInPlaceOrAppendedSurviveEveryGrowth) {
+  PieceBytes bytes;
+  std::string expected;
+  for (int round = 0; round < 2; ++round) {
+    bytes.clear();
+    expected.clear();
+    for (std::size_t i = 0; i < 3000; ++i) {
+      const std::string text = piece_text(i);
+      if (i % 2 == 0) {
+        bytes.append(text);
+      } else {
+        // More room asked for than is used, as a writer does that knows
+        // only how long its text may be.
+        char* at = bytes.room(text.size() + 50);
+        at = std::copy(text.begin(), text.end(), at);
+        bytes.keep(at);
+      }
+      expected += text;
+    }
+    EXPECT_EQ(bytes.view(), expected) << "round " << round;
   }
 }
 
