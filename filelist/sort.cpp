@@ -286,22 +286,88 @@ bool group_by_hashing(std::span<const PackedKey> keys, std::size_t max_groups, G
   return true;
 }
 
-// Puts keys in key order, equal keys in the order they come: a radix sort
-// from the least significant digit of the 100 key bits (lo above the
-// position bits, then hi), 11 bits a pass, between keys and scratch (as many
+// Lists at least this long share the work of a sort's steps between
+// both processors.
+constexpr std::size_t SHARE_MIN = std::size_t{1} << 16;
+
+// A digit of the radix sort: DIGIT_BITS bits of one of a key's two words.
+constexpr int DIGIT_BITS = 11;
+constexpr std::uint64_t DIGIT_MASK = (std::uint64_t{1} << DIGIT_BITS) - 1;
+constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
+struct Digit {
+  bool high_word;
+  int shift;
+};
+std::size_t digit_of(const PackedKey& k, Digit d) {
+  return static_cast<std::size_t>(((d.high_word ? k.hi : k.lo) >> d.shift) & DIGIT_MASK);
+}
+
+// Keys at most this many are sorted digit by digit from the least
+// significant while they stay in the cache, the keys and the room beside
+// them; longer runs are first dealt out by their most significant digit.
+constexpr std::size_t IN_CACHE = 16384;
+// Keys at most this many are sorted by comparison.
+constexpr std::size_t FEW_KEYS = 64;
+
+// Sorts the len keys at a by digits[0 .. d) (the most significant last),
+// with the len keys at b as room; the keys end in a when in_a is set, else
+// in b. No two keys are equal (each holds its list position), so the order
+// of a sort by comparison is the order of the radix sort.
+void sort_keys(PackedKey* a, PackedKey* b, std::size_t len, const Digit* digits, std::size_t d,
+               bool in_a) {
+  if (len <= FEW_KEYS || d == 0) {
+    std::sort(a, a + len);
+    if (!in_a) std::copy(a, a + len, b);
+    return;
+  }
+  if (len <= IN_CACHE) {
+    // Every digit's counts in one pass; a digit that is the same in all
+    // these keys needs no pass.
+    std::vector<std::uint32_t> counts(d * BUCKETS, 0);
+    for (std::size_t i = 0; i < len; ++i)
+      for (std::size_t k = 0; k < d; ++k) ++counts[k * BUCKETS + digit_of(a[i], digits[k])];
+    PackedKey* from = a;
+    PackedKey* to = b;
+    for (std::size_t k = 0; k < d; ++k) {
+      std::uint32_t* c = counts.data() + k * BUCKETS;
+      if (c[digit_of(from[0], digits[k])] == len) continue;
+      std::uint32_t start = 0;
+      for (std::size_t x = 0; x < BUCKETS; ++x) start += std::exchange(c[x], start);
+      for (std::size_t i = 0; i < len; ++i) to[c[digit_of(from[i], digits[k])]++] = from[i];
+      std::swap(from, to);
+    }
+    PackedKey* wanted = in_a ? a : b;
+    if (from != wanted) std::copy(from, from + len, wanted);
+    return;
+  }
+  // Dealt out from a into b by the most significant digit, each run then
+  // sorted by the digits below it from b.
+  const Digit top = digits[d - 1];
+  std::array<std::uint32_t, BUCKETS + 1> start{};
+  for (std::size_t i = 0; i < len; ++i) ++start[digit_of(a[i], top) + 1];
+  if (start[digit_of(a[0], top) + 1] == len) {
+    sort_keys(a, b, len, digits, d - 1, in_a);
+    return;
+  }
+  for (std::size_t x = 0; x < BUCKETS; ++x) start[x + 1] += start[x];
+  std::array<std::uint32_t, BUCKETS> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (std::size_t i = 0; i < len; ++i) b[next[digit_of(a[i], top)]++] = a[i];
+  for (std::size_t x = 0; x < BUCKETS; ++x)
+    if (start[x + 1] > start[x])
+      sort_keys(b + start[x], a + start[x], start[x + 1] - start[x], digits, d - 1, !in_a);
+}
+
+// Puts keys in key order, equal keys in the order they come (the list
+// position in the low bits of lo makes every key different): a radix sort
+// of the 100 key bits, 11 bits a digit, between keys and scratch (as many
 // keys as keys); the answer is the one of the two that holds the keys in
 // order. A digit whose bits are the same in every key needs no pass, and
 // names share most of theirs (".ZIP", the length): varying_hi and varying_lo
-// have a bit set where some keys differ.
+// have a bit set where some keys differ. A long list is dealt out by its
+// most significant digit first, and the runs are sorted on both processors.
 BigArray<PackedKey>& radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch,
                                 std::uint64_t varying_hi, std::uint64_t varying_lo) {
-  constexpr int DIGIT_BITS = 11;
-  constexpr std::uint64_t DIGIT_MASK = (std::uint64_t{1} << DIGIT_BITS) - 1;
-  constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
-  struct Digit {
-    bool high_word;
-    int shift;
-  };
   std::array<Digit, 10> digits{};
   std::size_t count = 0;
   for (int shift = INDEX_BITS; shift < 64; shift += DIGIT_BITS)
@@ -309,24 +375,34 @@ BigArray<PackedKey>& radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& 
   for (int shift = 0; shift < 64; shift += DIGIT_BITS)
     if ((varying_hi >> shift & DIGIT_MASK) != 0) digits[count++] = {true, shift};
   if (count == 0) return keys;
-  auto digit_of = [](const PackedKey& k, Digit d) {
-    return static_cast<std::size_t>(((d.high_word ? k.hi : k.lo) >> d.shift) & DIGIT_MASK);
-  };
-
-  std::vector<std::uint32_t> counts(count * BUCKETS, 0);
-  for (const PackedKey& k : keys)
-    for (std::size_t d = 0; d < count; ++d) ++counts[d * BUCKETS + digit_of(k, digits[d])];
-  BigArray<PackedKey>* from = &keys;
-  BigArray<PackedKey>* to = &scratch;
-  for (std::size_t d = 0; d < count; ++d) {
-    std::uint32_t* c = counts.data() + d * BUCKETS;
-    std::uint32_t start = 0;
-    for (std::size_t b = 0; b < BUCKETS; ++b) start += std::exchange(c[b], start);
-    PackedKey* out = to->data();
-    for (const PackedKey& k : *from) out[c[digit_of(k, digits[d])]++] = k;
-    std::swap(from, to);
+  const std::size_t n = keys.size();
+  if (n <= IN_CACHE) {
+    sort_keys(keys.data(), scratch.data(), n, digits.data(), count, true);
+    return keys;
   }
-  return *from;
+  // The first deal over the whole list, here; the runs go to both
+  // processors, cut where about half of the keys lie on either side.
+  const Digit top = digits[count - 1];
+  std::vector<std::uint32_t> start(BUCKETS + 1, 0);
+  for (const PackedKey& k : keys) ++start[digit_of(k, top) + 1];
+  for (std::size_t x = 0; x < BUCKETS; ++x) start[x + 1] += start[x];
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  PackedKey* dealt = scratch.data();
+  for (const PackedKey& k : keys) dealt[next[digit_of(k, top)]++] = k;
+  const std::size_t middle = static_cast<std::size_t>(
+      std::upper_bound(start.begin(), start.end(), static_cast<std::uint32_t>(n / 2)) -
+      start.begin() - 1);
+  run_in_two_parts(
+      [&](int part) {
+        const std::size_t from = part == 0 ? 0 : middle;
+        const std::size_t to = part == 0 ? middle : BUCKETS;
+        for (std::size_t x = from; x < to; ++x)
+          if (start[x + 1] > start[x])
+            sort_keys(dealt + start[x], keys.data() + start[x], start[x + 1] - start[x],
+                      digits.data(), count - 1, true);
+      },
+      n >= SHARE_MIN);
+  return scratch;
 }
 
 // When most keys differ (names): one sort of the keys with the list position
@@ -388,10 +464,6 @@ int compare_sort_lines(std::string_view a, std::string_view b, SortOrder order) 
 }
 
 namespace {
-
-// Lists at least this long share the work of a sort's later steps between
-// both processors.
-constexpr std::size_t SHARE_MIN = std::size_t{1} << 16;
 
 // Where the groups are cut in two for both processors: the first group that
 // starts past the middle of the list, so the groups before it hold about

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,32 @@ TEST(SortPermutation, PairsOfEqualNamesOnAListTooLongForTheExchangeProcedure) {
     else
       expected.insert(expected.end(), {m[1], m[0]});
   }
+  EXPECT_EQ(sort_permutation(entries, SortOrder::file_name), expected);
+}
+
+TEST(SortPermutation, DifferentNamesOnALongListComeInTheOrderOfTheirKeys) {
+  // Names of few letters, so that many share their first bytes and runs of
+  // every length meet the sort, and names of any length up to the full
+  // twelve columns: a list long enough to be dealt out by its first digits
+  // and sorted on both processors. No name repeats, so the order is that of
+  // the keys alone.
+  const std::string letters = "ABFZ019._";
+  std::mt19937 rng(17122026);
+  std::set<std::string> seen;
+  std::vector<file_entry> entries;
+  while (entries.size() < 100000) {
+    std::string name(std::uniform_int_distribution<std::size_t>(1, 12)(rng), 'A');
+    // The first two bytes of only three letters.
+    for (std::size_t i = 0; i < name.size(); ++i)
+      name[i] = letters[std::uniform_int_distribution<std::size_t>(0, i < 2 ? 2 : 8)(rng)];
+    if (!seen.insert(name).second) continue;
+    entries.emplace_back(first_line(name, "0,001", "01-01-95", "d") + "\n");
+  }
+  std::vector<std::size_t> expected(entries.size());
+  std::iota(expected.begin(), expected.end(), std::size_t{0});
+  std::sort(expected.begin(), expected.end(), [&entries](std::size_t a, std::size_t b) {
+    return compare_sort_keys(entries[a], entries[b], SortOrder::file_name) < 0;
+  });
   EXPECT_EQ(sort_permutation(entries, SortOrder::file_name), expected);
 }
 
