@@ -309,76 +309,100 @@ constexpr std::size_t IN_CACHE = 16384;
 // Keys at most this many are sorted by comparison.
 constexpr std::size_t FEW_KEYS = 64;
 
-// Sorts the len keys at a by digits[0 .. d) (the most significant last),
-// with the len keys at b as room; the keys end in a when in_a is set, else
-// in b. No two keys are equal (each holds its list position), so the order
-// of a sort by comparison is the order of the radix sort.
-void sort_keys(PackedKey* a, PackedKey* b, std::size_t len, const Digit* digits, std::size_t d,
-               bool in_a) {
+// Sorts the len keys at a (at most IN_CACHE) by digits[0 .. d) (the most
+// significant last), with the len keys at b as room. Keys equal in these
+// digits keep their order. A digit that is the same in all the keys needs
+// no pass.
+void sort_keys(PackedKey* a, PackedKey* b, std::size_t len, const Digit* digits, std::size_t d) {
   if (len <= FEW_KEYS || d == 0) {
+    // Keys equal in these digits are put in the order of the bits below
+    // them, their list positions.
     std::sort(a, a + len);
-    if (!in_a) std::copy(a, a + len, b);
     return;
   }
-  if (len <= IN_CACHE) {
-    // Every digit's counts in one pass; a digit that is the same in all
-    // these keys needs no pass.
-    std::vector<std::uint32_t> counts(d * BUCKETS, 0);
-    for (std::size_t i = 0; i < len; ++i)
-      for (std::size_t k = 0; k < d; ++k) ++counts[k * BUCKETS + digit_of(a[i], digits[k])];
-    PackedKey* from = a;
-    PackedKey* to = b;
-    for (std::size_t k = 0; k < d; ++k) {
-      std::uint32_t* c = counts.data() + k * BUCKETS;
-      if (c[digit_of(from[0], digits[k])] == len) continue;
-      std::uint32_t start = 0;
-      for (std::size_t x = 0; x < BUCKETS; ++x) start += std::exchange(c[x], start);
-      for (std::size_t i = 0; i < len; ++i) to[c[digit_of(from[i], digits[k])]++] = from[i];
-      std::swap(from, to);
-    }
-    PackedKey* wanted = in_a ? a : b;
-    if (from != wanted) std::copy(from, from + len, wanted);
+  // Every digit's counts in one pass.
+  std::vector<std::uint32_t> counts(d * BUCKETS, 0);
+  for (std::size_t i = 0; i < len; ++i)
+    for (std::size_t k = 0; k < d; ++k) ++counts[k * BUCKETS + digit_of(a[i], digits[k])];
+  PackedKey* from = a;
+  PackedKey* to = b;
+  for (std::size_t k = 0; k < d; ++k) {
+    std::uint32_t* c = counts.data() + k * BUCKETS;
+    if (c[digit_of(from[0], digits[k])] == len) continue;
+    std::uint32_t start = 0;
+    for (std::size_t x = 0; x < BUCKETS; ++x) start += std::exchange(c[x], start);
+    for (std::size_t i = 0; i < len; ++i) to[c[digit_of(from[i], digits[k])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != a) std::copy(from, from + len, a);
+}
+
+// Keys that differ only in their list positions, put back in the order of
+// those positions: a deal in place keeps no order among them.
+void order_equal_keys(PackedKey* a, std::size_t len) {
+  for (std::size_t i = 0; i < len;) {
+    std::size_t j = i + 1;
+    while (j < len && a[j].hi == a[i].hi && a[j].lo >> INDEX_BITS == a[i].lo >> INDEX_BITS) ++j;
+    if (j - i > 1) std::sort(a + i, a + j);
+    i = j;
+  }
+}
+
+// Sorts the len keys at a in place by digits[0 .. d) (the most significant
+// last), with room for IN_CACHE keys: dealt out by the most significant
+// digit, swapping each key straight into its place, until the runs fit in
+// the cache beside the room.
+void sort_keys_in_place(PackedKey* a, std::size_t len, const Digit* digits, std::size_t d,
+                        PackedKey* room) {
+  if (len <= IN_CACHE || d == 0) {
+    sort_keys(a, room, len, digits, d);
+    order_equal_keys(a, len);
     return;
   }
-  // Dealt out from a into b by the most significant digit, each run then
-  // sorted by the digits below it from b.
   const Digit top = digits[d - 1];
   std::array<std::uint32_t, BUCKETS + 1> start{};
   for (std::size_t i = 0; i < len; ++i) ++start[digit_of(a[i], top) + 1];
   if (start[digit_of(a[0], top) + 1] == len) {
-    sort_keys(a, b, len, digits, d - 1, in_a);
+    sort_keys_in_place(a, len, digits, d - 1, room);
     return;
   }
   for (std::size_t x = 0; x < BUCKETS; ++x) start[x + 1] += start[x];
   std::array<std::uint32_t, BUCKETS> next{};
   std::copy(start.begin(), start.end() - 1, next.begin());
-  for (std::size_t i = 0; i < len; ++i) b[next[digit_of(a[i], top)]++] = a[i];
+  for (std::size_t x = 0; x < BUCKETS; ++x) {
+    while (next[x] < start[x + 1]) {
+      PackedKey k = a[next[x]];
+      for (std::size_t to = digit_of(k, top); to != x; to = digit_of(k, top))
+        std::swap(k, a[next[to]++]);
+      a[next[x]++] = k;
+    }
+  }
   for (std::size_t x = 0; x < BUCKETS; ++x)
     if (start[x + 1] > start[x])
-      sort_keys(b + start[x], a + start[x], start[x + 1] - start[x], digits, d - 1, !in_a);
+      sort_keys_in_place(a + start[x], start[x + 1] - start[x], digits, d - 1, room);
 }
 
 // Puts keys in key order, equal keys in the order they come (the list
 // position in the low bits of lo makes every key different): a radix sort
-// of the 100 key bits, 11 bits a digit, between keys and scratch (as many
-// keys as keys); the answer is the one of the two that holds the keys in
-// order. A digit whose bits are the same in every key needs no pass, and
-// names share most of theirs (".ZIP", the length): varying_hi and varying_lo
-// have a bit set where some keys differ. A long list is dealt out by its
-// most significant digit first, and the runs are sorted on both processors.
-BigArray<PackedKey>& radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch,
-                                std::uint64_t varying_hi, std::uint64_t varying_lo) {
+// of the 100 key bits, 11 bits a digit. A digit whose bits are the same in
+// every key needs no pass, and names share most of theirs (".ZIP", the
+// length): varying_hi and varying_lo have a bit set where some keys differ.
+// Up to IN_CACHE keys are sorted with scratch (as many keys as keys) as
+// room; a longer list is sorted in place, with no scratch: dealt out by its
+// most significant digit, the runs then sorted on both processors.
+void radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, std::uint64_t varying_hi,
+                std::uint64_t varying_lo) {
   std::array<Digit, 10> digits{};
   std::size_t count = 0;
   for (int shift = INDEX_BITS; shift < 64; shift += DIGIT_BITS)
     if ((varying_lo >> shift & DIGIT_MASK) != 0) digits[count++] = {false, shift};
   for (int shift = 0; shift < 64; shift += DIGIT_BITS)
     if ((varying_hi >> shift & DIGIT_MASK) != 0) digits[count++] = {true, shift};
-  if (count == 0) return keys;
+  if (count == 0) return;
   const std::size_t n = keys.size();
   if (n <= IN_CACHE) {
-    sort_keys(keys.data(), scratch.data(), n, digits.data(), count, true);
-    return keys;
+    sort_keys(keys.data(), scratch.data(), n, digits.data(), count);
+    return;
   }
   // The first deal over the whole list, here; the runs go to both
   // processors, cut where about half of the keys lie on either side.
@@ -387,22 +411,29 @@ BigArray<PackedKey>& radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& 
   for (const PackedKey& k : keys) ++start[digit_of(k, top) + 1];
   for (std::size_t x = 0; x < BUCKETS; ++x) start[x + 1] += start[x];
   std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-  PackedKey* dealt = scratch.data();
-  for (const PackedKey& k : keys) dealt[next[digit_of(k, top)]++] = k;
+  PackedKey* a = keys.data();
+  for (std::size_t x = 0; x < BUCKETS; ++x) {
+    while (next[x] < start[x + 1]) {
+      PackedKey k = a[next[x]];
+      for (std::size_t to = digit_of(k, top); to != x; to = digit_of(k, top))
+        std::swap(k, a[next[to]++]);
+      a[next[x]++] = k;
+    }
+  }
   const std::size_t middle = static_cast<std::size_t>(
       std::upper_bound(start.begin(), start.end(), static_cast<std::uint32_t>(n / 2)) -
       start.begin() - 1);
   run_in_two_parts(
       [&](int part) {
+        std::vector<PackedKey> room(IN_CACHE);
         const std::size_t from = part == 0 ? 0 : middle;
         const std::size_t to = part == 0 ? middle : BUCKETS;
         for (std::size_t x = from; x < to; ++x)
           if (start[x + 1] > start[x])
-            sort_keys(dealt + start[x], keys.data() + start[x], start[x + 1] - start[x],
-                      digits.data(), count - 1, true);
+            sort_keys_in_place(a + start[x], start[x + 1] - start[x], digits.data(), count - 1,
+                               room.data());
       },
       n >= SHARE_MIN);
-  return scratch;
 }
 
 // When most keys differ (names): one sort of the keys with the list position
@@ -421,16 +452,15 @@ void group_by_sorting(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, M
     all_lo &= k.lo;
     any_lo |= k.lo;
   }
-  BigArray<PackedKey>* in_order = &keys;
   if (n < RADIX_MIN)
     std::sort(keys.begin(), keys.end());
   else
-    in_order = &radix_sort(keys, scratch, all_hi ^ any_hi, all_lo ^ any_lo);
-  // The other array goes back first, so that the grouping takes its memory;
-  // not before it has been filled in.
+    radix_sort(keys, scratch, all_hi ^ any_hi, all_lo ^ any_lo);
+  // The second array goes back first, so that the grouping takes its
+  // memory; not before it has been filled in.
   if (warmer != nullptr) warmer->wait();
-  (in_order == &keys ? scratch : keys).release();
-  const BigArray<PackedKey>& sorted = *in_order;
+  scratch.release();
+  const BigArray<PackedKey>& sorted = keys;
   const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
   out.by_key.resize(n);
   out.group_start.clear();
@@ -671,27 +701,35 @@ BigVector<std::uint32_t> permutation(std::span<const file_entry> entries, SortOr
   const bool descending = order == SortOrder::descending_date;
 
   // 1. Groups of equal keys in their final order, members in list order.
-  // Names go straight to the sort, which needs a second array as big as the
-  // keys: both are had now, and the fresh memory of both is filled in on
-  // the other processor while this one computes the keys.
+  // Names go straight to the sort: the keys, the short list's second array
+  // for the sort and the long list's grouping are had now, and their fresh
+  // memory is filled in on the other processor while this one computes the
+  // keys.
   const bool by_sorting = n < (std::size_t{1} << INDEX_BITS) && order == SortOrder::file_name;
+  const bool with_scratch = n >= RADIX_MIN && n <= IN_CACHE;
   BigArray<PackedKey> keys(n);
-  BigArray<PackedKey> scratch(by_sorting && n >= RADIX_MIN ? n : 0);
+  BigArray<PackedKey> scratch(by_sorting && with_scratch ? n : 0);
+  Grouping grouping;
   std::optional<MemoryWarmer> warmer;
   if (n * sizeof(PackedKey) >= WARM_MIN) {
     warmer.emplace();
     warmer->warm(keys.data(), keys.size() * sizeof(PackedKey));
     warmer->warm(scratch.data(), scratch.size() * sizeof(PackedKey));
+    if (by_sorting) {
+      grouping.by_key.reserve(n);
+      grouping.group_start.reserve(n + 1);
+      warmer->warm(grouping.by_key.data(), n * sizeof(std::uint32_t));
+      warmer->warm(grouping.group_start.data(), (n + 1) * sizeof(std::uint32_t));
+    }
   }
   for (std::size_t i = 0; i < n; ++i) keys[i] = pack_key(first_line(entries[i]), order, descending);
-  Grouping grouping;
   if (n >= (std::size_t{1} << INDEX_BITS)) {
     group_by_hashing(keys, SIZE_MAX, grouping);  // no room for positions beside the keys
   } else if (by_sorting) {
     group_by_sorting(keys, scratch, warmer ? &*warmer : nullptr, grouping);
   } else if (!group_by_hashing(keys, n / 4, grouping)) {
     // Dates mostly repeat, so they try the hash table first.
-    if (n >= RADIX_MIN) scratch = BigArray<PackedKey>(n);
+    if (with_scratch) scratch = BigArray<PackedKey>(n);
     group_by_sorting(keys, scratch, warmer ? &*warmer : nullptr, grouping);
   }
   // Nothing may be given back while it is being filled in.
