@@ -348,27 +348,18 @@ void order_equal_keys(PackedKey* a, std::size_t len) {
   }
 }
 
-// Sorts the len keys at a in place by digits[0 .. d) (the most significant
-// last), with room for IN_CACHE keys: dealt out by the most significant
-// digit, swapping each key straight into its place, until the runs fit in
-// the cache beside the room.
-void sort_keys_in_place(PackedKey* a, std::size_t len, const Digit* digits, std::size_t d,
-                        PackedKey* room) {
-  if (len <= IN_CACHE || d == 0) {
-    sort_keys(a, room, len, digits, d);
-    order_equal_keys(a, len);
-    return;
-  }
-  const Digit top = digits[d - 1];
-  std::array<std::uint32_t, BUCKETS + 1> start{};
+// Deals the len keys at a out by digit top, in place, swapping each key
+// straight into its place: keys of digit x then lie from start[x] to
+// start[x + 1] (start holds BUCKETS + 1 places).
+void deal_in_place(PackedKey* a, std::size_t len, Digit top, std::uint32_t* start) {
+  std::fill(start, start + BUCKETS + 1, 0);
   for (std::size_t i = 0; i < len; ++i) ++start[digit_of(a[i], top) + 1];
-  if (start[digit_of(a[0], top) + 1] == len) {
-    sort_keys_in_place(a, len, digits, d - 1, room);
-    return;
-  }
   for (std::size_t x = 0; x < BUCKETS; ++x) start[x + 1] += start[x];
+  // A digit the same in all the keys moves none of them.
+  const std::size_t first = digit_of(a[0], top);
+  if (start[first + 1] - start[first] == len) return;
   std::array<std::uint32_t, BUCKETS> next{};
-  std::copy(start.begin(), start.end() - 1, next.begin());
+  std::copy(start, start + BUCKETS, next.begin());
   for (std::size_t x = 0; x < BUCKETS; ++x) {
     while (next[x] < start[x + 1]) {
       PackedKey k = a[next[x]];
@@ -377,6 +368,20 @@ void sort_keys_in_place(PackedKey* a, std::size_t len, const Digit* digits, std:
       a[next[x]++] = k;
     }
   }
+}
+
+// Sorts the len keys at a in place by digits[0 .. d) (the most significant
+// last), with room for IN_CACHE keys: dealt out digit by digit from the most
+// significant until the runs fit in the cache beside the room.
+void sort_keys_in_place(PackedKey* a, std::size_t len, const Digit* digits, std::size_t d,
+                        PackedKey* room) {
+  if (len <= IN_CACHE || d == 0) {
+    sort_keys(a, room, len, digits, d);
+    order_equal_keys(a, len);
+    return;
+  }
+  std::array<std::uint32_t, BUCKETS + 1> start{};
+  deal_in_place(a, len, digits[d - 1], start.data());
   for (std::size_t x = 0; x < BUCKETS; ++x)
     if (start[x + 1] > start[x])
       sort_keys_in_place(a + start[x], start[x + 1] - start[x], digits, d - 1, room);
@@ -406,20 +411,9 @@ void radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, std::ui
   }
   // The first deal over the whole list, here; the runs go to both
   // processors, cut where about half of the keys lie on either side.
-  const Digit top = digits[count - 1];
-  std::vector<std::uint32_t> start(BUCKETS + 1, 0);
-  for (const PackedKey& k : keys) ++start[digit_of(k, top) + 1];
-  for (std::size_t x = 0; x < BUCKETS; ++x) start[x + 1] += start[x];
-  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
   PackedKey* a = keys.data();
-  for (std::size_t x = 0; x < BUCKETS; ++x) {
-    while (next[x] < start[x + 1]) {
-      PackedKey k = a[next[x]];
-      for (std::size_t to = digit_of(k, top); to != x; to = digit_of(k, top))
-        std::swap(k, a[next[to]++]);
-      a[next[x]++] = k;
-    }
-  }
+  std::vector<std::uint32_t> start(BUCKETS + 1);
+  deal_in_place(a, n, digits[count - 1], start.data());
   const std::size_t middle = static_cast<std::size_t>(
       std::upper_bound(start.begin(), start.end(), static_cast<std::uint32_t>(n / 2)) -
       start.begin() - 1);
