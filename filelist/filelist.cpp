@@ -80,30 +80,22 @@ void EntryLines::write_record(char* r, std::string_view text, std::span<const st
 char* EntryLines::copy_dos(char* out) const {
   if (bits_ == 0) return out;
   const char* r = record();
-  const std::uint32_t size = read_field(r, 4);
-  const std::size_t width = field_width(size);
+  const std::size_t width = field_width(read_field(r, 4));
   const std::uint32_t lines = read_field(r + 4, width);
   const char* ends = r + 4 + width;
   const char* text = ends + width * lines;
-  // Every line but the last ends in its newline, so only the last is looked
-  // at; most entries are a single line.
   std::uint32_t start = 0;
-  for (std::uint32_t i = 0; i + 1 < lines; ++i) {
+  for (std::uint32_t i = 0; i < lines; ++i) {
     const std::uint32_t end = read_field(ends + width * i, width);
-    std::memcpy(out, text + start, end - 1 - start);
-    out += end - 1 - start;
-    *out++ = '\r';
-    *out++ = '\n';
+    const bool newline = text[end - 1] == '\n';
+    const std::uint32_t bytes = end - start - (newline ? 1 : 0);
+    std::memcpy(out, text + start, bytes);
+    out += bytes;
+    if (newline) {
+      *out++ = '\r';
+      *out++ = '\n';
+    }
     start = end;
-  }
-  if (text[size - 1] == '\n') {
-    std::memcpy(out, text + start, size - 1 - start);
-    out += size - 1 - start;
-    *out++ = '\r';
-    *out++ = '\n';
-  } else {
-    std::memcpy(out, text + start, size - start);
-    out += size - start;
   }
   return out;
 }

@@ -431,8 +431,8 @@ void radix_sort(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, std::ui
 }
 
 // When most keys differ (names): one sort of the keys with the list position
-// in their low bits, done between keys and scratch, which are both used up.
-// warmer, when not null, may still be filling in their memory.
+// in their low bits (see radix_sort for scratch); keys and scratch are used
+// up. warmer, when not null, may still be filling in their memory.
 // Only for fewer than 2^28 entries.
 void group_by_sorting(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, MemoryWarmer* warmer,
                       Grouping& out) {
@@ -454,20 +454,18 @@ void group_by_sorting(BigArray<PackedKey>& keys, BigArray<PackedKey>& scratch, M
   // memory; not before it has been filled in.
   if (warmer != nullptr) warmer->wait();
   scratch.release();
-  const BigArray<PackedKey>& sorted = keys;
   const std::uint64_t index_mask = (std::uint64_t{1} << INDEX_BITS) - 1;
   out.by_key.resize(n);
   out.group_start.clear();
   out.group_start.reserve(n + 1);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i == 0 || sorted[i].hi != sorted[i - 1].hi ||
-        sorted[i].lo >> INDEX_BITS != sorted[i - 1].lo >> INDEX_BITS)
+    if (i == 0 || keys[i].hi != keys[i - 1].hi ||
+        keys[i].lo >> INDEX_BITS != keys[i - 1].lo >> INDEX_BITS)
       out.group_start.push_back(static_cast<std::uint32_t>(i));
-    out.by_key[i] = static_cast<std::uint32_t>(sorted[i].lo & index_mask);
+    out.by_key[i] = static_cast<std::uint32_t>(keys[i].lo & index_mask);
   }
   out.group_start.push_back(static_cast<std::uint32_t>(n));
   keys.release();
-  scratch.release();
 }
 
 }  // namespace
