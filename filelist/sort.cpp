@@ -496,36 +496,37 @@ std::size_t middle_group(const BigVector<std::uint32_t>& group_start) {
       std::upper_bound(group_start.begin(), group_start.end() - 1, middle) - group_start.begin());
 }
 
-// An entry dealt out to its range.
-struct Dealt {
-  std::uint32_t code;   // bucket within the range times two, plus one when it asks
-  std::uint32_t place;  // when it asks: its place in by_key
-  int below;            // when it asks: entries before it in lower ranges
+// An entry that asks for its count, dealt out to its range: the entries
+// of a range are dealt as their codes alone, and those that ask have this
+// beside them, in the same order.
+struct Asking {
+  std::uint32_t place;  // its place in by_key
+  int below;            // entries before it in lower ranges
 };
 
 // Step 2 of the sort (see permutation): for each entry of a group of two or
 // more but its first member, the entries of earlier groups that lie before
 // it in the list, put at the entry's place in by_key. Each entry counts in
 // place bucket(g) of its group g, the number of groups of two or more up to
-// g, and those entries ask for the count below their own. Those places are too many for their
-// counts to stay in the cache, so they are cut into ranges of RANGE_PLACES: one pass over the list
-// counts whole ranges and deals the entries out range by range, each range keeping list order; then
-// each range is counted on its own, with counts that fit in the cache, both processors taking
-// ranges.
+// g, and those entries ask for the count below their own. Those places are
+// too many for their counts to stay in the cache, so they are cut into
+// ranges of RANGE_PLACES: one pass over the list counts whole ranges and
+// deals the entries out range by range, each range keeping list order; then
+// each range is counted on its own, with counts that fit in the cache, both
+// processors taking ranges.
 BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
                             const BigVector<std::uint32_t>& group_start) {
   constexpr std::uint32_t RANGE_BITS = 15;
   constexpr std::uint32_t RANGE_PLACES = std::uint32_t{1} << RANGE_BITS;
   const std::size_t n = by_key.size();
   const std::size_t groups = group_start.size() - 1;
-  // The work arrays are had biggest first and the counts last, once the
-  // arrays of the pass are given back, so that all of them fit into the
-  // memory the sort's first step gave back.
-  BigArray<Dealt> dealt(n);
   // Each entry's bucket times two, plus one when its group has two or more
   // members, put in place group by group; for those, the place in by_key.
-  // The entries of each range are counted on the way. Both processors take
-  // half of the groups, the second starting from the buckets of the first.
+  // The entries of each range, and those of them that ask, are counted on
+  // the way. Both processors take half of the groups, the second starting
+  // from the buckets of the first. The work arrays together take less than
+  // the keys the sort's first step gave back, and the counts come last, once
+  // the arrays of the pass are given back.
   BigArray<std::uint32_t> code(n);
   BigArray<std::uint32_t> place(n);
   const bool both = n >= SHARE_MIN;
@@ -533,22 +534,25 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
   std::uint32_t shared_before_split = 0;
   for (std::size_t g = 0; g < group_split; ++g)
     shared_before_split += group_start[g + 1] - group_start[g] > 1 ? 1 : 0;
-  std::array<std::vector<std::uint32_t>, 2> range_size;
+  struct RangeSizes {
+    std::vector<std::uint32_t> entries, asking;
+  };
+  std::array<RangeSizes, 2> range_size;
   run_in_two_parts(
       [&](int part) {
-        std::vector<std::uint32_t>& sizes = range_size[part];
+        RangeSizes& sizes = range_size[part];
         std::uint32_t shared = part == 0 ? 0 : shared_before_split;
         for (std::size_t g = part == 0 ? 0 : group_split; g < (part == 0 ? group_split : groups);
              ++g) {
           const std::uint32_t size = group_start[g + 1] - group_start[g];
           if (size > 1) ++shared;
           const std::size_t range = shared >> RANGE_BITS;
-          if (range >= sizes.size()) sizes.resize(range + 1, 0);
-          sizes[range] += size;
-          if (size == 1) {
-            code[by_key[group_start[g]]] = shared << 1;
-            continue;
+          if (range >= sizes.entries.size()) {
+            sizes.entries.resize(range + 1, 0);
+            sizes.asking.resize(range + 1, 0);
           }
+          sizes.entries[range] += size;
+          sizes.asking[range] += size - 1;
           // The first member only counts: the turns after it are taken
           // while the group has one member, so they change nothing.
           code[by_key[group_start[g]]] = shared << 1;
@@ -559,39 +563,47 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
         }
       },
       both);
-  const std::size_t ranges = std::max(range_size[0].size(), range_size[1].size());
-  std::vector<std::uint32_t> range_start(ranges + 1, 0);
+  const std::size_t ranges = std::max(range_size[0].entries.size(), range_size[1].entries.size());
+  std::vector<std::uint32_t> range_start(ranges + 1, 0), asking_start(ranges + 1, 0);
   for (std::size_t r = 0; r < ranges; ++r) {
-    for (const std::vector<std::uint32_t>& sizes : range_size)
-      if (r < sizes.size()) range_start[r + 1] += sizes[r];
+    for (const RangeSizes& sizes : range_size) {
+      if (r >= sizes.entries.size()) continue;
+      range_start[r + 1] += sizes.entries[r];
+      asking_start[r + 1] += sizes.asking[r];
+    }
     range_start[r + 1] += range_start[r];
+    asking_start[r + 1] += asking_start[r];
   }
 
-  // The pass over the list: what each asking entry has before it in lower
-  // ranges, and every entry dealt out to its range. Both processors take
-  // half of the list, the second starting from what the first half holds.
+  // The pass over the list: every entry dealt out to its range, and what each
+  // asking entry has before it in lower ranges. Both processors take half of
+  // the list, the second starting from what the first half holds.
+  BigArray<std::uint16_t> dealt(n);
+  BigArray<Asking> asking(asking_start[ranges]);
   const std::size_t half = n / 2;
-  std::vector<std::uint32_t> first_half(ranges, 0);
-  for (std::size_t t = 0; t < half; ++t) ++first_half[code[t] >> (RANGE_BITS + 1)];
+  std::vector<std::uint32_t> first_half(ranges, 0), first_half_asking(ranges, 0);
+  for (std::size_t t = 0; t < half; ++t) {
+    const std::uint32_t c = code[t];
+    ++first_half[c >> (RANGE_BITS + 1)];
+    first_half_asking[c >> (RANGE_BITS + 1)] += c & 1;
+  }
   run_in_two_parts(
       [&](int part) {
         std::vector<std::uint32_t> next(range_start.begin(), range_start.end() - 1);
+        std::vector<std::uint32_t> next_asking(asking_start.begin(), asking_start.end() - 1);
         PrefixCounts in_range(ranges);
         if (part == 1) {
           for (std::size_t r = 0; r < ranges; ++r) {
             next[r] += first_half[r];
+            next_asking[r] += first_half_asking[r];
             in_range.add(r, static_cast<int>(first_half[r]));
           }
         }
         for (std::size_t t = part == 0 ? 0 : half; t < (part == 0 ? half : n); ++t) {
           const std::uint32_t c = code[t];
           const std::uint32_t range = c >> (RANGE_BITS + 1);
-          Dealt& d = dealt[next[range]++];
-          d.code = c & (RANGE_PLACES * 2 - 1);
-          if ((c & 1) != 0) {
-            d.place = place[t];
-            d.below = in_range.prefix(range);
-          }
+          dealt[next[range]++] = static_cast<std::uint16_t>(c & (RANGE_PLACES * 2 - 1));
+          if ((c & 1) != 0) asking[next_asking[range]++] = {place[t], in_range.prefix(range)};
           in_range.add(range);
         }
       },
@@ -611,10 +623,14 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
         const std::size_t to = part == 0 ? split : ranges;
         for (std::size_t r = from; r < to; ++r) {
           if (r > from) counts.clear();
+          const Asking* ask = asking.data() + asking_start[r];
           for (std::size_t i = range_start[r]; i < range_start[r + 1]; ++i) {
-            const Dealt& d = dealt[i];
-            if ((d.code & 1) != 0) earlier_before[d.place] = d.below + counts.prefix(d.code >> 1);
-            counts.add(d.code >> 1);
+            const std::uint32_t d = dealt[i];
+            if ((d & 1) != 0) {
+              earlier_before[ask->place] = ask->below + counts.prefix(d >> 1);
+              ++ask;
+            }
+            counts.add(d >> 1);
           }
         }
       },
