@@ -25,11 +25,13 @@
 # measures in-process (BM_EnterArea, BM_SearchNearEnd).
 #
 # Each size runs ROUNDS rounds (the measures in turn, so a drift of the
-# machine touches them alike): 7 for 100,000 entries, 5 for 1,000,000 and 3
-# for 5,000,000. The 5,000,000 size takes most of the time (about two
-# minutes, most of it writing 515 MB lists to disk; several minutes with a
-# slow program), and needs about 2.5 GB of scratch space in TMPDIR. Give
-# sizes as arguments to run only those.
+# machine touches them alike): 7 for 100,000 entries and 5 for 1,000,000 and
+# 5,000,000. At 5,000,000 entries a run's time rests mostly on how fast the
+# system hands out half a gigabyte of fresh memory, which swings from one
+# run to the next, so fewer rounds give a median that swings with it. That
+# size takes most of the time (about three minutes, most of it writing 515 MB
+# lists to disk; several minutes with a slow program), and needs about 2.5 GB
+# of scratch space in TMPDIR. Give sizes as arguments to run only those.
 #
 #   bench/list_bench.sh [-b build dir] [entries ...]
 #       build dir: default build/bench, made (Release) if missing
@@ -113,8 +115,7 @@ printf '%-9s %9s %8s %8s %8s %8s %8s %8s %8s | %6s %6s %6s %6s\n' '' '' s s s s 
 for n in "${sizes[@]}"; do
   case $n in
     100000) rounds=7 ;;
-    1000000) rounds=5 ;;
-    *) rounds=3 ;;
+    *) rounds=5 ;;
   esac
   dir="$tmp/$n"
   "$make_biglist" "$n" "$dir" >/dev/null
