@@ -24,14 +24,16 @@
 # so they carry that much slack; bench/filelist_bench.cpp has the same
 # measures in-process (BM_EnterArea, BM_SearchNearEnd).
 #
-# Each size runs ROUNDS rounds (the measures in turn, so a drift of the
-# machine touches them alike): 7 for 100,000 entries and 5 for 1,000,000 and
-# 5,000,000. At 5,000,000 entries a run's time rests mostly on how fast the
-# system hands out half a gigabyte of fresh memory, which swings from one
-# run to the next, so fewer rounds give a median that swings with it. That
-# size takes most of the time (about three minutes, most of it writing 515 MB
-# lists to disk; several minutes with a slow program), and needs about 2.5 GB
-# of scratch space in TMPDIR. Give sizes as arguments to run only those.
+# Each size runs 7 rounds, the measures in turn, so that a drift of the
+# machine touches them alike; /H1 and /SF1 take turns at going first. At
+# 5,000,000 entries a run's time rests mostly on how fast the system hands
+# out half a gigabyte of fresh memory, and on a virtual machine that hands
+# freed memory back to its host that swings several times over from one run
+# to the next (memory freed a moment ago comes back far faster than memory
+# freed seconds ago), so fewer rounds give a median that swings with it. A
+# full run takes about three minutes, most of it at 5,000,000 entries writing
+# 515 MB lists to disk (more with a slow program), and needs about 2.5 GB of
+# scratch space in TMPDIR. Give sizes as arguments to run only those.
 #
 #   bench/list_bench.sh [-b build dir] [entries ...]
 #       build dir: default build/bench, made (Release) if missing
@@ -113,17 +115,13 @@ printf '%-9s %9s %8s %8s %8s %8s %8s %8s %8s | %6s %6s %6s %6s\n' entries list_M
 printf '%-9s %9s %8s %8s %8s %8s %8s %8s %8s | %6s %6s %6s %6s\n' '' '' s s s s peak s s \
   enter H1 cp+fs cat
 for n in "${sizes[@]}"; do
-  case $n in
-    100000) rounds=7 ;;
-    *) rounds=5 ;;
-  esac
   dir="$tmp/$n"
   "$make_biglist" "$n" "$dir" >/dev/null
   list="$dir/c/KO/BIG/KOFILES.BBS"
   cp "$list" "$dir/orig"
   bytes=$(stat -c %s "$list")
   rm -f "$tmp"/m.*
-  for ((r = 0; r < rounds; r++)); do
+  for ((r = 0; r < 7; r++)); do
     t0=$(now)
     cat "$dir/orig" > /dev/null
     elapsed "$t0" "$(now)" >> "$tmp/m.cat"
@@ -133,10 +131,12 @@ for n in "${sizes[@]}"; do
     elapsed "$t0" "$(now)" >> "$tmp/m.cp"
     rm "$dir/copy"
 
-    cp "$dir/orig" "$list" && sync "$list"
-    batch_run "$dir" /H1 "$tmp/m.h1"
-    cp "$dir/orig" "$list" && sync "$list"
-    batch_run "$dir" /SF1 "$tmp/m.sf1"
+    if ((r % 2 == 0)); then order=(/H1 /SF1); else order=(/SF1 /H1); fi
+    for option in "${order[@]}"; do
+      cp "$dir/orig" "$list" && sync "$list"
+      if [[ $option == /H1 ]]; then out=$tmp/m.h1; else out=$tmp/m.sf1; fi
+      batch_run "$dir" "$option" "$out"
+    done
 
     cp "$dir/orig" "$list" && sync "$list"
     screen_run "$dir" "$n" "$tmp/m.enter" "$tmp/m.search"
