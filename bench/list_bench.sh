@@ -2,7 +2,8 @@
 # Times the program on big one-area BBSes (lists of 100,000, 1,000,000 and
 # 5,000,000 entries: about 10 MB, 100 MB and 515 MB) next to plain tools on
 # the same list file, and prints the medians and the four ratios the program
-# is held to:
+# is held to, and below each size the times of cp+fsync, /H1 and /SF1 in
+# each round:
 #
 #   cat        cat of the list to /dev/null
 #   cp+fsync   cp of the list to a new file beside it, then sync of that file
@@ -152,5 +153,9 @@ for n in "${sizes[@]}"; do
     "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$cat_s" "$cp_s" "$h1_s" "$sf1_s" \
     "$sf1_mb" "$enter_s" "$search_s" "$(ratio "$search_s" "$enter_s")" \
     "$(ratio "$sf1_s" "$h1_s")" "$(ratio "$h1_s" "$cp_s")" "$(ratio "$enter_s" "$cat_s")"
+  # The rounds themselves, for the spread behind the medians.
+  for m in cp:cp+fsync h1:/H1 sf1:/SF1; do
+    printf '%-9s %9s %s\n' '' "${m#*:}" "$(cut -d' ' -f1 "$tmp/m.${m%%:*}" | paste -sd' ')"
+  done
   rm -rf "$dir"
 done
