@@ -120,6 +120,8 @@ for n in "${sizes[@]}"; do
   "$make_biglist" "$n" "$dir" >/dev/null
   list="$dir/c/KO/BIG/KOFILES.BBS"
   cp "$list" "$dir/orig"
+  # The generated files go to disk before the first round, not during it.
+  sync
   bytes=$(stat -c %s "$list")
   rm -f "$tmp"/m.*
   for ((r = 0; r < 7; r++)); do
