@@ -524,8 +524,9 @@ BigArray<int> count_earlier(const BigVector<std::uint32_t>& by_key,
   // members, put in place group by group; for those, the place in by_key.
   // The entries of each range, and those of them that ask, are counted on
   // the way. Both processors take half of the groups, the second starting
-  // from the buckets of the first. The work arrays together take less than
-  // the keys the sort's first step gave back, and the counts come last, once
+  // from the buckets of the first. The work arrays take 10 bytes an entry and
+  // 8 more for each that asks: for names, where few entries ask, less than
+  // the 16 bytes an entry that the keys gave back. The counts come last, once
   // the arrays of the pass are given back.
   BigArray<std::uint32_t> code(n);
   BigArray<std::uint32_t> place(n);
