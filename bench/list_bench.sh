@@ -32,7 +32,7 @@
 # freed memory back to its host that swings several times over from one run
 # to the next (memory freed a moment ago comes back far faster than memory
 # freed seconds ago), so fewer rounds give a median that swings with it. A
-# full run takes about three minutes, most of it at 5,000,000 entries writing
+# full run takes about two minutes, most of it at 5,000,000 entries writing
 # 515 MB lists to disk (more with a slow program), and needs about 2.5 GB of
 # scratch space in TMPDIR. Give sizes as arguments to run only those.
 #
