@@ -4,12 +4,14 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
-#include "filelist/sort.h"
+#include "filelist/locator.h"
 #include "platform/dosfile.h"
 #include "platform/file_error.h"
+#include "platform/text.h"
 #include "platform/text_reader.h"
 
 namespace koram {
@@ -233,7 +235,8 @@ bool appended_entries(const ListSnapshot& before, std::string_view appended, boo
 }
 
 bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first_load,
-                                FileList& list, std::string& why) {
+                                FileList& list, std::string& why,
+                                std::vector<std::string>& skipped) {
   if (!first_load.known || !first_load.text_ended || !list.on_disk.known) return true;
   DosFile f;
   if (!open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS)) {
@@ -277,36 +280,60 @@ bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first
     why = "Lines added after its end-of-file mark are not entries; not saved";
     return false;
   }
-  for (file_entry& e : added) list.entries.push_back(std::move(e));
+  merge_entries(list, std::move(added), skipped);
   std::uint64_t total = 0;
   for (const file_entry& e : list.entries) total += entry_size(e);
   list.total_bytes_text = std::to_string(total);
   return true;
 }
 
-void merge_entries(FileList& list, std::vector<file_entry>&& added, SortOrder order,
-                   std::int32_t& follow) {
+namespace {
+
+// A name as the locator compares it: the name column without its trailing
+// blanks, in one case.
+std::string name_key(std::string_view first_line) {
+  std::string name(name_column(first_line));
+  trim_trailing_blanks(name);
+  upper_case(name);
+  return name;
+}
+
+}  // namespace
+
+void merge_entries(FileList& list, std::vector<file_entry>&& added,
+                   std::vector<std::string>& skipped) {
   BigVector<file_entry>& entries = list.entries;
   const std::size_t had = entries.size();
-  entries.reserve(had + added.size());
-  for (file_entry& e : added) entries.push_back(std::move(e));
-  added.clear();
-  std::vector<std::size_t> order_of;
-  BigVector<file_entry> sorted;
+  std::unordered_set<std::string> names;
+  std::vector<std::string> left_out;
   try {
-    order_of = sort_permutation(entries, order);
-    sorted.reserve(entries.size());
+    if (!added.empty()) {
+      names.reserve(had + added.size());
+      for (const file_entry& e : entries)
+        if (!e.lines.empty()) names.insert(name_key(e.lines[0]));
+    }
+    entries.reserve(had + added.size());
+    for (file_entry& e : added) {
+      const std::string_view first = e.lines.empty() ? std::string_view() : e.lines[0];
+      // A later entry of a name the BBS wrote twice is left out the same way.
+      if (!names.insert(name_key(first)).second) {
+        std::string line(first);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        left_out.push_back(std::move(line));
+        continue;
+      }
+      entries.push_back(std::move(e));
+    }
   } catch (...) {
     entries.resize(had);
     throw;
   }
-  std::int32_t followed = follow;
-  for (std::size_t i = 0; i < order_of.size(); ++i) {
-    if (static_cast<std::int64_t>(order_of[i]) == follow) followed = static_cast<std::int32_t>(i);
-    sorted.push_back(std::move(entries[order_of[i]]));
-  }
-  entries.swap(sorted);
-  follow = followed;
+  added.clear();
+  for (std::string& line : left_out) skipped.push_back(std::move(line));
+}
+
+void log_skipped_entry(std::string_view path, std::string_view first_line) {
+  report_error(path, "Already in the list; not added again: " + std::string(first_line), true);
 }
 
 }  // namespace koram

@@ -42,7 +42,6 @@ namespace koram {
 
 class file_entry;
 struct FileList;
-enum class SortOrder;
 
 // A fingerprint of bytes fed piece by piece: 64 bits, fast, not made to
 // resist a forger. The same bytes give the same value however they are cut.
@@ -132,21 +131,29 @@ bool appended_entries(const ListSnapshot& before, std::string_view appended, boo
 
 // A list loaded again because its file changed: when the file still begins
 // with the bytes it had at the first load, and that first load's text ended
-// at a Ctrl-Z, the entries appended behind it are read and added at the end
-// of the list. Nothing is added when the file changed in another way, or
-// changed again since the list was loaded (the save then sees that). False,
-// with the reason in why, when the file cannot be read or the bytes behind
-// the Ctrl-Z are not whole entries: the list must then be left alone. why is
-// empty when the file was held by another program (the wait has been shown).
+// at a Ctrl-Z, the entries appended behind it are taken in by merge_entries,
+// their names already in the list left out and answered in skipped. Nothing
+// is added when the file changed in another way, or changed again since the
+// list was loaded (the save then sees that). False, with the reason in why,
+// when the file cannot be read or the bytes behind the Ctrl-Z are not whole
+// entries: the list must then be left alone. why is empty when the file was
+// held by another program (the wait has been shown).
 bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first_load,
-                                FileList& list, std::string& why);
+                                FileList& list, std::string& why,
+                                std::vector<std::string>& skipped);
 
-// Adds the entries to the list and sorts the whole list by order, as adding
-// new files does. follow is the index of an entry of the list (the
-// highlighted one) and becomes the index that entry has afterwards. added is
+// Adds entries another program appended to the end of the list, in the order
+// it wrote them; no entry of the list moves. An entry whose name the list
+// already holds (the name column without its trailing blanks, in any case, as
+// the locator compares names) is left out: the same upload taken in by A
+// while the list was open must not be listed twice. The first lines of the
+// entries left out are answered in skipped, without their newline. added is
 // used up. Throws std::bad_alloc when memory runs out; the list is then as it
 // was.
-void merge_entries(FileList& list, std::vector<file_entry>&& added, SortOrder order,
-                   std::int32_t& follow);
+void merge_entries(FileList& list, std::vector<file_entry>&& added,
+                   std::vector<std::string>& skipped);
+
+// The koram.err entry for an appended entry left out of the list at path.
+void log_skipped_entry(std::string_view path, std::string_view first_line);
 
 }  // namespace koram

@@ -187,29 +187,22 @@ TEST(AppendedEntries, OnlyWholeNewEntriesAreTaken) {
   }
 }
 
-TEST(MergeEntries, TheListIsOrderedAsTheSortOrdersItAndTheHighlightFollows) {
-  // Equal dates, so the sort's own order of equal keys shows.
+TEST(MergeEntries, AppendedEntriesFollowTheLastInTheirOrderAndKnownNamesAreLeftOut) {
   std::string bytes;
-  for (const char* name : {"K.ZIP", "B.ZIP", "Q.ZIP", "C.ZIP", "A.ZIP"})
-    bytes += entry(name, name[0] < 'C' ? "02-02-95" : "03-03-95") + "\r\n";
-  for (SortOrder order :
-       {SortOrder::file_name, SortOrder::ascending_date, SortOrder::descending_date}) {
-    FileList list, expect;
-    ASSERT_TRUE(read_file_list(bytes, list).ok);
-    std::vector<file_entry> added = {file_entry(entry("M.ZIP", "02-02-95") + "\n"),
-                                     file_entry(entry("D.ZIP", "01-01-95") + "\n")};
-    expect.entries = list.entries;
-    for (const file_entry& e : added) expect.entries.push_back(e);
-    sort_entries(expect, order);
-
-    const std::string followed(list.entries[2].lines.text());
-    std::int32_t follow = 2;
-    merge_entries(list, std::move(added), order, follow);
-    EXPECT_EQ(file_list_bytes(list), file_list_bytes(expect));
-    ASSERT_GE(follow, 0);
-    ASSERT_LE(follow, list.last_entry());
-    EXPECT_EQ(list.entries[static_cast<std::size_t>(follow)].lines.text(), followed);
-  }
+  for (const char* name : {"K.ZIP", "B.ZIP", "Q.ZIP"}) bytes += entry(name) + "\r\n";
+  FileList list;
+  ASSERT_TRUE(read_file_list(bytes, list).ok);
+  const std::string known = entry("q.zip  ", "02-02-95");
+  std::vector<file_entry> added = {file_entry(entry("M.ZIP") + "\n"), file_entry(known + "\n"),
+                                   file_entry(entry("A.ZIP") + "\n"),
+                                   file_entry(entry("m.zip", "03-03-95") + "\n")};
+  std::vector<std::string> skipped;
+  merge_entries(list, std::move(added), skipped);
+  std::string expect;
+  for (const char* name : {"K.ZIP", "B.ZIP", "Q.ZIP", "M.ZIP", "A.ZIP"})
+    expect += entry(name) + "\r\n";
+  EXPECT_EQ(file_list_bytes(list), expect + "\x1a");
+  EXPECT_EQ(skipped, (std::vector<std::string>{known, entry("m.zip", "03-03-95")}));
 }
 
 TEST(ListSnapshotOfALoad, IsTheFileAsRead) {

@@ -156,22 +156,25 @@ list_view view_after_merge(const list_view& v, std::int32_t last, std::int32_t s
   return out;
 }
 
-// Takes the entries another program appended into the open list. False when
+// Takes the entries another program appended into the open list, at its
+// end; those whose names it holds already are named in koram.err. False when
 // the bytes appended are not whole entries.
-bool merge_appended(OpenList& open_list, const DiskCheck& disk, SaveAnswer& answer) {
+bool merge_appended(OpenList& open_list, std::string_view path, const DiskCheck& disk,
+                    SaveAnswer& answer) {
   FileList& list = open_list.list;
   std::vector<file_entry> added;
   if (!appended_entries(list.on_disk, disk.appended, disk.behind_end_mark, added)) return false;
-  const std::size_t count = added.size();
-  std::int32_t follow = open_list.view.selected;
-  if (count > 0) {
-    merge_entries(list, std::move(added), default_sort_order(), follow);
-    open_list.view = view_after_merge(open_list.view, list.last_entry(), follow);
-  }
+  const std::int32_t had = list.last_entry();
+  std::vector<std::string> skipped;
+  merge_entries(list, std::move(added), skipped);
+  for (const std::string& line : skipped) log_skipped_entry(path, line);
+  const std::int32_t count = list.last_entry() - had;
+  if (count > 0)
+    open_list.view = view_after_merge(open_list.view, list.last_entry(), open_list.view.selected);
   // The list now holds what the file holds; should the write fail, the next
   // save must not take the same entries in again.
   list.on_disk = disk.now;
-  answer.merged = count;
+  answer.merged = static_cast<std::size_t>(count);
   return true;
 }
 
@@ -235,8 +238,8 @@ SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool 
           answer.kind = SaveAnswer::changed_on_disk;
           return answer;
         }
-        ask = !as_known &&
-              (disk.change != DiskChange::appended || !merge_appended(open_list, disk, answer));
+        ask = !as_known && (disk.change != DiskChange::appended ||
+                            !merge_appended(open_list, path, disk, answer));
       } catch (const std::bad_alloc&) {
         report_error(path, error_text(ENOMEM), batch);
         return answer;

@@ -59,7 +59,8 @@ struct SaveAnswer {
     load_from_disk,
   };
   Kind kind = not_written;
-  // Entries taken in from the disk before writing.
+  // Entries taken in from the disk before writing (those left out because
+  // the list held their names already not counted).
   std::size_t merged = 0;
 
   explicit operator bool() const { return kind == written; }
@@ -70,8 +71,8 @@ struct SaveAnswer {
 // with the "in use" countdown between. The list file is compared with the
 // list's snapshot of it, and written only while it is held with the
 // exclusive lock, so that nothing another program writes can slip in
-// between. Apart from entries merged (which move the view with the entry it
-// highlighted), the list in memory is untouched.
+// between. Apart from entries merged (added at the end; the highlight stays
+// on its entry), the list in memory is untouched.
 SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area, bool batch,
                           ChangedOnDisk changed = ChangedOnDisk::give_back);
 SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool batch,

@@ -266,13 +266,15 @@ TEST_F(ListChangedOnDisk, EntriesAppendedAreMergedOnScreenAndGivenBackInABatchRu
   EXPECT_EQ(read_file("KOFILES.BBS"), appended);
   EXPECT_FALSE(file_exists("koram.err"));
 
+  // On screen the upload goes after the last entry; nothing else moves.
   saved = save_on_screen();
   EXPECT_EQ(saved.kind, SaveAnswer::written);
   EXPECT_EQ(saved.merged, 1u);
   std::string list = "Our files\r\n";
-  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) list += named(name) + "\r\n";
+  for (const char* name : {"B.ZIP", "D.ZIP", "C.ZIP", "A.ZIP"}) list += named(name) + "\r\n";
   EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
   EXPECT_EQ(open_list.list.last_entry(), 3);
+  EXPECT_FALSE(file_exists("koram.err"));
 
   // The next upload is written in DOS text mode, over the Ctrl-Z of the file
   // just saved.
@@ -286,6 +288,31 @@ TEST_F(ListChangedOnDisk, EntriesAppendedAreMergedOnScreenAndGivenBackInABatchRu
   EXPECT_EQ(saved.kind, SaveAnswer::written);
   EXPECT_EQ(saved.merged, 0u);
   EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
+}
+
+TEST_F(ListChangedOnDisk, AnAppendedNameTheListHoldsIsLeftOutAndLogged) {
+  TempCwd dir;
+  write_file("KOFILES.BBS", named("B.ZIP") + "\r\n" + named("Z.ZIP") + "\r\n\x1a");
+  // The sysop added C.ZIP, found on disk, while the list was open; the BBS
+  // recorded the same upload, in its own case, and two more, one of them
+  // twice.
+  load_and_add("C.ZIP");
+  const std::string again = first_line("c.zip", "0,200", "02-02-95", "Told twice");
+  append_to("KOFILES.BBS", named("Y.ZIP") + "\r\n" + again + "\r\n" + named("A.ZIP") + "\r\n" + M +
+                               "its second line\r\n" + named("Y.ZIP") + "\r\n");
+  const SaveAnswer saved = save_on_screen();
+  EXPECT_EQ(saved.kind, SaveAnswer::written);
+  EXPECT_EQ(saved.merged, 2u);
+  std::string list;
+  for (const char* name : {"B.ZIP", "Z.ZIP", "C.ZIP", "Y.ZIP"}) list += named(name) + "\r\n";
+  list += named("A.ZIP") + "\r\n" + M + "its second line\r\n";
+  EXPECT_EQ(read_file("KOFILES.BBS"), list + "\x1a");
+  // Each line left out is named in koram.err with the list's path.
+  const std::string log = read_file("koram.err");
+  for (const std::string& line : {again, named("Y.ZIP")})
+    EXPECT_NE(log.find("KOFILES.BBS\r\nAlready in the list; not added again: " + line + "\r\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ListChangedOnDisk, AnUploadAfterALastLineWithoutNewlineIsAnEntryOfItsOwn) {
@@ -307,8 +334,8 @@ TEST_F(ListChangedOnDisk, AnUploadAfterALastLineWithoutNewlineIsAnEntryOfItsOwn)
     write_file("KOFILES.BBS", c.appended);
     const SaveAnswer saved = save_on_screen();
     EXPECT_EQ(saved.merged, 1u) << c.what;
-    // B.ZIP is still the last entry and keeps its line as it was read.
-    EXPECT_EQ(read_file("KOFILES.BBS"), a + "\r\n" + b + "\x1a") << c.what;
+    // B.ZIP stays first and the upload follows it.
+    EXPECT_EQ(read_file("KOFILES.BBS"), b + "\r\n" + a + "\r\n\x1a") << c.what;
   }
 }
 
@@ -388,7 +415,7 @@ TEST_F(ListChangedOnDisk, AMergeWhoseWriteFailedIsNotMergedAgain) {
   EXPECT_EQ(saved.kind, SaveAnswer::written);
   EXPECT_EQ(saved.merged, 0u);
   EXPECT_EQ(read_file("KOFILES.BBS"),
-            named("A.ZIP") + "\r\n" + named("B.ZIP") + "\r\n" + named("C.ZIP") + "\r\n\x1a");
+            named("B.ZIP") + "\r\n" + named("C.ZIP") + "\r\n" + named("A.ZIP") + "\r\n\x1a");
 }
 
 // A batch run that cannot save a list says so in koram.err: one that another

@@ -224,18 +224,17 @@ TEST_F(AreaCommands, AnUploadRecordedMeanwhileIsMergedAtTheSaveAndShown) {
   enter_area(work, 0);
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(questions_seen(), 0);
+  // The upload follows the last entry; the sorted entries stay as sorted.
   const std::string sorted = sorted_bytes();
-  const std::string mike = entry_line("MIKE.LZH", "OFFLINE", "12-31-99", "In the middle");
-  EXPECT_EQ(list_bytes(), sorted.substr(0, sorted.find(mike)) + upload + "\r\n" +
-                              sorted.substr(sorted.find(mike)));
-  // The list shows the upload in its place, the highlight still on ZULU.ZIP,
+  EXPECT_EQ(list_bytes(), sorted.substr(0, sorted.size() - 1) + upload + "\r\n\x1A");
+  // The list shows the upload at its end, the highlight still on ZULU.ZIP,
   // the total counted again and a line telling what was merged.
   const Screen& s = at_key(5);
-  EXPECT_EQ(text_of(s, 1), "File: 4 of 4" + std::string(38, ' ') + "1 entry merged from disk");
+  EXPECT_EQ(text_of(s, 1), "File: 3 of 4" + std::string(38, ' ') + "1 entry merged from disk");
   EXPECT_EQ(text_of(s, 2).substr(0, 23), "Total bytes: 12,347,912");
-  const char* const rows[] = {" ALPHA.ZIP   ", " BRAVO.ZIP   ", " MIKE.LZH    ", " ZULU.ZIP    "};
+  const char* const rows[] = {" ALPHA.ZIP   ", " MIKE.LZH    ", " ZULU.ZIP    ", " BRAVO.ZIP   "};
   for (int r = 0; r < 4; ++r) EXPECT_EQ(text_of(s, 4 + r).substr(0, 13), rows[r]) << r;
-  EXPECT_EQ(screen_row_attrs(s, 7).substr(2, 2), hex(colour_list_hilite()));
+  EXPECT_EQ(screen_row_attrs(s, 6).substr(2, 2), hex(colour_list_hilite()));
 }
 
 TEST_F(AreaCommands, AListRewrittenMeanwhileIsAskedAboutAndCanBeLoadedFromDisk) {

@@ -121,9 +121,10 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
   for (int run = 1;; ++run) {
     if (!load_file_list(list, areas, area_index, batch)) return RUN_NEXT;
     std::string why;
+    std::vector<std::string> skipped;
     if (run == 1) {
       first_load = list.on_disk;
-    } else if (!take_in_entries_behind_end(path, first_load, list, why)) {
+    } else if (!take_in_entries_behind_end(path, first_load, list, why, skipped)) {
       list.clear();
       if (why.empty()) {
         report_list_in_use(path, batch);
@@ -132,6 +133,7 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
       }
       return RUN_NEXT;
     }
+    for (const std::string& line : skipped) log_skipped_entry(path, line);
     if (!batch && !status) {
       status.emplace(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
       status->put(0, 32, "Working on Area");

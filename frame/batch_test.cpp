@@ -91,7 +91,8 @@ TEST_F(ChangedDuringARun, ABatchRunLoadsTheListAgainAndSortsWhatTheFileNowHolds)
     console->on_poll = [&](RecordingBackend&) {
       if (uploaded) return;
       if (behind) {
-        append_to(list_, entry_line("ALPHA.ZIP"));
+        // ZULU.ZIP again, in another case: the list has it, so it is left out.
+        append_to(list_, entry_line("ALPHA.ZIP") + entry_line("zulu.zip"));
       } else {
         std::string bytes = read_file(list_);
         bytes.pop_back();
@@ -109,7 +110,17 @@ TEST_F(ChangedDuringARun, ABatchRunLoadsTheListAgainAndSortsWhatTheFileNowHolds)
         << behind;
     EXPECT_EQ(count_of(out, "Loading files. One moment please...\n"), 2) << out;
     EXPECT_EQ(count_of(out, "   Sorting area 1\n"), 2) << out;
-    EXPECT_FALSE(std::filesystem::exists("koram.err"));
+    if (behind) {
+      std::string zulu = entry_line("zulu.zip");
+      zulu.resize(zulu.size() - 2);
+      EXPECT_NE(
+          read_file("koram.err")
+              .find("C:\\FILES\\KOFILES.BBS\r\nAlready in the list; not added again: " + zulu),
+          std::string::npos);
+      std::filesystem::remove("koram.err");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("koram.err"));
+    }
   }
 }
 
