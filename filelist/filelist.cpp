@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "areas/area_table.h"
@@ -254,6 +256,13 @@ void FileList::clear() {
 
 // ------------------------------------------------------------------ text forms
 
+std::string listed_name_key(std::string_view first_line) {
+  std::string name(first_line.substr(0, std::min(first_line.find('\n'), NAME_WIDTH)));
+  trim_trailing_blanks(name);
+  upper_case(name);
+  return name;
+}
+
 bool is_entry_line(std::string_view line) {
   // The comma of a size text, with at least one character after it.
   if (line.size() > SIZE_COMMA_COLUMN + 1 && line[SIZE_COMMA_COLUMN] == ',') return true;
@@ -276,7 +285,8 @@ void wrap_description(std::string& text, std::size_t from) {
       text[start + k] = LINE_BREAK_MARK;
       start += k + 1;
     } else {
-      text[start + PIECE_MAX] = LINE_BREAK_MARK;  // no blank: the character gives way
+      // No blank: the mark goes in before the 45th character, which moves on.
+      text.insert(start + PIECE_MAX, 1, LINE_BREAK_MARK);
       start += PIECE_MAX + 1;
     }
   }
@@ -375,21 +385,49 @@ std::string date_text(const std::tm& t) {
 
 // --------------------------------------------------------------------- reading
 
-namespace {
-
-void drop_end_marks(std::string& line) {
-  while (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == LINE_BREAK_MARK)
-    line.erase(line.size() - 2, 1);
+std::string entries_behind_end(std::string_view behind,
+                               const std::function<bool(const std::string&)>& new_name,
+                               std::vector<std::pair<std::string, std::string>>& left_out) {
+  std::string text(behind);
+  std::erase_if(text, [](char c) { return c == CTRL_Z || c == '\0'; });
+  enum { outside, in_entry, skipping } state = outside;
+  std::string kept;
+  TextReader lines(text);
+  std::string line;
+  auto leave_out = [&](const char* why) {
+    std::string shown(line);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    left_out.emplace_back(why, std::move(shown));
+  };
+  while (lines.get_line(line)) {
+    if (line == "\n") {
+      state = outside;
+    } else if (line[0] == LINE_BREAK_MARK && state != outside) {
+      if (state == in_entry) kept += line;
+    } else if (line[0] == LINE_BREAK_MARK || !is_entry_line(line)) {
+      state = outside;
+      leave_out("Not an entry behind the end-of-file mark; left out: ");
+    } else if (new_name(listed_name_key(line))) {
+      state = in_entry;
+      kept += line;
+    } else {
+      state = skipping;
+      leave_out("Already in the list; not added again: ");
+    }
+    if (state == in_entry && kept.back() != '\n') kept += '\n';
+  }
+  return kept;
 }
 
-// A line longer than 256 characters with its newline is cut to 255 and a
-// newline. The file's last line may end without one: it is measured as it
-// stands, so a last line of 256 characters keeps all of them.
-void cut_long_line(std::string& line) {
-  if (line.size() > LINE_KEEP) {
-    line.resize(LINE_KEEP - 1);
-    line += '\n';
-  }
+namespace {
+
+// Marks in front of the newline are dropped, all of them, except the mark
+// that makes a line a continuation line: a line that holds only the mark
+// stays one and belongs to its entry.
+void drop_end_marks(std::string& line) {
+  const std::size_t keep = !line.empty() && line[0] == LINE_BREAK_MARK ? 1 : 0;
+  while (line.size() >= 2 + keep && line.back() == '\n' && line[line.size() - 2] == LINE_BREAK_MARK)
+    line.erase(line.size() - 2, 1);
 }
 
 // Room for the entries of a list of typical lines, taken before any is
@@ -406,11 +444,12 @@ void reserve_entries(FileList& list, std::uint64_t file_bytes) {
 // Adds a line to the header block when the block has room for it; otherwise
 // result says why and the answer is false.
 bool add_header_line(FileList& list, std::string_view text, list_read_result& result) {
-  if (list.header.lines.size() >= HEADER_LINES_MAX ||
-      list.header.used() + text.size() + 1 > HEADER_LIMIT) {
+  const bool too_many_lines = list.header.lines.size() >= HEADER_LINES_MAX;
+  if (too_many_lines || list.header.used() + text.size() + 1 > HEADER_LIMIT) {
     result.ok = false;
     result.first = "Header is too big";
-    result.second = "Must be less than 5000 bytes( approx 60lines )";
+    result.second = too_many_lines ? "Must be less than 80 lines"
+                                   : "Must be less than 5000 bytes( approx 60lines )";
     return false;
   }
   list.header.lines.emplace_back(text);
@@ -422,8 +461,7 @@ bool add_header_line(FileList& list, std::string_view text, list_read_result& re
 // sets result.ok to false.
 bool read_header_block(TextReader& source, FileList& list, std::string& line,
                        list_read_result& result) {
-  while (source.gets(line, LINE_READ)) {
-    cut_long_line(line);
+  while (source.get_line(line)) {
     // A carriage return without its line feed at the start of a line: an
     // empty header line, then the rest of the line is looked at on its own.
     // Each of several such returns counts, so that a list written back
@@ -465,7 +503,6 @@ std::uint64_t read_entries(TextReader& source, FileList& list, std::string& line
     pending_ends.push_back(static_cast<std::uint32_t>(pending.size()));
   };
   do {
-    cut_long_line(line);
     // Marks in front of the newline are dropped, all of them, and before
     // the line is looked at for breaking: a line written back then reads
     // the same again. (Only in front of a newline: a last line that ends
@@ -498,9 +535,40 @@ std::uint64_t read_entries(TextReader& source, FileList& list, std::string& line
     add_pending(line);
     total += size_text_value(column_text(line, SIZE_COLUMN, SIZE_TEXT_WIDTH));
     if (on_entry) on_entry(list.last_entry() + 1);
-  } while (source.gets(line, LINE_READ));
+  } while (source.get_line(line));
   store_pending();
   return total;
+}
+
+// Reads the entries behind the list's Ctrl-Z into the list, after those
+// ahead of it; the answer is the sum of their sizes. A read that fails leaves
+// the source failed.
+std::uint64_t read_behind_end(TextReader& source, FileList& list, list_read_result& result,
+                              const char*& memory_message, MemoryWarmer* warming) {
+  std::string behind;
+  if (!source.rest_behind_end(behind)) return 0;
+  if (behind.empty()) return 0;
+  std::unordered_set<std::string> names;
+  bool names_known = false;
+  const std::string kept = entries_behind_end(
+      behind,
+      [&](const std::string& name) {
+        if (!names_known) {
+          names.reserve(list.entries.size() + 16);
+          for (const file_entry& e : list.entries)
+            if (!e.lines.empty()) names.insert(listed_name_key(e.lines[0]));
+          names_known = true;
+        }
+        return names.insert(name).second;
+      },
+      result.left_out);
+  if (kept.empty()) return 0;
+  // The entries may move to bigger memory: nothing may still be warming it.
+  if (warming != nullptr) warming->wait();
+  TextReader taken(kept);
+  std::string line;
+  taken.get_line(line);
+  return read_entries(taken, list, line, result, {}, memory_message, nullptr);
 }
 
 list_read_result read_lines(TextReader& source, FileList& list,
@@ -526,7 +594,7 @@ list_read_result read_lines(TextReader& source, FileList& list,
       warming);
   try {
     std::string line;
-    line.reserve(LINE_READ + 1);
+    line.reserve(512);
     const bool entry_line = read_header_block(source, list, line, result);
     if (!result.ok) {
       list.clear();
@@ -535,6 +603,7 @@ list_read_result read_lines(TextReader& source, FileList& list,
     std::uint64_t total = 0;
     if (entry_line)
       total = read_entries(source, list, line, result, on_entry, memory_message, warming);
+    total += read_behind_end(source, list, result, memory_message, warming);
     list.total_bytes_text = std::to_string(total);
   } catch (const std::bad_alloc&) {
     // Nothing may still be warming the memory given back.
@@ -656,6 +725,7 @@ bool load_list_file(FileList& list, std::string_view path, bool batch,
     return false;
   }
   list.on_disk = on_disk;
+  for (const auto& [why, line] : r.left_out) report_error(path, why + line, true);
   if (r.marks_added && !batch)
     report_error("Smileys added in file list.", "Ctrl-S while in area will save this.", false);
   return true;

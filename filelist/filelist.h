@@ -1,10 +1,8 @@
 // The file list: one area's KOFILES.BBS in memory.
 //
 // KOFILES.BBS is a DOS text file of CP437 bytes: lines end in CR LF (one '\n'
-// in memory) and a Ctrl-Z ends the readable text. Lines are read at most 299
-// characters at a time, so a longer physical line reads as several lines; a
-// line longer than 256 characters (newline counted) is cut to its first 255
-// and a newline.
+// in memory) and a Ctrl-Z ends the text. Every line is read whole, however
+// long it is.
 //
 // The file is a header block followed by the entries. The header block is
 // every line ahead of the first entry line. A line is an entry line when
@@ -47,9 +45,8 @@ namespace koram {
 
 constexpr char LINE_BREAK_MARK = '\x02';
 
-// Characters taken by one read, and the longest line kept whole (newline
-// counted); a longer one is cut to LINE_KEEP - 1 characters and a newline.
-constexpr std::size_t LINE_READ = 299;
+// The longest line the description editor writes when it builds an entry's
+// lines (newline counted). Lines read from a file keep their length.
 constexpr std::size_t LINE_KEEP = 256;
 // A first line longer than this (newline counted) and without any mark gets
 // its description broken into pieces on loading.
@@ -310,6 +307,9 @@ struct list_read_result {
   std::string first, second;
   // Line-break marks were put into a long first line.
   bool marks_added = false;
+  // Lines behind the Ctrl-Z that ends the text and were not taken in: each
+  // with the reason, for koram.err.
+  std::vector<std::pair<std::string, std::string>> left_out;
 };
 
 // Reads the bytes of a list file (DOS text: CR LF is one newline, a Ctrl-Z
@@ -327,14 +327,29 @@ list_read_result read_file_list(const BlockReader& read, FileList& list,
                                 const std::function<void(int)>& on_entry, bool& read_failed,
                                 std::uint64_t file_bytes = 0);
 
+// An entry's name as files are looked for and entries told apart: the name
+// column of its first line without trailing blanks, upper-cased.
+std::string listed_name_key(std::string_view first_line);
+
+// The text behind the Ctrl-Z that ends a list, where a program that appends
+// in binary mode puts an upload: its entries, as list lines ending in '\n'.
+// Ctrl-Z and NUL bytes there are padding. Each entry line is taken with the
+// continuation lines directly after it (a blank line ends them) when
+// new_name, given its listed_name_key, answers that the list does not hold
+// that name yet (and notes it); every other line is left out and added to
+// left_out with the reason.
+std::string entries_behind_end(std::string_view behind,
+                               const std::function<bool(const std::string&)>& new_name,
+                               std::vector<std::pair<std::string, std::string>>& left_out);
+
 // The entry-line tests.
 bool is_entry_line(std::string_view line);
 
 // Breaks a description (the text from column 33 on, ending in the line's
 // newline) in place into pieces of at most 44 characters by putting
-// line-break marks into it, at the last blank that keeps a piece short
-// enough, or in place of the 45th character when there is none. The length
-// never changes.
+// line-break marks into it: in place of the last blank that keeps a piece
+// short enough, or, when the piece has no blank, inserted before its 45th
+// character, so that no character is lost.
 void wrap_description(std::string& text, std::size_t from = 0);
 
 // The 9-column size text: "    0,005", "    0,999", "    1,000", "  123,456",

@@ -1,4 +1,5 @@
 #include "filelist/filelist.h"
+#include "filelist/sort.h"
 #include "filelist/save.h"
 
 #include <sys/stat.h>
@@ -132,11 +133,13 @@ TEST(WrapDescription, BreaksAtTheLastBlankThatKeepsAPieceShort) {
       // The last blank among positions 1..44.
       {"The quick brown fox jumps over the lazy dog and keeps running far away\n",
        "The quick brown fox jumps over the lazy dog" + M + "and keeps running far away\n"},
-      // No blank: the 45th character gives way to the mark.
-      {std::string(50, 'X') + "\n", std::string(44, 'X') + M + "XXXXX\n"},
+      // No blank: the mark goes in before the 45th character; none is lost.
+      {std::string(50, 'X') + "\n", std::string(44, 'X') + M + "XXXXXX\n"},
+      {std::string(100, 'X') + "\n",
+       std::string(44, 'X') + M + std::string(44, 'X') + M + std::string(12, 'X') + "\n"},
       // Position 0 is never looked at.
       {" " + std::string(59, 'Y') + "\n",
-       " " + std::string(43, 'Y') + M + std::string(15, 'Y') + "\n"},
+       " " + std::string(43, 'Y') + M + std::string(16, 'Y') + "\n"},
       // 45 characters with the newline: nothing to do.
       {std::string(20, 'a') + " " + std::string(23, 'b') + "\n",
        std::string(20, 'a') + " " + std::string(23, 'b') + "\n"},
@@ -155,12 +158,12 @@ TEST(WrapDescription, BreaksAtTheLastBlankThatKeepsAPieceShort) {
   // From a column: the text before it stays.
   std::string line = std::string(33, '.') + std::string(50, 'X') + "\n";
   wrap_description(line, DESCRIPTION_COLUMN);
-  EXPECT_EQ(line, std::string(33, '.') + std::string(44, 'X') + M + "XXXXX\n");
+  EXPECT_EQ(line, std::string(33, '.') + std::string(44, 'X') + M + "XXXXXX\n");
 }
 
 // ------------------------------------------------------------- reading lines
 
-std::vector<std::string> all_lines(std::string_view bytes, std::size_t max = LINE_READ) {
+std::vector<std::string> all_lines(std::string_view bytes, std::size_t max = 299) {
   std::vector<std::string> out;
   std::size_t pos = 0;
   std::string line;
@@ -373,11 +376,9 @@ TEST(ReadFileList, AwkwardEntryLines) {
       list, r,
       {{"Awkward lines\n"},
        {
-           // A 300-character continuation line: cut to 255 and a newline; its
-           // last character is read as the next line and starts an entry.
-           first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\n" + M + std::string(254, 'a') +
-               "\n",
-           "Z\n",
+           // A 300-character continuation line: kept whole.
+           first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\n" + M + std::string(298, 'a') +
+               "Z\n",
            // Long and without a mark: broken into pieces.
            first_line(
                "TWO.ZIP", "0,200", "02-01-95",
@@ -387,16 +388,81 @@ TEST(ReadFileList, AwkwardEntryLines) {
            first_line("THREE.ZIP", "0,300", "03-01-95",
                       "Marked" + M + " description that is long enough to pass the wrap length") +
                "\n",
-           // Marks in front of the newline are dropped.
-           first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\n" + M + "Continued\n",
-           // A continuation line of only the mark, and a blank line: entries.
+           // Marks in front of the newline are dropped, but a continuation
+           // line of only the mark keeps it and stays with its entry.
+           first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\n" + M +
+               "Continued\n" + M + "\n",
+           // A blank line: an entry.
            "\n",
-           "\n",
-           first_line("FIVE.ZIP", "0,500", "05-01-95", std::string(44, 'X') + M + "XXXXX") + "\n",
+           first_line("FIVE.ZIP", "0,500", "05-01-95", std::string(44, 'X') + M + "XXXXXX") + "\n",
            first_line("SIX.ZIP", "0,600", "06-01-95", "Last") + "\n",
        },
        "2100",
        true});
+}
+
+TEST(ReadFileList, EntriesBehindTheEndMarkAreKeptAndAContinuationOfOnlyTheMarkStays) {
+  const std::string a = first_line("A.ZIP", "0,001", "01-01-95", "First");
+  const std::string b = first_line("B.ZIP", "0,002", "02-02-95", "Upload");
+  const std::string a_again = first_line("a.zip", "0,009", "03-03-95", "Known already");
+  const std::string Z(1, CTRL_Z);
+  using Left = std::vector<std::pair<std::string, std::string>>;
+  const std::string junk = "Not an entry behind the end-of-file mark; left out: ";
+  const std::string known = "Already in the list; not added again: ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> entries;
+    Left left_out;
+  } cases[] = {
+      {"a mark-only line between continuation lines",
+       a + "\r\n" + M + "one\r\n" + M + "\r\n" + M + "two\r\n" + Z,
+       {a + "\n" + M + "one\n" + M + "\n" + M + "two\n"},
+       {}},
+      {"an upload behind the Ctrl-Z with its continuation line",
+       a + "\r\n" + Z + b + "\r\n" + M + "more\r\n",
+       {a + "\n", b + "\n" + M + "more\n"},
+       {}},
+      {"Ctrl-Z and NUL padding", a + "\r\n" + std::string(127, CTRL_Z) + std::string(3, '\0') + b,
+       {a + "\n", b + "\n"},
+       {}},
+      {"junk behind the Ctrl-Z, and a continuation after a blank line",
+       a + "\r\n" + Z + "Garbage\r\n" + b + "\r\n\r\n" + M + "orphan\r\n",
+       {a + "\n", b + "\n"},
+       {{junk, "Garbage"}, {junk, M + "orphan"}}},
+      {"a name the list holds, with its continuation line",
+       a + "\r\n" + Z + a_again + "\r\n" + M + "its line\r\n" + b + "\r\n",
+       {a + "\n", b + "\n"},
+       {{known, a_again}}},
+      {"the same upload twice behind the Ctrl-Z", a + "\r\n" + Z + b + "\r\n" + b + "\r\n",
+       {a + "\n", b + "\n"},
+       {{known, b}}},
+      {"a list of a header alone, the upload behind", "Header\r\n" + Z + b + "\r\n",
+       {b + "\n"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    FileList list;
+    const list_read_result r = read_file_list(c.bytes, list);
+    ASSERT_TRUE(r.ok) << c.what;
+    std::vector<std::string> got;
+    for (const file_entry& e : list.entries) got.emplace_back(e.lines.text());
+    EXPECT_EQ(got, c.entries) << c.what;
+    EXPECT_EQ(r.left_out, c.left_out) << c.what;
+    // Written with one Ctrl-Z at the end, and read again the same.
+    const std::string written = file_list_bytes(list);
+    EXPECT_EQ(std::count(written.begin(), written.end(), CTRL_Z), 1) << c.what;
+    EXPECT_TRUE(written.ends_with(Z)) << c.what;
+    FileList again;
+    ASSERT_TRUE(read_file_list(written, again).ok) << c.what;
+    EXPECT_EQ(file_list_bytes(again), written) << c.what;
+  }
+  // Sorted, a mark-only line stays with its entry.
+  FileList list;
+  ASSERT_TRUE(read_file_list(cases[0].bytes + b + "\r\n", list).ok);
+  sort_entries(list, SortOrder::descending_date);
+  EXPECT_EQ(file_list_bytes(list),
+            b + "\r\n" + a + "\r\n" + M + "one\r\n" + M + "\r\n" + M + "two\r\n" + Z);
 }
 
 TEST(ReadFileList, MarksBeforeTheNewlineGoBeforeALongLineIsLookedAt) {
@@ -428,12 +494,28 @@ TEST(ReadFileList, AFirstLineOf78CharactersIsTheShortestThatIsBroken) {
   expect_list(list, r, {{}, {broken + "\n"}, "1", true});
 }
 
-TEST(ReadFileList, ALastLineWithoutNewlineIsMeasuredAsItStands) {
+TEST(ReadFileList, ALineOfAnyLengthIsKeptWhole) {
   FileList list;
-  list_read_result r = read_file_list("Header\r\n" + std::string(256, 'h'), list);
-  expect_list(list, r, {{"Header\n", std::string(256, 'h')}, {}, "0", false});
-  r = read_file_list("Header\r\n" + std::string(257, 'h'), list);
-  expect_list(list, r, {{"Header\n", std::string(255, 'h') + "\n"}, {}, "0", false});
+  list_read_result r = read_file_list("Header\r\n" + std::string(257, 'h'), list);
+  expect_list(list, r, {{"Header\n", std::string(257, 'h')}, {}, "0", false});
+  // A 512-character description with a mark in it is left as it stands; one
+  // without marks is broken into pieces, every character kept.
+  const std::string marked = "Part one" + M + std::string(503, 'd');
+  const std::string unmarked = std::string(40, 'w') + " " + std::string(471, 'u');
+  const std::string tail = M + std::string(600, 'c');
+  r = read_file_list(first_line("A.ZIP", "0,001", "01-01-95", marked) + "\r\n" + tail + "\r\n",
+                     list);
+  expect_list(
+      list, r,
+      {{}, {first_line("A.ZIP", "0,001", "01-01-95", marked) + "\n" + tail + "\n"}, "1", false});
+  r = read_file_list(first_line("B.ZIP", "0,002", "01-01-95", unmarked) + "\r\n", list);
+  ASSERT_EQ(list.entries.size(), 1u);
+  std::string read(list.entries[0].lines[0]);
+  EXPECT_TRUE(r.marks_added);
+  std::erase(read, LINE_BREAK_MARK);
+  EXPECT_EQ(read, first_line("B.ZIP", "0,002", "01-01-95", std::string(40, 'w') +
+                                                               std::string(471, 'u')) +
+                      "\n");
 }
 
 TEST(ReadFileList, MarkBeforeTheEndOfAFileWithoutNewlineKeepsTheLastCharacter) {
@@ -460,7 +542,7 @@ TEST(ReadFileList, HeaderLimits) {
   list_read_result r = read_file_list(lines79 + "h\r\n", list);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.first, "Header is too big");
-  EXPECT_EQ(r.second, "Must be less than 5000 bytes( approx 60lines )");
+  EXPECT_EQ(r.second, "Must be less than 80 lines");
   EXPECT_EQ(list.header.lines.size(), 0u);
 
   // Each line takes its length plus one in the block, 4900 bytes at most.
@@ -471,6 +553,7 @@ TEST(ReadFileList, HeaderLimits) {
   r = read_file_list(big + std::string(71, 'c') + "\r\n", list);  // + 73
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.first, "Header is too big");
+  EXPECT_EQ(r.second, "Must be less than 5000 bytes( approx 60lines )");
 }
 
 TEST(ReadFileList, ReadInBlocksGivesTheSameListAsTheWholeText) {
@@ -603,7 +686,7 @@ TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
   EXPECT_TRUE(test::shows(console.backend(), "Smileys added in file list."))
       << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "Ctrl-S while in area will save this."));
-  EXPECT_EQ(open_list.list.last_entry(), 8);
+  EXPECT_EQ(open_list.list.last_entry(), 6);
 }
 
 TEST_F(LoadFileList, ABatchLoadAddsTheMarksWithoutAWord) {
@@ -612,8 +695,13 @@ TEST_F(LoadFileList, ABatchLoadAddsTheMarksWithoutAWord) {
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
-  EXPECT_FALSE(std::filesystem::exists("koram.err"));
-  EXPECT_NE(open_list.list.entries[2].lines[0].find(M), std::string::npos);  // TWO.ZIP
+  EXPECT_NE(open_list.list.entries[1].lines[0].find(M), std::string::npos);  // TWO.ZIP
+  // The text behind the list's Ctrl-Z is no entry: it is named, with the list.
+  const std::string log = test_support::read_file("koram.err");
+  EXPECT_NE(log.find("KOFILES.BBS\r\nNot an entry behind the end-of-file mark; left out: "
+                     "Garbage after the end\r\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {

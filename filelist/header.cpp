@@ -92,10 +92,27 @@ std::vector<std::string> area_header(const AreaTable& areas, int area, int file_
                          local_now());
 }
 
+// Whether a header block is one KORAM wrote: its box's top edge on the first
+// line, its bottom edge on the tenth.
+bool standard_header_block(const header_block& header) {
+  if (header.lines.size() < 10) return false;
+  const auto edge = [](std::string_view line, char left, char right) {
+    const std::string want = left + std::string(76, '\xCD') + right;
+    return line.substr(0, line.find('\n')) == want;
+  };
+  return edge(header.lines[0], '\xD5', '\xB8') && edge(header.lines[9], '\xD4', '\xBE');
+}
+
 }  // namespace
 
 bool make_header(FileList& list, const AreaTable& areas, int area, int file_count,
                  std::string_view total_text, bool batch) {
+  // A list with no entry lines may be one in another layout read whole as a
+  // header block: its text is not given up for the standard header.
+  if (list.entries.empty() && !list.header.lines.empty() && !standard_header_block(list.header)) {
+    report_error(areas.at(area).list_file, "No file entries: header not written", batch);
+    return false;
+  }
   try {
     header_block block;
     block.lines = area_header(areas, area, file_count, total_text);

@@ -24,8 +24,10 @@ std::vector<std::string> standard_header(std::string_view description, int area_
                                          const std::tm& today);
 
 // Replaces list's header block with the standard one for area (an index into
-// areas). total_text is the grouped byte total. False,
-// with "Not enough memory for HEADER" reported, leaves the old block.
+// areas). total_text is the grouped byte total. False leaves the old block,
+// reported: "Not enough memory for HEADER", or, for a list without entries
+// whose header block is neither empty nor a standard one (another program's
+// list, read whole as a header), "No file entries: header not written".
 bool make_header(FileList& list, const AreaTable& areas, int area, int file_count,
                  std::string_view total_text, bool batch);
 

@@ -1,5 +1,6 @@
 #include "filelist/header.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file_actions.h"
 #include "platform/testing/headless.h"
+#include "platform/text_reader.h"
 #include "tests/filelist/filelist_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
@@ -91,6 +93,45 @@ TEST_F(HeaderTest, MakeHeaderReplacesTheBlockAndTwiceGivesTheSameLines) {
   ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234", false));
   EXPECT_EQ(open_list.list.header.lines, want);
   EXPECT_EQ(open_list.list.last_entry(), 0);
+}
+
+TEST_F(HeaderTest, AListWithoutEntriesKeepsAHeaderBlockKoramDidNotWrite) {
+  TempCwd dir;
+  // Another BBS program's FILES.BBS: names and descriptions, no size or date
+  // columns, so all of it reads as the header block.
+  std::string files_bbs;
+  for (int i = 0; i < 40; ++i)
+    files_bbs += "FILE" + std::to_string(i) + ".ZIP  Description of file " + std::to_string(i) +
+                 "\r\n";
+  const std::vector<std::string> standard =
+      standard_header("Utilities", 1, false, 0, "0", local_now());
+  std::string standard_text;
+  for (const std::string& l : standard) standard_text += l;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool written;
+  } cases[] = {
+      {"another layout", files_bbs, false},
+      {"an empty list", "", true},
+      {"a standard header alone", to_dos_text(standard_text), true},
+  };
+  for (const Case& c : cases) {
+    FileList list;
+    ASSERT_TRUE(read_file_list(c.bytes, list).ok) << c.what;
+    const std::vector<std::string> before = list.header.lines;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(make_header(list, areas_, 0, 0, "0", true), c.written) << c.what;
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(list.header.lines, c.written ? standard : before) << c.what;
+    // The refusal is logged with the list's path.
+    EXPECT_EQ(file_exists("koram.err"), !c.written) << c.what;
+    if (!c.written) {
+      EXPECT_NE(read_file("koram.err").find("KOFILES.BBS\r\nNo file entries: header not written"),
+                std::string::npos);
+    }
+    std::filesystem::remove("koram.err");
+  }
 }
 
 TEST_F(HeaderTest, RefusingTheQuestionCreatesNothing) {

@@ -8,7 +8,6 @@
 
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
-#include "filelist/locator.h"
 #include "platform/dosfile.h"
 #include "platform/file_error.h"
 #include "platform/text.h"
@@ -234,72 +233,6 @@ bool appended_entries(const ListSnapshot& before, std::string_view appended, boo
   return true;
 }
 
-bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first_load,
-                                FileList& list, std::string& why,
-                                std::vector<std::string>& skipped) {
-  if (!first_load.known || !first_load.text_ended || !list.on_disk.known) return true;
-  DosFile f;
-  if (!open_waiting(f, path, Access::read, Share::deny_write, "read", LIST_ATTEMPTS)) {
-    // A wait for the file that ran out or was broken off has been shown.
-    why = f.in_use() ? "" : error_text(f.error());
-    return false;
-  }
-  const std::uint64_t old_size = static_cast<std::uint64_t>(first_load.file.size);
-  SnapshotBuilder now;
-  bool same_start = false;
-  std::string behind;
-  std::string block(READ_BLOCK, '\0');
-  for (;;) {
-    const long got = f.read(block.data(), block.size());
-    if (got < 0) {
-      why = error_text(f.error());
-      return false;
-    }
-    if (got == 0) break;
-    std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-    const std::uint64_t pos = now.count();
-    if (pos < old_size && pos + bytes.size() >= old_size) {
-      const std::size_t n = static_cast<std::size_t>(old_size - pos);
-      now.add(bytes.substr(0, n));
-      same_start = now.value() == first_load.whole;
-      bytes.remove_prefix(n);
-    }
-    if (same_start) behind.append(bytes);
-    now.add(bytes);
-  }
-  FileIdentity id;
-  int err = 0;
-  if (!file_identity(f, id, err)) {
-    why = error_text(err);
-    return false;
-  }
-  // Read only when the file is the one the list was loaded from.
-  if (!same_start || now.finish(id) != list.on_disk) return true;
-  std::vector<file_entry> added;
-  if (!appended_entries(first_load, behind, true, added)) {
-    why = "Lines added after its end-of-file mark are not entries; not saved";
-    return false;
-  }
-  merge_entries(list, std::move(added), skipped);
-  std::uint64_t total = 0;
-  for (const file_entry& e : list.entries) total += entry_size(e);
-  list.total_bytes_text = std::to_string(total);
-  return true;
-}
-
-namespace {
-
-// A name as the locator compares it: the name column without its trailing
-// blanks, in one case.
-std::string name_key(std::string_view first_line) {
-  std::string name(name_column(first_line));
-  trim_trailing_blanks(name);
-  upper_case(name);
-  return name;
-}
-
-}  // namespace
-
 void merge_entries(FileList& list, std::vector<file_entry>&& added,
                    std::vector<std::string>& skipped) {
   BigVector<file_entry>& entries = list.entries;
@@ -310,13 +243,13 @@ void merge_entries(FileList& list, std::vector<file_entry>&& added,
     if (!added.empty()) {
       names.reserve(had + added.size());
       for (const file_entry& e : entries)
-        if (!e.lines.empty()) names.insert(name_key(e.lines[0]));
+        if (!e.lines.empty()) names.insert(listed_name_key(e.lines[0]));
     }
     entries.reserve(had + added.size());
     for (file_entry& e : added) {
       const std::string_view first = e.lines.empty() ? std::string_view() : e.lines[0];
       // A later entry of a name the BBS wrote twice is left out the same way.
-      if (!names.insert(name_key(first)).second) {
+      if (!names.insert(listed_name_key(first)).second) {
         std::string line(first);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         left_out.push_back(std::move(line));

@@ -23,10 +23,8 @@
 // newline that ends it, as a load of the file would read them.
 //
 // Bytes appended behind the Ctrl-Z that ended the old text (a program that
-// appends in binary mode to a list KORAM wrote) are not read by a load at
-// all. They are taken in as entries all the same, so that such an upload is
-// not lost: on the file area screen by the merge, and in a run over areas by
-// take_in_entries_behind_end after the list is loaded again.
+// appends in binary mode to a list KORAM wrote) are taken in as entries
+// too, by the same rules a load reads them with.
 #pragma once
 
 #include <array>
@@ -128,19 +126,6 @@ bool check_list_file(DosFile& f, const ListSnapshot& before, DiskCheck& out, int
 // change.
 bool appended_entries(const ListSnapshot& before, std::string_view appended, bool behind_end_mark,
                       std::vector<file_entry>& out);
-
-// A list loaded again because its file changed: when the file still begins
-// with the bytes it had at the first load, and that first load's text ended
-// at a Ctrl-Z, the entries appended behind it are taken in by merge_entries,
-// their names already in the list left out and answered in skipped. Nothing
-// is added when the file changed in another way, or changed again since the
-// list was loaded (the save then sees that). False, with the reason in why,
-// when the file cannot be read or the bytes behind the Ctrl-Z are not whole
-// entries: the list must then be left alone. why is empty when the file was
-// held by another program (the wait has been shown).
-bool take_in_entries_behind_end(std::string_view path, const ListSnapshot& first_load,
-                                FileList& list, std::string& why,
-                                std::vector<std::string>& skipped);
 
 // Adds entries another program appended to the end of the list, in the order
 // it wrote them; no entry of the list moves. An entry whose name the list

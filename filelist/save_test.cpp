@@ -52,7 +52,7 @@ class SaveFileList : public ::testing::Test {
 
 std::string awkward_saved() {
   return "Awkward lines\r\n" + first_line("ONE.ZIP", "0,100", "01-01-95", "First") + "\r\n" + M +
-         std::string(254, 'a') + "\r\n" + "Z\r\n" +
+         std::string(298, 'a') + "Z\r\n" +
          first_line(
              "TWO.ZIP", "0,200", "02-01-95",
              "The quick brown fox jumps over the lazy dog" + M + "and keeps running far away") +
@@ -60,8 +60,8 @@ std::string awkward_saved() {
          first_line("THREE.ZIP", "0,300", "03-01-95",
                     "Marked" + M + " description that is long enough to pass the wrap length") +
          "\r\n" + first_line("FOUR.ZIP", "0,400", "04-01-95", "Ends in a mark") + "\r\n" + M +
-         "Continued\r\n" + "\r\n" + "\r\n" +
-         first_line("FIVE.ZIP", "0,500", "05-01-95", std::string(44, 'X') + M + "XXXXX") + "\r\n" +
+         "Continued\r\n" + M + "\r\n" + "\r\n" +
+         first_line("FIVE.ZIP", "0,500", "05-01-95", std::string(44, 'X') + M + "XXXXXX") + "\r\n" +
          first_line("SIX.ZIP", "0,600", "06-01-95", "Last") + "\r\n" + "\x1a";
 }
 
@@ -78,7 +78,7 @@ TEST_F(SaveFileList, LoadingAndSavingGivesExactlyTheseBytesAndTheSameAgain) {
        "\r\nTitle\r\n\r\n" + first_line("FOO.ZIP", "0,005", "01-01-00", "Tiny") + "\r\n\x1a"},
       {"header_comma.bbs", fixture("header_comma.bbs")},
       {"offline.bbs", fixture("offline.bbs")},
-      // Cut, broken, marks dropped, the text after the Ctrl-Z gone.
+      // Long lines whole, broken, marks dropped, the junk after the Ctrl-Z gone.
       {"awkward.bbs", awkward_saved()},
       // A last line of 256 characters without a line end keeps every one.
       {"last_line_256.bbs", fixture("last_line_256.bbs") + "\x1a"},
@@ -90,8 +90,11 @@ TEST_F(SaveFileList, LoadingAndSavingGivesExactlyTheseBytesAndTheSameAgain) {
     EXPECT_EQ(read_file("KOFILES.BBS"), c.saved) << c.name;
     load_and_save();
     EXPECT_EQ(read_file("KOFILES.BBS"), c.saved) << c.name << ", saved twice";
-    // Nothing is left beside the list.
-    EXPECT_EQ(dir.names(), std::set<std::string>{"KOFILES.BBS"});
+    // Nothing is left beside the list but the note of the junk behind the
+    // Ctrl-Z that was left out.
+    std::set<std::string> names{"KOFILES.BBS"};
+    if (std::string_view(c.name) == "awkward.bbs") names.insert("koram.err");
+    EXPECT_EQ(dir.names(), names) << c.name;
   }
 }
 

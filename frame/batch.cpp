@@ -69,7 +69,9 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, bool batch
     case RUN_HEADER: {
       if (batch) progress("   Processing area %d. One moment please...\n", area_index + 1);
       group_number(list.total_bytes_text);
-      make_header(list, areas, area_index, list.last_entry() + 1, list.total_bytes_text, batch);
+      if (!make_header(list, areas, area_index, list.last_entry() + 1, list.total_bytes_text,
+                       batch))
+        break;
       return save_file_list(open_list, areas, area_index, batch);
     }
     case RUN_IMPORT: {
@@ -116,24 +118,10 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
   int result = RUN_NEXT;
   const std::string path(areas.at(area_index).list_file);
   // A list that another program changed between the load and the save is
-  // loaded again and the job done over on what the file now holds.
-  ListSnapshot first_load;
+  // loaded again and the job done over on what the file now holds (the
+  // uploads it recorded behind the list's Ctrl-Z among them).
   for (int run = 1;; ++run) {
     if (!load_file_list(list, areas, area_index, batch)) return RUN_NEXT;
-    std::string why;
-    std::vector<std::string> skipped;
-    if (run == 1) {
-      first_load = list.on_disk;
-    } else if (!take_in_entries_behind_end(path, first_load, list, why, skipped)) {
-      list.clear();
-      if (why.empty()) {
-        report_list_in_use(path, batch);
-      } else {
-        report_error(path, why, batch);
-      }
-      return RUN_NEXT;
-    }
-    for (const std::string& line : skipped) log_skipped_entry(path, line);
     if (!batch && !status) {
       status.emplace(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
       status->put(0, 32, "Working on Area");

@@ -35,7 +35,6 @@ void check_at(bool ok, int line) {
 
 void check_lines(const FileList& list) {
   for (const std::string& l : list.header.lines) {
-    check(l.size() <= LINE_KEEP);
     std::size_t nl = l.find('\n');
     check(nl == std::string::npos || nl + 1 == l.size());
   }
@@ -45,7 +44,7 @@ void check_lines(const FileList& list) {
     check(!e.lines.empty());
     for (std::size_t i = 0; i < e.lines.size(); ++i) {
       std::string_view l = e.lines[i];
-      check(!l.empty() && l.size() <= LINE_KEEP);
+      check(!l.empty());
       check(l.find('\n') == std::string_view::npos || l.find('\n') + 1 == l.size());
       if (i > 0) check(l[0] == LINE_BREAK_MARK);
     }
@@ -88,10 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string saved = file_list_bytes(list);
   FileList again;
   check(read_file_list(saved, again).ok);
-  // The same list again, but for two cases of a header that ends without a
-  // newline, which gets one when written: a last line of 18 characters with
-  // a comma in column 17 is then an entry line, and a last line of 256
-  // characters is then too long and is cut.
+  // The same list again, but for a header that ends without a newline, which
+  // gets one when written: a last line of 18 characters with a comma in
+  // column 17 is then an entry line.
   std::string header;
   for (const std::string& l : list.header.lines) header += l;
   bool open_header = !list.header.lines.empty() && !header.ends_with('\n');
@@ -99,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(again.entries.size() == list.entries.size());
     check(again.total_bytes_text == list.total_bytes_text);
   }
-  if (!open_header || list.header.lines.back().size() < LINE_KEEP)
+  if (!open_header || !is_entry_line(list.header.lines.back() + "\n"))
     check(file_list_bytes(again) == saved);
 
   for (SortOrder order :

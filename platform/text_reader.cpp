@@ -1,6 +1,7 @@
 #include "platform/text_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -35,8 +36,12 @@ bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_ch
     pos = j;
     if (j == stop) continue;
     if (p[j] == CTRL_Z) {
-      pos = n;  // nothing after a Ctrl-Z is text
-      if (ended != nullptr) *ended = true;
+      // Nothing after a Ctrl-Z is text.
+      if (ended != nullptr) {
+        *ended = true;
+      } else {
+        pos = n;
+      }
       break;
     }
     if (p[j] == '\n') {
@@ -69,6 +74,52 @@ bool TextReader::gets(std::string& line, std::size_t max_chars) {
   if (!exhausted_ && view_.size() - pos_ < max_chars + 3) refill(max_chars + 3);
   if (failed_) return false;
   return read_text_line(view_, pos_, max_chars, line, &ended_);
+}
+
+bool TextReader::get_line(std::string& line) {
+  line.clear();
+  if (ended_ || failed_) return false;
+  // More is read until the bytes in hand hold the line's end: a line feed, or
+  // a Ctrl-Z ahead of it. A carriage return before either is then followed
+  // by the byte that tells whether it ends the line.
+  for (;;) {
+    if (exhausted_) break;
+    const char* start = view_.data() + pos_;
+    const std::size_t left = view_.size() - pos_;
+    const void* feed = left == 0 ? nullptr : std::memchr(start, '\n', left);
+    const std::size_t upto =
+        feed == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(feed) - start);
+    if (feed != nullptr || (upto > 0 && std::memchr(start, CTRL_Z, upto) != nullptr)) break;
+    refill(left + kTextChunk);
+    if (failed_) return false;
+  }
+  const std::size_t left = view_.size() - pos_;
+  return read_text_line(view_, pos_, left == 0 ? 1 : left, line, &ended_);
+}
+
+bool TextReader::rest_behind_end(std::string& out) {
+  out.clear();
+  if (!ended_ || failed_) return !failed_;
+  out.assign(view_.substr(std::min(view_.size(), pos_ + 1)));
+  pos_ = view_.size();
+  while (!exhausted_) {
+    const std::size_t had = out.size();
+    out.resize(had + kTextChunk);
+    long got;
+    if (file_ != nullptr) {
+      got = file_->read(out.data() + had, kTextChunk);
+      if (got < 0) err_ = file_->error();
+    } else {
+      got = read_ ? read_(out.data() + had, kTextChunk) : 0;
+      if (got < 0) err_ = EIO;
+    }
+    out.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got <= 0) {
+      exhausted_ = true;
+      failed_ = got < 0;
+    }
+  }
+  return !failed_;
 }
 
 void TextReader::refill(std::size_t wanted) {

@@ -21,7 +21,8 @@ constexpr char CTRL_Z = '\x1A';
 // max_chars characters does: CR LF is one '\n' (a lone CR stays), the line
 // ends after '\n', and a Ctrl-Z or the end of the bytes ends the text. False
 // when nothing is left to read. ended, when given, is set when a Ctrl-Z has
-// ended the text.
+// ended the text, and pos is then left on that Ctrl-Z; without it pos goes to
+// the end of the bytes.
 bool read_text_line(std::string_view bytes, std::size_t& pos, std::size_t max_chars,
                     std::string& line, bool* ended = nullptr);
 
@@ -43,6 +44,14 @@ class TextReader {
   // Reads up to max_chars characters, stopping after a '\n' (kept). False at
   // the end of the text with nothing read, or once a read has failed.
   bool gets(std::string& line, std::size_t max_chars);
+  // Reads a whole line, however long, as gets does.
+  bool get_line(std::string& line);
+  // Once a Ctrl-Z has ended the text: the bytes after it, to the end of the
+  // file, as they are. Empty when the text did not end at a Ctrl-Z. False
+  // when a read failed.
+  bool rest_behind_end(std::string& out);
+  // A Ctrl-Z has ended the text.
+  bool ended() const { return ended_; }
   // A read failed: error() is then the file's error (EIO for a block reader).
   bool failed() const { return failed_; }
   int error() const { return err_; }
