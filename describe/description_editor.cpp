@@ -299,7 +299,8 @@ bool edit_description(OpenList& open_list, std::int32_t entry, std::string_view 
 
 bool extract_one_description(OpenList& open_list, const AreaTable& areas, int area) {
   if (open_list.list.last_entry() < 0) return false;
-  if (refuse_unplain_name(open_list.list.entries[static_cast<std::size_t>(open_list.view.selected)]))
+  if (refuse_unplain_name(
+          open_list.list.entries[static_cast<std::size_t>(open_list.view.selected)]))
     return false;
   // A file found nowhere is looked for in the area's own directory, where
   // there is then nothing to read.

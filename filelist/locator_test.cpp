@@ -208,8 +208,8 @@ TEST_F(Locator, LockedListIsWaitedForAndABrokenOffWaitIsAFailedOpen) {
 TEST(PlainName, OnlyANameThatStaysInItsDirectory) {
   for (const char* name : {"A.ZIP", "FILE0001.ZIP", "A.ZIP       ", "...", "A..B"})
     EXPECT_TRUE(plain_name(name)) << name;
-  for (const char* name :
-       {"", "   ", ".", "..", "..          ", "..\\NEWUP\\V.Z", "../V.Z", "C:V.Z", "*.ZIP", "A?.ZIP"})
+  for (const char* name : {"", "   ", ".", "..", "..          ", "..\\NEWUP\\V.Z", "../V.Z",
+                           "C:V.Z", "*.ZIP", "A?.ZIP"})
     EXPECT_FALSE(plain_name(name)) << name;
 }
 

@@ -217,7 +217,7 @@ TEST_F(MoveArea, AnOfflineEntryMovesOnlyItsEntry) {
   EXPECT_EQ(read("OTHER/GONE.ZIP"), "unrelated file of the same name");
 }
 
-TEST_F(MoveArea, AListThatCannotBeWrittenKeepsTheEntryHere) {
+TEST_F(MoveArea, AListHeldByAnotherProgramIsWaitedForBeforeTheFileMoves) {
   const std::string other = dos_list({alpha_, zeta_});
   // Held by another program: waited for, never written under the lock; the
   // sysop breaks the wait off and nothing has moved.
@@ -236,7 +236,6 @@ TEST_F(MoveArea, AListThatCannotBeWrittenKeepsTheEntryHere) {
   EXPECT_EQ(names(), (std::vector<std::string>{"THIS.ZIP"}));
   EXPECT_EQ(read("FILES/THIS.ZIP"), "bytes of THIS.ZIP");
   EXPECT_FALSE(std::filesystem::exists(c_path("OTHER/THIS.ZIP")));
-
 }
 
 TEST_F(MoveArea, MWaitsWhileAnotherProgramHoldsTheFile) {
@@ -336,7 +335,8 @@ TEST_F(MoveArea, TheTargetListIsNotHeldWhileTheSysopIsAskedOrTold) {
   EXPECT_EQ(backend_->keys_left(), 0u);
   EXPECT_EQ(keys_read(), 4u);
   EXPECT_TRUE(held_at.empty()) << held_at.front();
-  EXPECT_NE(screen_text_of(at_key(2)).find("File exists. Overwrite file? [y/N]"), std::string::npos);
+  EXPECT_NE(screen_text_of(at_key(2)).find("File exists. Overwrite file? [y/N]"),
+            std::string::npos);
   EXPECT_NE(screen_text_of(at_key(3)).find("File too large"), std::string::npos);
   EXPECT_EQ(read("FILES/THIS.ZIP"), "bytes of THIS.ZIP");
   EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);

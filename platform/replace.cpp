@@ -490,7 +490,6 @@ bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& 
   return true;
 }
 
-
 bool replacement_possible(std::string_view path, const DosFile& held, int& err) {
   if (!check_held(held, err)) return false;
   std::string host, dir;
