@@ -263,7 +263,8 @@ TEST_F(AreaRecordsTest, AFileOfMoreAreasThanTheTableHoldsIsNotRead) {
     SCOPED_TRACE(size);
     std::filesystem::resize_file(dir_.host("KOFAREA.DAT"), size);
     console_->push_key(key::ENTER);
-    EXPECT_FALSE(r.load(bbs_));
+    ASSERT_FALSE(r.load(bbs_));
+    ASSERT_FALSE(console_->seen.empty());
     const std::string shown = whole_screen(console_->seen.back());
     EXPECT_NE(shown.find("Not enough memory for area info"), std::string::npos) << shown;
     EXPECT_NE(shown.find("KO-RAM reads at most 9041 areas"), std::string::npos) << shown;

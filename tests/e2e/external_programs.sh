@@ -45,8 +45,8 @@ set_program 3 'stty raw -echo; : > f3-ran; kill -KILL $$'
 # F4 stops once and is continued; F5 stops twice and is ended.
 set_program 4 'kill -STOP $$; : > f4-continued'
 set_program 5 'kill -STOP $$; kill -STOP $$; : >f5-on'
-# F6: the descriptors a program gets from KO-RAM.
-set_program 6 'ls /proc/$$/fd > fds; true'
+# F6: a program whose descriptors are looked at while it runs.
+set_program 6 'exec sleep 60'
 # F7: a program that is not there.
 set_program 7 'koram-no-such-viewer +f'
 
@@ -132,10 +132,18 @@ wait_for "File: $(( picked + 1 )) of $count"
 
 # --- F6: only standard input, output and error reach the program ------------------
 keys F6
-for _ in $(seq 50); do [[ -s "$work/fds" ]] && break; sleep 0.1; done
+koram_pid=$(pgrep -P "$(tmux -L "$sock" display -p -t koram '#{pane_pid}')" -x koram)
+sleeper=
+for _ in $(seq 50); do
+  sleeper=$(pgrep -P "$koram_pid" -x sleep || true)
+  [[ -n "$sleeper" ]] && break
+  sleep 0.1
+done
+[[ -n "$sleeper" ]] || fail "F6 did not start"
+fds=$(ls /proc/"$sleeper"/fd | sort -n | tr '\n' ' ')
+kill "$sleeper"
 wait_for "File: $(( picked + 1 )) of $count"
-[[ $(cat "$work/fds") == $'0\n1\n2' ]] ||
-  fail "the program got other descriptors: $(tr '\n' ' ' < "$work/fds")"
+[[ $fds == "0 1 2 " ]] || fail "the program got other descriptors: $fds"
 
 # --- F7: a program that is not installed -------------------------------------------
 keys F7
