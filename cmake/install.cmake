@@ -26,7 +26,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/KORAM.HLP ${CMAKE_SOURCE_DIR}/data/KORAM.
 install(FILES ${CMAKE_BINARY_DIR}/man/koram.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package: cpack -G DEB in the build directory. Its dependencies
-# are found from the libraries the program links (dpkg-shlibdeps).
+# are found from the libraries the program links (dpkg-shlibdeps), besides
+# the programs named below.
 set(KORAM_PACKAGE_MAINTAINER "KORAM maintainers" CACHE STRING
     "Maintainer field of the Debian package (Name <address>)")
 set(CPACK_GENERATOR DEB)
@@ -46,6 +47,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# less is the default viewer of F2, run on the sysop's screen; the libraries
+# the program links are added to it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS less)
 # ARJ and SDN archives are read through 7-Zip's 7zz.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS 7zip)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

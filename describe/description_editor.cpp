@@ -11,6 +11,7 @@
 #include "dialog/messages.h"
 #include "dialog/strings.h"
 #include "filelist/locator.h"
+#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dospath.h"
 #include "platform/field.h"
@@ -298,6 +299,9 @@ bool edit_description(OpenList& open_list, std::int32_t entry, std::string_view 
 
 bool extract_one_description(OpenList& open_list, const AreaTable& areas, int area) {
   if (open_list.list.last_entry() < 0) return false;
+  if (refuse_unplain_name(
+          open_list.list.entries[static_cast<std::size_t>(open_list.view.selected)]))
+    return false;
   // A file found nowhere is looked for in the area's own directory, where
   // there is then nothing to read.
   std::string path;
@@ -317,7 +321,7 @@ bool extract_tagged_descriptions(OpenList& open_list, const AreaTable& areas, in
       return saved_one;
     }
     file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (entry.tag == 1) {
+    if (entry.tag == 1 && !refuse_unplain_name(entry)) {
       std::string path;
       locator.find(entry.lines[0], path);
       if (edit_description(open_list, i, path, EditMode::extract_tagged)) saved_one = true;

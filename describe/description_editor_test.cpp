@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,21 @@ TEST_F(Extract, OneEntryFromItsArchive) {
   EXPECT_TRUE(extract_one_description(open_list, areas, 0));
   EXPECT_EQ(line(1), entry_line("BRAVO.ZIP", "0,006", "01-03-94", "Bravo's own"));
   EXPECT_EQ(test_support::cells(screen(), 5, 32, 11), "Bravo's own");
+}
+
+TEST_F(Extract, ANameLeadingOutOfTheDirectoryIsNotRead) {
+  std::filesystem::create_directories(host('C', "NEWUP"));
+  std::string err;
+  ASSERT_TRUE(demo::write_zip(host('C', "NEWUP/V.Z").string(),
+                              {{"file_id.diz", "Another area's\r\n"}}, 0, err))
+      << err;
+  const std::string escaping = entry_line("..\\NEWUP\\V.Z", "0,005", "01-02-94", "Kept");
+  open({escaping});
+  keys({key::ENTER});
+  EXPECT_FALSE(extract_one_description(open_list, areas, 0));
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_TRUE(seen("Not a plain file name: ..\\NEWUP\\V.Z"));
+  EXPECT_EQ(line(0), escaping);
 }
 
 TEST_F(Extract, TaggedEntriesInTurnEachLosingItsTag) {

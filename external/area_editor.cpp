@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "areas/area_table.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "external/area_records.h"
@@ -205,7 +207,8 @@ class AreaEditor {
         records_.insert(templ_);
         return true;
       case 'B':
-        return switch_bbs_dir();
+        switch_bbs_dir();
+        return true;
       default:
         break;
     }
@@ -363,24 +366,31 @@ class AreaEditor {
   // True when the editor is left.
   bool leave() { return settle_changes(); }
 
-  // The BBS directory command; false when the editor is to be left because
-  // the new directory's KOFAREA.DAT could not be read.
-  bool switch_bbs_dir() {
-    if (!settle_changes()) return true;
+  // The BBS directory command. The new directory is taken only when its
+  // KOFAREA.DAT loads and the whole area table can be read from it (as the
+  // program does when the editor is left); otherwise the failure has been
+  // shown and the editor goes on with the old directory and records.
+  void switch_bbs_dir() {
+    if (!settle_changes()) return;
     const std::optional<std::string> dir =
         ask_directory(where_.bbs_dir, std::string(DIRECTORY_FIELD, 'u'), /*copy_prompt=*/false);
-    if (!dir) return true;
+    if (!dir) return;
     const std::string area_file = *dir + "KOFAREA.DAT";
     if (!file_exists(area_file)) {
       report_error(area_file, "KOFAREA.DAT not found", false);
-      return true;
+      return;
     }
-    where_.set_bbs_dir(*dir);
-    if (!records_.load(where_.bbs_dir)) return false;
+    AreaTable trial;
+    trial.location = where_;
+    trial.location.set_bbs_dir(*dir);
+    AreaRecords loaded;
+    if (!loaded.load(trial.location.bbs_dir) || trial.load(false) != 0) return;
+    trial.free();
+    where_.bbs_dir = trial.location.bbs_dir;
+    records_ = std::move(loaded);
     templ_ = new_area_record(where_.bbs_dir);
     // The border names the directory the records now come from.
     open_screen();
-    return true;
   }
 
   BbsLocation& where_;

@@ -366,6 +366,7 @@ TEST_F(AreaEditor, CopyKofareaDat) {
 
 TEST_F(AreaEditor, BbsDirectorySwitch) {
   AreaDir::write(dir_.root() / "c/OTHER/KOFAREA.DAT", joined({utilities()}));
+  AreaDir::write(dir_.root() / "c/OTHER/KONODE.DAT", test::node_file("C:\\CD\\"));
   // A directory without KOFAREA.DAT: the error, and the old records stay.
   push({k('b')});
   clear(10);
@@ -375,21 +376,62 @@ TEST_F(AreaEditor, BbsDirectorySwitch) {
   push({k('B')});
   clear(10);
   type("c:\\other\r");
-  push({key::ESC});
+  // A new area there takes the new directory.
+  push({k('a'), k('-'), key::ESC, k('n')});
   run_pushed();
   EXPECT_NE(screen(1).find("Enter KO drive/directory   [drive:][path]"), std::string::npos);
   const std::string error = screen(19);
   EXPECT_NE(error.find("C:\\NONE\\KOFAREA.DAT"), std::string::npos) << error;
   EXPECT_NE(error.find("KOFAREA.DAT not found"), std::string::npos) << error;
   EXPECT_EQ(row(20, 4), framed(" (F) Area Description: Games"));
-  const std::string switched = last_screen();
+  const std::string switched = screen(console_->seen.size() - 4);
   EXPECT_NE(switched.find("[ C:\\OTHER\\ ]"), std::string::npos) << switched;
   EXPECT_NE(switched.find("Area Description: Utilities"), std::string::npos) << switched;
+  const std::string added = last_screen();
+  EXPECT_NE(added.find("[ C:\\OTHER\\ ]"), std::string::npos) << added;
+  EXPECT_NE(added.find("Download Path: C:\\OTHER\\"), std::string::npos) << added;
+  EXPECT_NE(added.find("Area Description: Untitled File Area"), std::string::npos) << added;
   EXPECT_EQ(where_.bbs_dir, "C:\\OTHER\\");
+}
+
+// A directory whose files cannot be read is not taken: the error is shown and
+// the editor goes on in the old directory, where new areas still go.
+TEST_F(AreaEditor, BbsDirectorySwitchKeepsTheOldDirectoryWhenTheNewOneCannotBeRead) {
+  AreaDir::write(dir_.root() / "c/BIG/KONODE.DAT", test::node_file("C:\\CD\\"));
+  AreaDir::write(dir_.root() / "c/BIG/KOFAREA.DAT", joined({utilities()}));
+  std::filesystem::resize_file(dir_.root() / "c/BIG/KOFAREA.DAT", 3ull << 30);
+  AreaDir::write(dir_.root() / "c/NONODE/KOFAREA.DAT", joined({utilities()}));
+  struct Case {
+    const char* dir;
+    std::string first_line;
+    std::string second_line;
+  };
+  const Case cases[] = {
+      {"c:\\big", "Not enough memory for area info", "KO-RAM reads at most 9041 areas"},
+      {"c:\\nonode", "C:\\NONODE\\konode.dat", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    console_->seen.clear();
+    push({k('b')});
+    clear(10);
+    type(std::string(c.dir) + "\r");
+    push({key::ENTER, k('a'), k('-'), key::ESC, k('n')});
+    run_pushed();
+    const std::string error = screen(console_->seen.size() - 5);
+    EXPECT_NE(error.find(c.first_line), std::string::npos) << error;
+    EXPECT_NE(error.find(c.second_line), std::string::npos) << error;
+    const std::string added = last_screen();
+    EXPECT_NE(added.find("[ C:\\BBS\\ ]"), std::string::npos) << added;
+    EXPECT_NE(added.find("Download Path: C:\\BBS\\"), std::string::npos) << added;
+    EXPECT_NE(added.find("File Area 3    of 3"), std::string::npos) << added;
+    EXPECT_EQ(where_.bbs_dir, "C:\\BBS\\");
+  }
 }
 
 TEST_F(AreaEditor, BbsDirectorySwitchAsksToSaveFirst) {
   AreaDir::write(dir_.root() / "c/OTHER/KOFAREA.DAT", joined({utilities()}));
+  AreaDir::write(dir_.root() / "c/OTHER/KONODE.DAT", test::node_file("C:\\CD\\"));
   // Esc to the question: nothing happens; then a yes saves and switches.
   push({k('$'), k('b'), key::ESC, k('b'), k('y')});
   clear(10);

@@ -15,6 +15,7 @@ namespace koram {
 namespace {
 
 constexpr const char* NO_MEMORY = "Not enough memory for area info";
+constexpr const char* TOO_MANY_AREAS = "KO-RAM reads at most 9041 areas";
 
 // The three texts of a record: the offset of the length byte and the width.
 struct TextField {
@@ -27,11 +28,22 @@ constexpr TextField TEXT_FIELDS[] = {
     {AREA_UPLOAD_LENGTH, AREA_PATH_WIDTH},
 };
 
-// Reads the whole open file; false with err set.
-bool read_all(DosFile& f, std::string& bytes, int& err) {
+// The most bytes of KOFAREA.DAT that are read: the records of as many areas
+// as the area table holds, and a trailing part shorter than a record.
+constexpr std::int64_t READ_LIMIT =
+    std::int64_t{AREA_MAX} * AREA_RECORD_SIZE + AREA_RECORD_SIZE - 1;
+
+// Reads the whole open file, which holds at most READ_LIMIT bytes; false
+// with err set. A longer file is too_big and is not read at all.
+bool read_all(DosFile& f, std::string& bytes, int& err, bool& too_big) {
+  too_big = false;
   const std::int64_t size = f.size();
   if (size < 0) {
     err = f.error();
+    return false;
+  }
+  if (size > READ_LIMIT) {
+    too_big = true;
     return false;
   }
   bytes.resize(static_cast<std::size_t>(size));
@@ -100,9 +112,14 @@ bool AreaRecords::load(std::string_view bbs_dir) {
   try {
     std::string bytes;
     int err = 0;
+    bool too_big = false;
     FileIdentity id;
-    if (!file_identity(f, id, err) || !read_all(f, bytes, err)) {
-      report_error(path, error_text(err), false);
+    if (!file_identity(f, id, err) || !read_all(f, bytes, err, too_big)) {
+      if (too_big) {
+        report_error(NO_MEMORY, TOO_MANY_AREAS, false);
+      } else {
+        report_error(path, error_text(err), false);
+      }
       return false;
     }
     f.close();
@@ -226,7 +243,7 @@ bool AreaRecords::room_for_one_more() {
   // The area table holds no more areas than this; a KOFAREA.DAT with more
   // would stop the program the next time it reads the areas.
   if (count() >= AREA_MAX) {
-    report_error("Too many areas", "KO-RAM reads at most 9041 areas", false);
+    report_error("Too many areas", TOO_MANY_AREAS, false);
     return false;
   }
   // Both arrays have their room before either changes.

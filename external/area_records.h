@@ -46,9 +46,11 @@ void set_record_word(AreaRecord& r, std::size_t offset, std::int16_t value);
 class AreaRecords {
  public:
   // Reads bbs_dir's KOFAREA.DAT (a trailing part shorter than a record is
-  // ignored), waiting while another program holds it. Every failure but a
-  // broken-off wait is reported. On success the records are the new loaded
-  // copy and current_record is 0; on failure nothing changes.
+  // ignored), waiting while another program holds it. A file of more areas
+  // than the area table holds (AREA_MAX) is not read: "Not enough memory for
+  // area info". Every failure but a broken-off wait is reported. On success
+  // the records are the new loaded copy and current_record is 0; on failure
+  // nothing changes.
   bool load(std::string_view bbs_dir);
   // Builds the buffer from bytes, as load does from the file's.
   void set_loaded(std::string_view bytes);

@@ -250,6 +250,28 @@ TEST_F(AreaRecordsTest, NoAreaBeyondWhatTheAreaTableReads) {
   EXPECT_TRUE(r.add(new_area_record(bbs_)));
 }
 
+TEST_F(AreaRecordsTest, AFileOfMoreAreasThanTheTableHoldsIsNotRead) {
+  // As many areas as the table holds, and a trailing part, load.
+  write(std::string(AREA_MAX * AREA_RECORD_SIZE + AREA_RECORD_SIZE - 1, '\0'));
+  AreaRecords r;
+  ASSERT_TRUE(r.load(bbs_));
+  EXPECT_EQ(r.count(), AREA_MAX);
+  // One area more, or a sparse file of 3 GB, is refused before a byte of it
+  // is read; the records loaded before stay.
+  const std::uint64_t sizes[] = {(AREA_MAX + 1) * AREA_RECORD_SIZE, 3ull << 30};
+  for (std::uint64_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(dir_.host("KOFAREA.DAT"), size);
+    console_->push_key(key::ENTER);
+    ASSERT_FALSE(r.load(bbs_));
+    ASSERT_FALSE(console_->seen.empty());
+    const std::string shown = whole_screen(console_->seen.back());
+    EXPECT_NE(shown.find("Not enough memory for area info"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("KO-RAM reads at most 9041 areas"), std::string::npos) << shown;
+    EXPECT_EQ(r.count(), AREA_MAX);
+  }
+}
+
 TEST_F(AreaRecordsTest, FailedSaveLeavesTheFileAndTheEditsAsTheyWere) {
   const std::string before = joined(numbered(3));
   write(before);

@@ -25,6 +25,8 @@ constexpr int MENU_COL = 20;
 constexpr int MENU_WIDTH = 43;
 constexpr int MENU_HEIGHT = 15;
 constexpr std::uint8_t MENU_ATTR = 0x0F;
+// The status a POSIX shell ends with when it finds no such command.
+constexpr int COMMAND_NOT_FOUND = 127;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -72,16 +74,38 @@ ProgramEntry read_program_entry(std::string_view entry) {
   return out;
 }
 
-std::string expand_program_command(std::string_view command, std::string_view file_path,
-                                   std::string_view interpreter) {
-  enum class Quote { none, single, double_ };
-  const std::string quoted = shell_quote(file_path);
+namespace {
+
+// Where the shell stands while it reads a command: each "$(" or "(" opens a
+// command of its own, whose words are unquoted again even inside double
+// quotes, and so does a pair of backquotes.
+enum class Context { unquoted, parenthesis, backquote, single, double_ };
+
+bool is_unquoted(Context c) { return c != Context::single && c != Context::double_; }
+
+// Ends the innermost backquoted command: an unescaped backquote ends it
+// whatever quotes were opened inside it.
+bool close_backquote(std::vector<Context>& stack) {
+  for (std::size_t i = stack.size(); i-- > 1;) {
+    if (stack[i] == Context::backquote) {
+      stack.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string expand_program_command(std::string_view command, std::string_view interpreter) {
+  const std::string reference = std::string("${") + FILE_VARIABLE + "}";
   std::string out;
-  Quote quote = Quote::none;
+  std::vector<Context> stack{Context::unquoted};
   std::size_t i = 0;
   while (i < command.size()) {
+    const Context context = stack.back();
     const char c = command[i];
-    if (quote == Quote::none && (i == 0 || is_blank(command[i - 1]))) {
+    if (is_unquoted(context) && (i == 0 || is_blank(command[i - 1]))) {
       std::size_t end = i;
       while (end < command.size() && !is_blank(command[end])) ++end;
       if (command.substr(i, end - i) == "COMSPEC") {
@@ -91,17 +115,17 @@ std::string expand_program_command(std::string_view command, std::string_view fi
       }
     }
     if (command.substr(i, 2) == "+f") {
-      // The quoted path is one piece of the word it stands in: inside quotes
-      // they are closed around it and opened again.
-      switch (quote) {
-        case Quote::none:
-          out += quoted;
+      // A reference to the path, never the path itself: the shell expands it
+      // to one word and never reads what the name holds as a command.
+      switch (context) {
+        case Context::single:
+          out += "'\"" + reference + "\"'";
           break;
-        case Quote::single:
-          out += "'" + quoted + "'";
+        case Context::double_:
+          out += reference;
           break;
-        case Quote::double_:
-          out += "\"" + quoted + "\"";
+        default:
+          out += "\"" + reference + "\"";
           break;
       }
       i += 2;
@@ -109,12 +133,33 @@ std::string expand_program_command(std::string_view command, std::string_view fi
     }
     out += c;
     ++i;
-    if (c == '\\' && quote != Quote::single && i < command.size()) {
+    if (c == '`') {
+      if (!close_backquote(stack) && context != Context::single) {
+        stack.push_back(Context::backquote);
+      }
+      continue;
+    }
+    if (context == Context::single) {
+      if (c == '\'') stack.pop_back();
+      continue;
+    }
+    if (c == '\\') {
+      if (i < command.size()) out += command[i++];
+      continue;
+    }
+    if (c == '$' && i < command.size() && command[i] == '(') {
       out += command[i++];
-    } else if (c == '\'' && quote != Quote::double_) {
-      quote = quote == Quote::single ? Quote::none : Quote::single;
-    } else if (c == '"' && quote != Quote::single) {
-      quote = quote == Quote::double_ ? Quote::none : Quote::double_;
+      stack.push_back(Context::parenthesis);
+    } else if (context == Context::double_) {
+      if (c == '"') stack.pop_back();
+    } else if (c == '\'') {
+      stack.push_back(Context::single);
+    } else if (c == '"') {
+      stack.push_back(Context::double_);
+    } else if (c == '(') {
+      stack.push_back(Context::parenthesis);
+    } else if (c == ')' && context == Context::parenthesis) {
+      stack.pop_back();
     }
   }
   return out;
@@ -139,15 +184,25 @@ bool run_program(const OpenList& open_list, const AreaTable& areas, int area, in
   if (entry.uses_file && !file_for_command(open_list, areas, area, file)) return false;
   std::string directory;
   if (entry.in_area_directory && !area_directory_for_command(areas, area, directory)) return false;
-  const std::string command = expand_program_command(entry.command, file, interpreter_word());
+  const ShellStartup startup(command_interpreter());
+  const std::string command = expand_program_command(entry.command, startup.words());
+  std::vector<std::string> environment = startup.environment();
+  if (entry.uses_file) environment.push_back(std::string(FILE_VARIABLE) + "=" + file);
 
   int err = 0;
   const int status = with_terminal_released([&] {
     write_released(std::string(SHELL_MESSAGE) + "\n\n");
-    return run_interpreter(command, directory, err);
+    return run_interpreter(command, directory, err, environment);
   });
   if (status == -1) {
     report_error("Error shelling to DOS", error_text(err), false);
+    return false;
+  }
+  // The interpreter's message went by with the terminal; the shell itself
+  // (COMSPEC) was found, and its status is that of the last command typed.
+  const std::string first_word = entry.command.substr(0, entry.command.find_first_of(" \t"));
+  if (status == COMMAND_NOT_FOUND && first_word != "COMSPEC") {
+    report_error(first_word, "Command not found", false);
     return false;
   }
   return true;

@@ -5,9 +5,14 @@
 //
 //   ":" first    the command runs in the area's directory; one whose directory
 //                cannot be entered is not run at all
-//   "+f"         the highlighted file's host path, quoted for the shell, so
-//                that no name can change what the command does; a command
-//                holding "+f" is refused when there is no such file
+//   "+f"         the highlighted file's host path: the interpreter gets it
+//                in the environment variable KORAM_FILE and "+f" becomes a
+//                reference to it that is one word wherever it stands (bare,
+//                in single or double quotes, inside "$(...)" or backquotes),
+//                so no name can change what the command does; a command
+//                holding "+f" is refused when there is no such file. A
+//                command that hands its text to another shell to read again
+//                (eval, sh -c "...") gives that shell the name to read.
 //   COMSPEC      a word exactly so, outside quotes: the interpreter's path,
 //                so the entry "COMSPEC" alone is an interactive shell
 //
@@ -40,12 +45,16 @@ struct ProgramEntry {
 };
 ProgramEntry read_program_entry(std::string_view entry);
 
+// The environment variable that holds the path "+f" stands for.
+constexpr const char* FILE_VARIABLE = "KORAM_FILE";
+
 // The command for the interpreter: each word COMSPEC outside quotes becomes
-// interpreter (a shell word already), each "+f" the host path file_path as a
-// quoted piece of the word it stands in, whether that word is unquoted or
-// inside single or double quotes.
-std::string expand_program_command(std::string_view command, std::string_view file_path,
-                                   std::string_view interpreter);
+// interpreter (shell words already), each "+f" a reference to FILE_VARIABLE
+// that expands to one word in the quoting it stands in: "${KORAM_FILE}"
+// unquoted, ${KORAM_FILE} inside double quotes, the single quotes closed
+// around "${KORAM_FILE}" inside them; a "$(...)", "(...)" or backquoted
+// command starts unquoted again, inside double quotes too.
+std::string expand_program_command(std::string_view command, std::string_view interpreter);
 
 // The menu of external programs: the F1-F10 entries, Esc to leave. Answers
 // the program number 1 to 10, or 0 when the sysop chose none.
@@ -54,7 +63,9 @@ int program_menu();
 // Runs program number 1 to 10 (F1 to F10) for the highlighted entry of the
 // open list of area; PROGRAM_FROM_MENU asks for it on the menu first. True
 // when the command was run, whatever its exit status; false when there was
-// nothing to run or it was refused (reported).
+// nothing to run, it was refused, or the interpreter found no such command
+// (exit status 127: the command's first word and "Command not found" are
+// shown, except for the shell COMSPEC itself).
 bool run_program(const OpenList& open_list, const AreaTable& areas, int area, int number);
 
 // Runs program number 1 to 10 once for each tagged entry, top to bottom, each

@@ -21,9 +21,11 @@ using test_support::RecordingBackend;
 using test_support::ScopedEnv;
 
 TEST(ProgramEntry, WhatTheInterpreterGets) {
-  // The file's path as "+f" gives it, and the interpreter as COMSPEC does.
-  const std::string file = "/bbs/my files/A'B.ZIP";
-  const std::string q = "'/bbs/my files/A'\\''B.ZIP'";
+  // "+f" as a reference to the path in the quoting it stands in, and the
+  // interpreter's words for COMSPEC.
+  const std::string bare = "\"${KORAM_FILE}\"";
+  const std::string in_double = "${KORAM_FILE}";
+  const std::string in_single = "'\"${KORAM_FILE}\"'";
   const std::string sh = "/bin/sh";
   struct Case {
     std::string entry;
@@ -32,28 +34,33 @@ TEST(ProgramEntry, WhatTheInterpreterGets) {
     std::string command;
   };
   const Case cases[] = {
-      {"less +f", false, true, "less " + q},
-      {"cmp +f +f", false, true, "cmp " + q + " " + q},
+      {"less +f", false, true, "less " + bare},
+      {"cmp +f +f", false, true, "cmp " + bare + " " + bare},
       {":ls  -l  ", true, false, "ls  -l"},
       {" :ls", false, false, ":ls"},
       {std::string(41, ' '), false, false, ""},
       {"COMSPEC", false, false, sh},
       {"COMSPEC -c 'a COMSPEC' xCOMSPEC COMSPECx", false, false,
        sh + " -c 'a COMSPEC' xCOMSPEC COMSPECx"},
-      // Inside quotes the path is a piece of the quoted word all the same.
-      {"echo \"<+f>\"", false, true, "echo \"<\"" + q + "\">\""},
-      {"echo '<+f>'", false, true, "echo '<'" + q + "'>'"},
-      {"echo \\'+f \"\\\"+f\"", false, true, "echo \\'" + q + " \"\\\"\"" + q + "\"\""},
+      {"echo \"<+f>\"", false, true, "echo \"<" + in_double + ">\""},
+      {"echo '<+f>'", false, true, "echo '<" + in_single + ">'"},
+      {"echo \\'+f \"\\\"+f\"", false, true, "echo \\'" + bare + " \"\\\"" + in_double + "\""},
+      // A command inside a command is unquoted again, in double quotes too.
+      {"echo \"$(cat +f)\"", false, true, "echo \"$(cat " + bare + ")\""},
+      {"echo \"`cat +f`\" +f", false, true, "echo \"`cat " + bare + "`\" " + bare},
+      {"echo \"$(cat \"+f\")+f\"", false, true,
+       "echo \"$(cat \"" + in_double + "\")" + in_double + "\""},
+      {"(cat +f) '`'+f", false, true, "(cat " + bare + ") '`'" + bare},
       // No limit of words or length.
       {"printf %s 1 2 3 4 5 6 7 8 9 10 11 +f", false, true,
-       "printf %s 1 2 3 4 5 6 7 8 9 10 11 " + q},
+       "printf %s 1 2 3 4 5 6 7 8 9 10 11 " + bare},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     const ProgramEntry entry = read_program_entry(c.entry);
     EXPECT_EQ(entry.in_area_directory, c.in_area_directory);
     EXPECT_EQ(entry.uses_file, c.uses_file);
-    EXPECT_EQ(expand_program_command(entry.command, file, sh), c.command);
+    EXPECT_EQ(expand_program_command(entry.command, sh), c.command);
   }
 }
 
@@ -74,11 +81,13 @@ class ExternalPrograms : public FileOps {
 };
 
 TEST_F(ExternalPrograms, HostileNamesReachTheProgramAsOneArgumentAndRunNothing) {
-  // Blanks, quotes, ';', '$()', '`' and a newline in the directory and the
-  // name; none of them may split the path or run anything.
+  // Blanks, quotes, ';', '&', '|', '$()', '`' and a newline in the directory
+  // and the name; none of them may split the path or run anything, wherever
+  // "+f" stands in the command.
   const std::filesystem::path hostile =
-      std::filesystem::absolute("it's a $(touch PWNED);\n\"dir\" `touch PWNED`");
-  const std::string name = "A'B;$(PWN) C";
+      std::filesystem::absolute("it's a $(touch PWNED);\n\"dir\" `touch PWNED`&|(x)");
+  // A name holds at most 12 characters.
+  const std::string name = "$(touch P1)'";
   std::filesystem::create_directories(hostile);
   test_support::write_file(hostile / name, "x");
   test_support::write_file(hostile / "KOFILES.BBS",
@@ -90,15 +99,34 @@ TEST_F(ExternalPrograms, HostileNamesReachTheProgramAsOneArgumentAndRunNothing) 
   ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
   open_list.view = fresh_list_view(open_list.list.last_entry());
 
-  for (const char* entry : {"printf '<%s>' +f >\"$OUT\"", ":printf '<%s>' +f >\"$OUT\""}) {
-    SCOPED_TRACE(entry);
-    std::filesystem::remove(out_path_);
-    set_program(3, entry);
-    EXPECT_TRUE(run_program(open_list, areas, 0, 3));
-    EXPECT_EQ(out(), "<" + (hostile / name).string() + ">");
+  const std::string entries[] = {
+      "printf '<%s>' +f >\"$OUT\"",
+      ":printf '<%s>' +f >\"$OUT\"",
+      "printf %s \"<+f>\" >\"$OUT\"",
+      "printf %s '<+f>' >\"$OUT\"",
+      "printf %s \"<$(printf %s +f)>\" >\"$OUT\"",
+      "printf %s \"<$(printf %s \"+f\")>\" >\"$OUT\"",
+      "printf %s \"<$(printf %s '+f')>\" >\"$OUT\"",
+      "printf %s \"<`printf %s +f`>\" >\"$OUT\"",
+      "x=`printf %s +f`;printf %s \"<$x>\">\"$OUT\"",
+      "printf %s \"<$(echo \"$(echo +f)\")>\">\"$OUT\"",
+  };
+  for (const char* interpreter : {"/bin/sh", "/bin/bash"}) {
+    if (!std::filesystem::exists(interpreter)) continue;
+    ScopedEnv comspec("COMSPEC", interpreter);
+    for (const std::string& entry : entries) {
+      SCOPED_TRACE(std::string(interpreter) + ": " + entry);
+      ASSERT_LE(entry.size(), 41u);
+      std::filesystem::remove(out_path_);
+      set_program(3, entry);
+      EXPECT_TRUE(run_program(open_list, areas, 0, 3));
+      EXPECT_EQ(out(), "<" + (hostile / name).string() + ">");
+    }
   }
-  EXPECT_FALSE(std::filesystem::exists("PWNED"));
-  EXPECT_FALSE(std::filesystem::exists(hostile / "PWNED"));
+  for (const char* made : {"PWNED", "P1"}) {
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_FALSE(std::filesystem::exists(hostile / made));
+  }
 }
 
 TEST_F(ExternalPrograms, ALongCommandOfManyWordsRunsWhole) {
@@ -131,6 +159,9 @@ TEST_F(ExternalPrograms, TheProgramRunsOnTheReleasedTerminalAndEverythingComesBa
       {"COMSPEC -c 'echo \"$0\"' >\"$OUT\"", "/bin/sh\n"},
       // Ended by a signal: the screen and the directory come back all the same.
       {":echo x >\"$OUT\"; kill -KILL $$", "x\n"},
+      // A shell's status 127 is that of the last command typed in it: no
+      // window.
+      {"COMSPEC -c 'echo \"$0\"; exit 127' >\"$OUT\"", "/bin/sh\n"},
   };
   int runs = 0;
   for (const Case& c : cases) {
@@ -184,12 +215,18 @@ TEST_F(ExternalPrograms, RefusalsAndFailuresAreShownAndRunNothing) {
        "/no/such/shell",
        "Error shelling to DOS",
        "No such file or directory"},
+      {"no such command",
+       {alpha},
+       ":koram-no-such-command +f \"$OUT\"",
+       "/bin/sh",
+       "koram-no-such-command",
+       "Command not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     put_file("ALPHA.ZIP", "alpha");
     open(c.list);
-    if (c.entry.front() == ':') std::filesystem::remove_all(host('C', "FILES"));
+    if (c.first_line == "C:\\FILES") std::filesystem::remove_all(host('C', "FILES"));
     ScopedEnv interpreter("COMSPEC", c.comspec);
     set_program(2, c.entry);
     backend_->seen.clear();
@@ -202,8 +239,9 @@ TEST_F(ExternalPrograms, RefusalsAndFailuresAreShownAndRunNothing) {
     }
     EXPECT_FALSE(ran());
   }
-  // Only the interpreter that could not be started had the terminal.
-  EXPECT_EQ(backend_->suspends(), 1);
+  // Only the interpreter that could not be started and the one that found
+  // no such command had the terminal.
+  EXPECT_EQ(backend_->suspends(), 2);
 }
 
 TEST_F(ExternalPrograms, ACommandWithoutAFileRunsOnAnEmptyList) {

@@ -16,12 +16,6 @@ namespace koram {
 
 namespace {
 
-// A name that stays inside the directory it is appended to.
-bool plain_name(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return !name.empty() && name.find_first_of("\\/:*?") == std::string_view::npos;
-}
-
 // Opens FA<n>.TXT shared, denying other writers, waiting while another
 // program holds it. False when it cannot be opened or the wait is broken off.
 bool open_fa_list(const AreaTable& areas, int area, DosFile& file) {
@@ -46,6 +40,12 @@ std::string fa_list_path(const AreaTable& areas, int area) {
 std::string_view name_column(std::string_view first_line) {
   std::string_view name = first_line.substr(NAME_COLUMN, NAME_WIDTH);
   return name.substr(0, std::min(name.find('\n'), name.size()));
+}
+
+bool plain_name(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 
 bool FileLocator::find(std::string_view first_line, std::string& full_path, std::int64_t* size) {

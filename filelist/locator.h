@@ -10,7 +10,8 @@
 // A file counts as present when a directory search for exactly its path
 // finds an ordinary file. The name is the entry's name column (the first 12
 // characters of its first line); a name holding a path separator, a drive
-// colon or a wildcard names no file of the area and is found nowhere.
+// colon or a wildcard, and the names . and .., name no file of the area and
+// are found nowhere.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,14 @@ std::string fa_list_path(const AreaTable& areas, int area);
 // The name column of an entry's first line: at most 12 characters, ending
 // early at the newline.
 std::string_view name_column(std::string_view first_line);
+
+// Whether a name column (trailing blanks allowed) is a plain file name that
+// stays inside the directory it is appended to.
+bool plain_name(std::string_view name);
+
+// What an operation says about an entry whose name is not a plain file name,
+// before the name.
+constexpr std::string_view NOT_PLAIN_NAME = "Not a plain file name: ";
 
 // Looks for files of one area. FA<n>.TXT is given up for the rest of the
 // locator's life the first time it cannot be opened (missing, or the wait for

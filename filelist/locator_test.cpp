@@ -205,5 +205,13 @@ TEST_F(Locator, LockedListIsWaitedForAndABrokenOffWaitIsAFailedOpen) {
   test_clock_remove();
 }
 
+TEST(PlainName, OnlyANameThatStaysInItsDirectory) {
+  for (const char* name : {"A.ZIP", "FILE0001.ZIP", "A.ZIP       ", "...", "A..B"})
+    EXPECT_TRUE(plain_name(name)) << name;
+  for (const char* name : {"", "   ", ".", "..", "..          ", "..\\NEWUP\\V.Z", "../V.Z",
+                           "C:V.Z", "*.ZIP", "A?.ZIP"})
+    EXPECT_FALSE(plain_name(name)) << name;
+}
+
 }  // namespace
 }  // namespace koram

@@ -154,27 +154,40 @@ void report_copy_failure(const CopyProgress& progress, std::string_view source,
   }
 }
 
-// The copy into a target that did not exist, created for it alone. A write
-// that fails takes the partial target away again.
-bool copy_to_new(DosFile& src, const FileIdentity& source_id, DosFile& dst, std::string_view source,
+// The copy into a target that did not exist: a new file that takes the
+// target's name only once it is complete and flushed, so a copy cut short
+// (a failure, or the program killed) leaves nothing under that name.
+bool copy_to_new(DosFile& src, const FileIdentity& source_id, std::string_view source,
                  std::string_view target) {
-  CopyProgress progress(static_cast<std::uint64_t>(source_id.size));
-  if (!progress.take_buffer()) return false;
-  if (progress.copy(src.fd(), dst.fd())) {
-    int err = 0;
-    set_descriptor_mtime(dst.fd(), source_id.mtime_ns, err);
-    return true;
-  }
-  report_copy_failure(progress, source, target);
-  if (progress.failed_side() == ByteCopier::Side::target) {
-    // Only the file this copy made is deleted, not one that another program
-    // has put under the name meanwhile.
-    FileIdentity made, named;
-    int err = 0;
-    const bool ours =
-        file_identity(dst, made, err) && file_identity(target, named, err) && made.same_file(named);
-    dst.close();
-    if (ours) delete_file(target, err);
+  std::optional<CopyProgress> progress;
+  bool copied = false;
+  bool no_memory = false;
+  int err = 0;
+  const bool made = create_file_filled(
+      target,
+      [&](int fd, int& fill_err) {
+        progress.emplace(static_cast<std::uint64_t>(source_id.size));
+        if (!progress->take_buffer()) {
+          no_memory = true;
+          return false;
+        }
+        copied = progress->copy(src.fd(), fd);
+        if (!copied) {
+          fill_err = progress->error();
+          return false;
+        }
+        return set_descriptor_mtime(fd, source_id.mtime_ns, fill_err);
+      },
+      err);
+  if (made || no_memory) return made;
+  if (progress && !copied) {
+    report_copy_failure(*progress, source, target);
+  } else {
+    // The new file could not be made, or every byte was copied and setting
+    // the date, flushing or naming it failed (a file put under the name
+    // meanwhile is kept).
+    report_error(target, error_text(err), false);
+    copy_write_failed = true;
   }
   return false;
 }
@@ -246,21 +259,14 @@ bool copy_file_with_progress(std::string_view source, std::string_view target,
   // Another spelling of the source (a case, a link, a second name) would be
   // truncated or replaced by the copy of itself.
   FileIdentity target_id;
-  if (file_identity(target, target_id, err) && target_id.same_file(source_id)) {
+  const bool target_exists = file_identity(target, target_id, err);
+  if (target_exists && target_id.same_file(source_id)) {
     report_error(target, "Cannot copy a file onto itself", false);
     copy_write_failed = true;
     return false;
   }
 
-  DosFile dst;
-  if (dst.create(target, Share::deny_all, true)) {
-    return copy_to_new(src, source_id, dst, source, target);
-  }
-  if (dst.error() != EEXIST) {
-    report_error(target, error_text(dst.error()), false);
-    copy_write_failed = true;
-    return false;
-  }
+  if (!target_exists) return copy_to_new(src, source_id, source, target);
   if (existing == ExistingTarget::ask && !ask_overwrite(source, source_id, target)) return false;
   return copy_over(src, source_id, source, target);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,44 @@ TEST_F(CopyTest, ANewTargetGetsEveryByteAndTheDateWhileThePercentageRises) {
     EXPECT_LT(std::stoi(seen[i - 1]), std::stoi(seen[i]));
   // The window is gone and what was under it is back.
   EXPECT_EQ(screen_row_text(screen(), 12), std::string(80, ' '));
+}
+
+// While the bytes go over nothing stands under the target's name, so a copy
+// cut short (the program killed) leaves no shortened file that looks whole.
+// The name comes only with the last byte and the source's date.
+class NameWatchingBackend : public test_support::RecordingBackend {
+ public:
+  void present(const Screen& s) override {
+    if (test_support::cells(s, 12, 20, 15) == "Copying File..." && watch) watch();
+    RecordingBackend::present(s);
+  }
+  std::function<void()> watch;
+};
+
+TEST_F(CopyTest, TheTargetTakesItsNameOnlyWhenTheCopyIsComplete) {
+  const std::string bytes = pattern(COPY_PIECE * 5 / 2);
+  dir_.write("SRC.BIN", bytes);
+  set_mtime(src_, 763045509);
+  for (const bool target_exists : {false, true}) {
+    SCOPED_TRACE(target_exists ? "over an existing target" : "to a new target");
+    const std::string old = "the old target";
+    if (target_exists) dir_.write("TGT.BIN", old);
+    test_support::BasicRecordingConsole<NameWatchingBackend> console;
+    if (target_exists) console->push_keys({k('y')});
+    int watched = 0;
+    std::vector<std::string> under_the_name;
+    console->watch = [&] {
+      ++watched;
+      under_the_name.push_back(std::filesystem::exists(tgt_) ? dir_.read("TGT.BIN") : "");
+    };
+    EXPECT_TRUE(copy_file_with_progress(src_, tgt_));
+    EXPECT_GE(watched, 3);
+    for (const std::string& seen : under_the_name) EXPECT_EQ(seen, target_exists ? old : "");
+    EXPECT_EQ(dir_.read("TGT.BIN"), bytes);
+    EXPECT_EQ(mtime_ns(tgt_), mtime_ns(src_));
+    EXPECT_EQ(dir_.names(), (std::set<std::string>{"SRC.BIN", "TGT.BIN"}));
+    std::filesystem::remove(tgt_);
+  }
 }
 
 TEST_F(CopyTest, AnEmptySourceGivesAnEmptyTargetWithItsDateAndNoPercentage) {

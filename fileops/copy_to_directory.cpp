@@ -113,6 +113,7 @@ bool copy_current(OpenList& open_list, const AreaTable& areas, int area, bool mo
   if (!has_current(open_list)) return false;
   const std::optional<std::string> destination = ask_destination(moving, false);
   if (!destination) return false;
+  if (refuse_unplain_name(current(open_list))) return false;
   FileLocator locator(areas, area);
   paths = paths_for(current(open_list), locator, *destination);
   return copy_file_with_progress(paths.source, paths.target);
@@ -156,6 +157,7 @@ bool copy_tagged_to_directory(OpenList& open_list, const AreaTable& areas, int a
     file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
     if (!to_copy(entry)) continue;
     if (!walk.reach(i)) return false;
+    if (refuse_unplain_name(entry)) continue;
     const CopyPaths paths = paths_for(entry, locator, *destination);
     if (copy_file_with_progress(paths.source, paths.target)) {
       entry.tag = 0;
@@ -190,6 +192,7 @@ bool move_tagged_offline(OpenList& open_list, const AreaTable& areas, int area) 
     file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
     if (!to_copy(entry)) continue;
     if (!walk.reach(i)) return marked;
+    if (refuse_unplain_name(entry)) continue;
     const CopyPaths paths = paths_for(entry, locator, *destination);
     // An entry is marked only when its file has left the area; one whose
     // file stays keeps its size and its tag.

@@ -108,9 +108,15 @@ int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
   }
 
   if (mode == mode_delete) {
+    // Only a file the locator found is deleted: a name that is not plain
+    // could lead to a file of another directory.
+    if (refuse_unplain_name(entry)) return 0;
     std::string path;
-    locate_file(open_list, areas, area, path);
-    int err = 0;
+    int err = ENOENT;
+    if (!locate_file(open_list, areas, area, path)) {
+      report_error(path, error_text(err), false);
+      return 0;
+    }
     switch (delete_file_waiting(path, err)) {
       case DeleteResult::deleted:
         break;

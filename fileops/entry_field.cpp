@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "dialog/messages.h"
+#include "filelist/locator.h"
 #include "platform/text.h"
 
 namespace koram {
@@ -21,6 +23,15 @@ void write_entry_field(file_entry& entry, std::size_t column, std::string_view f
   first.replace(column, field.size(), field);
   if (newline || entry.lines.size() > 1) first.push_back('\n');
   entry.lines.set(0, first);
+}
+
+bool refuse_unplain_name(const file_entry& entry) {
+  if (entry.lines.empty()) return false;
+  std::string name(name_column(entry.lines[0]));
+  if (plain_name(name)) return false;
+  trim_trailing_blanks(name);
+  report_error(std::string(NOT_PLAIN_NAME) + name, "", false);
+  return true;
 }
 
 }  // namespace koram

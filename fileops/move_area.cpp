@@ -42,51 +42,103 @@ bool goes_after_moving(std::string_view line, std::string_view moving, SortOrder
   return order == SortOrder::descending_date ? c < 0 : c > 0;
 }
 
-// Moves the file to the target path: a rename on one file system, else a
-// copy and the source's delete. False (reported, or answered no) when the
-// file has not moved.
-bool move_one_file(const std::string& source, const std::string& target) {
+// What becomes of the target file: there is none, it is replaced (the
+// sysop said so), or the move ends here (answered no, or it is the source
+// itself).
+enum class TargetFile { free, replace, refused };
+
+// Looks at the target file before anything is held: a file of that name is
+// replaced only when the sysop answers y.
+TargetFile ask_about_target(const std::string& source, const std::string& target) {
   FileIdentity source_id, target_id;
   int err = 0;
-  const bool target_exists = file_identity(target, target_id, err);
-  if (target_exists && file_identity(source, source_id, err) && source_id.same_file(target_id)) {
+  if (!file_identity(target, target_id, err)) return TargetFile::free;
+  if (file_identity(source, source_id, err) && source_id.same_file(target_id)) {
     // Two areas sharing a directory, or another spelling of it: a move onto
     // itself would delete the file.
     report_error(target, "Cannot move a file onto itself", false);
-    return false;
+    return TargetFile::refused;
   }
-  if (target_exists && !ask_overwrite_file(source, target)) return false;
+  return ask_overwrite_file(source, target) ? TargetFile::replace : TargetFile::refused;
+}
 
-  // The old target is replaced in one step, never deleted ahead of the move.
-  err = 0;
-  if (target_exists ? rename_replacing(source, target, err) : rename_file(source, target, err))
-    return true;
-  if (err != EXDEV) {
-    report_error(source, error_text(err), false);
+// How the file went to the target: renamed on one file system, or copied to
+// another, its source still in place until the target list holds the entry.
+enum class FileMove { none, failed, renamed, copied };
+
+// Moves the file to the target path. The source is held with no sharing
+// first, waiting while another program has it open, as a rename waits. A
+// rename on one file system; else a copy, complete and flushed before it
+// takes the target's name. failed (reported, or answered no) when the file
+// has not moved.
+FileMove move_one_file(const std::string& source, const std::string& target, bool replace) {
+  {
+    DosFile held;
+    if (!open_waiting(held, source, Access::read, Share::deny_all, "rename")) {
+      // An in_use() here is a wait the sysop broke off.
+      if (!held.in_use()) report_error(source, error_text(held.error()), false);
+      return FileMove::failed;
+    }
+    int err = 0;
+    if (replace ? rename_replacing(source, target, err) : rename_file(source, target, err))
+      return FileMove::renamed;
+    if (err != EXDEV) {
+      report_error(source, error_text(err), false);
+      return FileMove::failed;
+    }
+  }
+  // The hold goes before the copy opens the source for reading.
+  if (!copy_file_with_progress(source, target,
+                               replace ? ExistingTarget::replace : ExistingTarget::ask))
+    return FileMove::failed;
+  return FileMove::copied;
+}
+
+// Takes a moved file back: renamed back, or its copy deleted. False
+// (reported) when it stays in the target directory.
+bool undo_file_move(FileMove how, const std::string& source, const std::string& target) {
+  int err = 0;
+  if (how == FileMove::renamed && !rename_file(target, source, err)) {
+    report_error(target, error_text(err), false);
     return false;
   }
-  if (!copy_file_with_progress(source, target,
-                               target_exists ? ExistingTarget::replace : ExistingTarget::ask))
+  if (how == FileMove::copied && delete_file_waiting(target, err) != DeleteResult::deleted) {
+    if (err != 0) report_error(target, error_text(err), false);
     return false;
-  if (delete_file_waiting(source, err) == DeleteResult::failed)
-    report_error(source, error_text(err), false);
+  }
   return true;
 }
 
-// Opens the target area's list with no sharing, waiting while another
-// program holds it. False (reported, or the wait broken off) when it could
-// not be had.
-bool hold_target_list(DosFile& held, const std::string& path) {
-  if (open_waiting(held, path, Access::read, Share::deny_all, "save")) return true;
-  if (!held.in_use()) report_error(path, error_text(held.error()), false);
+// Opens the target area's list with no sharing, for reading and writing,
+// waiting while another program holds it. False when it could not be had:
+// err is then the open's error, or 0 when the sysop broke the wait off.
+bool hold_target_list(DosFile& held, const std::string& path, int& err) {
+  if (open_waiting(held, path, Access::read_write, Share::deny_all, "save")) return true;
+  err = held.in_use() ? 0 : held.error();
   return false;
 }
 
-// Rewrites the held target list with the moving entry merged in. False
-// (reported) when the list was not rewritten; it is then as it was.
-bool write_target_list(DosFile& held, const std::string& path, std::string_view moving) {
-  TextReader in(held);
+// Whether the target list can take an entry: under its lock it can be
+// written and a temporary file can be made beside it. The lock goes again
+// at once, so the BBS is not kept from the list while the file moves. False
+// (reported unless the wait was broken off) when not.
+bool target_list_usable(const std::string& path) {
   int err = 0;
+  {
+    DosFile held;
+    if (hold_target_list(held, path, err) && replacement_possible(path, held, err)) return true;
+  }
+  if (err != 0) report_error(path, error_text(err), false);
+  return false;
+}
+
+// Rewrites the target list with the moving entry merged in, holding it with
+// no sharing for only that. False with err (0 when the wait for the list was
+// broken off) when the list was not rewritten; it is then as it was.
+bool merge_into_target_list(const std::string& path, std::string_view moving, int& err) {
+  DosFile held;
+  if (!hold_target_list(held, path, err)) return false;
+  TextReader in(held);
   const bool written = replace_file_streamed(
       path,
       [&](const ContentWriter& write) {
@@ -103,11 +155,70 @@ bool write_target_list(DosFile& held, const std::string& path, std::string_view 
                write(std::string_view(&CTRL_Z, 1));
       },
       err, &held);
-  if (!written) {
-    report_error(path, error_text(in.failed() ? in.error() : err), false);
-    return false;
+  if (!written && in.failed()) err = in.error();
+  return written;
+}
+
+// How the move of one entry ended.
+enum class MoveOutcome {
+  // Its file and the target list hold it, and it has left this list.
+  moved,
+  // Nothing changed; the entry keeps its place and its tag.
+  kept,
+  // The target list could not be had or written; the file is back where it
+  // was. No other entry can go to that list either.
+  list_failed,
+  // As list_failed, but the file could not be taken back: it lies in the
+  // target directory while its entry stays here.
+  stranded,
+};
+
+MoveOutcome move_entry(OpenList& open_list, const AreaTable& areas, int source, int target) {
+  FileList& list = open_list.list;
+  const std::int32_t index = open_list.view.selected;
+  if (index < 0 || index > list.last_entry()) return MoveOutcome::kept;
+  file_entry& entry = list.entries[static_cast<std::size_t>(index)];
+  const std::string list_path(areas.at(target).list_file);
+  const bool offline = entry_offline(entry);
+
+  // Every question is asked before the target list is held.
+  std::string source_file, target_file;
+  bool replace = false;
+  if (!offline) {
+    if (refuse_unplain_name(entry)) return MoveOutcome::kept;
+    if (!locate_file(open_list, areas, source, source_file)) {
+      report_error(source_file, error_text(ENOENT), false);
+      return MoveOutcome::kept;
+    }
+    std::string name(name_column(entry.lines[0]));
+    trim_trailing_blanks(name);
+    upper_case(name);
+    target_file = std::string(areas.at(target).path) + name;
+    const TargetFile existing = ask_about_target(source_file, target_file);
+    if (existing == TargetFile::refused) return MoveOutcome::kept;
+    replace = existing == TargetFile::replace;
   }
-  return true;
+
+  // A list that cannot take the entry is found out before the file moves.
+  if (!target_list_usable(list_path)) return MoveOutcome::list_failed;
+  FileMove how = FileMove::none;
+  if (!offline) {
+    how = move_one_file(source_file, target_file, replace);
+    if (how == FileMove::failed) return MoveOutcome::kept;
+  }
+  int err = 0;
+  if (!merge_into_target_list(list_path, entry.lines.text(), err)) {
+    if (err != 0) report_error(list_path, error_text(err), false);
+    return undo_file_move(how, source_file, target_file) ? MoveOutcome::list_failed
+                                                         : MoveOutcome::stranded;
+  }
+  // Both the file and the list are in place: now the source of a copy goes,
+  // and the entry leaves this list.
+  if (how == FileMove::copied && delete_file_waiting(source_file, err) == DeleteResult::failed)
+    report_error(source_file, error_text(err), false);
+  delete_or_remove_file(open_list, areas, source, mode_moved);
+  draw_rows(open_list);
+  return MoveOutcome::moved;
 }
 
 }  // namespace
@@ -187,32 +298,8 @@ int choose_target_area(AreaTable& areas, int area, bool tagged) {
 }
 
 bool move_entry_to_area(OpenList& open_list, const AreaTable& areas, int source, int target) {
-  FileList& list = open_list.list;
-  const std::int32_t index = open_list.view.selected;
-  if (index < 0 || index > list.last_entry()) return false;
-  file_entry& entry = list.entries[static_cast<std::size_t>(index)];
-
-  // The target list is held from before the file moves until it holds the
-  // entry, so a list that cannot be had moves nothing.
-  const std::string list_path(areas.at(target).list_file);
-  DosFile held;
-  if (!hold_target_list(held, list_path)) return false;
-  if (!entry_offline(entry)) {
-    std::string name(name_column(entry.lines[0]));
-    trim_trailing_blanks(name);
-    upper_case(name);
-    const std::string target_file = std::string(areas.at(target).path) + name;
-    std::string source_file;
-    locate_file(open_list, areas, source, source_file);
-    if (!move_one_file(source_file, target_file)) return false;
-    entry.tag = 0;
-  }
-  // The entry leaves this list only once the target list holds it.
-  if (!write_target_list(held, list_path, entry.lines.text())) return true;
-  held.close();
-  delete_or_remove_file(open_list, areas, source, mode_moved);
-  draw_rows(open_list);
-  return true;
+  const MoveOutcome outcome = move_entry(open_list, areas, source, target);
+  return outcome == MoveOutcome::moved || outcome == MoveOutcome::stranded;
 }
 
 bool move_file_to_area(OpenList& open_list, AreaTable& areas, int area) {
@@ -235,24 +322,20 @@ bool move_tagged_to_area(OpenList& open_list, AreaTable& areas, int area) {
       draw_rows(open_list);
       return moved;
     }
-    const std::int32_t entries_before = list.last_entry();
-    const bool is_last = v.selected == entries_before;
+    const bool is_last = v.selected == list.last_entry();
     if (list.entries[static_cast<std::size_t>(v.selected)].tag == 1) {
       copy_write_failed = false;
-      if (move_entry_to_area(open_list, areas, area, target)) {
+      const MoveOutcome outcome = move_entry(open_list, areas, area, target);
+      if (outcome == MoveOutcome::moved) {
         moved = true;
-        draw_rows(open_list);
-        // The entry that slid into its place is next; one that stayed (its
-        // list could not be written) is not tried again.
-        if (list.last_entry() < entries_before) {
-          if (is_last) break;
-          continue;
-        }
-      } else if (copy_write_failed) {
-        // The target disk is full or refuses writing: the next copies would
-        // fail the same way.
-        break;
+        // The entry that slid into its place is next.
+        if (is_last) break;
+        continue;
       }
+      // A target list that cannot take an entry takes none of the rest; a
+      // target disk that is full or refuses writing fails the next copies.
+      if (outcome == MoveOutcome::stranded) moved = true;
+      if (outcome != MoveOutcome::kept || copy_write_failed) break;
     }
     if (is_last) break;
     move_highlight(open_list, Direction::down);

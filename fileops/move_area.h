@@ -3,12 +3,15 @@
 // area's list file at the place its sort order gives; then it leaves the list
 // on screen.
 //
-// Nothing is lost at any moment. The target list is held with no sharing
-// from the start. The file moves by a rename or, to another file system, by
-// a copy that deletes the source only once it is complete. The target list
-// is then rewritten whole through the atomic replacement under that lock.
-// Only after that does the entry leave the list on screen; a target list
-// that cannot be written is reported and the entry stays where it was.
+// Nothing is lost at any moment, and the target list is held only as long
+// as needed. Every question is asked first. Then, under the target list's
+// lock, the list is seen to be writable and a temporary file to be possible
+// beside it, and the lock goes again. The file moves by a rename or, to
+// another file system, by a copy that takes its name only once complete and
+// flushed. The lock is taken again to merge the entry and replace the list;
+// should that fail, the file goes back (a copy is deleted) and the entry
+// stays where it was, with its tag. Only when the list holds the entry is the
+// source of a copy deleted and the entry taken off the list on screen.
 //
 // The merge into the target list: every line passes through unchanged
 // (header block, blank lines, lines of any length) except that the moved
@@ -46,18 +49,20 @@ bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_vie
 // have created. tagged picks the window's colour (Alt-M).
 int choose_target_area(AreaTable& areas, int area, bool tagged);
 
-// Moves the highlighted entry of the open list of source to target. The
-// target list is held with no sharing first (waiting while another program
-// has it); then the file moves, then the list is rewritten. True once the
-// file has moved (at once for an offline entry), also when the target list
-// could not be written (reported; the entry then stays in the list); false
-// when nothing moved.
+// Moves the highlighted entry of the open list of source to target. True
+// when the file and the target list hold the entry and it has left the open
+// list, and when the file could not be taken back from the target directory
+// after the list failed (reported; the entry stays). False when nothing
+// moved: refused, answered no, or the target list or the file could not be
+// had or written (reported).
 bool move_entry_to_area(OpenList& open_list, const AreaTable& areas, int source, int target);
 
 // M: the highlighted entry. True when it moved.
 bool move_file_to_area(OpenList& open_list, AreaTable& areas, int area);
 // Alt-M: every tagged entry, from the first down, to one area; Esc between
-// entries stops. True when an entry moved.
+// entries stops, and so does a target list that cannot take an entry or a
+// copy that could not be written. Entries not moved keep their tags. True
+// when an entry moved.
 bool move_tagged_to_area(OpenList& open_list, AreaTable& areas, int area);
 
 }  // namespace koram

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/screen/area_screen_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/unprivileged.h"
 
 namespace koram {
 namespace {
@@ -215,7 +217,7 @@ TEST_F(MoveArea, AnOfflineEntryMovesOnlyItsEntry) {
   EXPECT_EQ(read("OTHER/GONE.ZIP"), "unrelated file of the same name");
 }
 
-TEST_F(MoveArea, AListThatCannotBeWrittenKeepsTheEntryHere) {
+TEST_F(MoveArea, AListHeldByAnotherProgramIsWaitedForBeforeTheFileMoves) {
   const std::string other = dos_list({alpha_, zeta_});
   // Held by another program: waited for, never written under the lock; the
   // sysop breaks the wait off and nothing has moved.
@@ -234,26 +236,138 @@ TEST_F(MoveArea, AListThatCannotBeWrittenKeepsTheEntryHere) {
   EXPECT_EQ(names(), (std::vector<std::string>{"THIS.ZIP"}));
   EXPECT_EQ(read("FILES/THIS.ZIP"), "bytes of THIS.ZIP");
   EXPECT_FALSE(std::filesystem::exists(c_path("OTHER/THIS.ZIP")));
-
-  // A full disk while the list is written: reported, the old list intact,
-  // the entry still here (its file has moved).
-  load({this_, this_more_});
-  backend_->seen.clear();
-  pick(OTHER);
-  backend_->push_key(key::ENTER);
-  {
-    test_support::FileSizeLimit limit(other.size());
-    EXPECT_TRUE(move_file_to_area(open_, areas_, SOURCE));
-  }
-  EXPECT_NE(screen_text_of(at_key(keys_read() - 1)).find("File too large"), std::string::npos);
-  EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);
-  EXPECT_EQ(names(), (std::vector<std::string>{"THIS.ZIP"}));
-  for (const auto& e : std::filesystem::directory_iterator(c_path("OTHER")))
-    EXPECT_TRUE(e.path().filename() == "KOFILES.BBS" || e.path().filename() == "THIS.ZIP")
-        << e.path();
 }
 
-TEST_F(MoveArea, AltMMovesEveryTaggedEntryAndNeverRetriesOne) {
+TEST_F(MoveArea, MWaitsWhileAnotherProgramHoldsTheFile) {
+  const std::string other = dos_list({alpha_});
+  put("OTHER/KOFILES.BBS", other);
+  load({this_, this_more_});
+  open_.list.entries[0].tag = 1;
+  {
+    test_support::LockHolder holder(c_path("FILES/THIS.ZIP").string());
+    pick(OTHER);
+    backend_->push_key(ch('x'));  // breaks the wait off
+    EXPECT_FALSE(move_file_to_area(open_, areas_, SOURCE));
+  }
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  const std::string shown = screen_text_of(at_key(keys_read() - 1));
+  EXPECT_NE(shown.find("C:\\FILES\\THIS.ZIP"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("is in use by another program."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("One moment please, I will try to rename it again."), std::string::npos);
+  EXPECT_EQ(read("FILES/THIS.ZIP"), "bytes of THIS.ZIP");
+  EXPECT_FALSE(std::filesystem::exists(c_path("OTHER/THIS.ZIP")));
+  EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);
+  EXPECT_EQ(names(), (std::vector<std::string>{"THIS.ZIP"}));
+  EXPECT_EQ(open_.list.entries[0].tag, 1);
+}
+
+// A target list that cannot take the entry: a link that leads outside the
+// drives and something that is no regular file are found out before the file
+// moves; a full disk once the file has moved, which then goes back. Either
+// way the file stays in its area and the entry keeps its place and its tag.
+TEST_F(MoveArea, AListThatCannotTakeTheEntryMovesNothing) {
+  const std::string other = dos_list({alpha_, zeta_});
+  const std::filesystem::path outside = dir.root() / "OUTSIDE.BBS";
+  struct Case {
+    const char* what;
+    std::function<void()> make_list;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a link leading outside the drives",
+       [&] {
+         test::AreaDir::write(outside, other);
+         std::filesystem::create_symlink(outside, c_path("OTHER/KOFILES.BBS"));
+       },
+       "Link leads outside the mapped drives"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(c_path("OTHER/KOFILES.BBS").c_str(), 0644), 0); },
+       "Not a regular file"},
+      {"a full disk", [&] { put("OTHER/KOFILES.BBS", other); }, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(c_path("OTHER/KOFILES.BBS"));
+    c.make_list();
+    load({this_, this_more_});
+    open_.list.entries[0].tag = 1;
+    backend_->seen.clear();
+    pick(OTHER);
+    backend_->push_key(key::ENTER);
+    {
+      test_support::FileSizeLimit limit(other.size());
+      EXPECT_FALSE(move_file_to_area(open_, areas_, SOURCE));
+    }
+    EXPECT_EQ(backend_->keys_left(), 0u);
+    const std::string shown = screen_text_of(at_key(keys_read() - 1));
+    EXPECT_NE(shown.find("C:\\OTHER\\KOFILES.BBS"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    EXPECT_EQ(read("FILES/THIS.ZIP"), "bytes of THIS.ZIP");
+    EXPECT_EQ(names(), (std::vector<std::string>{"THIS.ZIP"}));
+    EXPECT_EQ(open_.list.entries[0].tag, 1);
+    for (const auto& e : std::filesystem::directory_iterator(c_path("OTHER")))
+      EXPECT_EQ(e.path().filename(), "KOFILES.BBS");
+  }
+  EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);
+  EXPECT_EQ(test_support::read_file(outside), other);
+}
+
+// The BBS can add uploads to the target list while the sysop is asked about
+// an existing file and while an error is on the screen.
+TEST_F(MoveArea, TheTargetListIsNotHeldWhileTheSysopIsAskedOrTold) {
+  const std::string other = dos_list({alpha_});
+  put("OTHER/KOFILES.BBS", other);
+  put("OTHER/THIS.ZIP", "the old target");
+  load({this_, this_more_});
+  pick(OTHER);
+  backend_->push_keys({ch('y'), key::ENTER});
+  std::vector<std::string> held_at;
+  backend_->on_key = [&](std::size_t n) {
+    if (n < 2) return;  // the picker's keys
+    test_support::LockHolder other_program(c_path("OTHER/KOFILES.BBS").string(),
+                                           test_support::LockHolder::Checks::quiet);
+    if (!other_program.locked()) held_at.push_back(screen_text_of(backend_->seen.back()));
+  };
+  {
+    test_support::FileSizeLimit limit(other.size());
+    EXPECT_FALSE(move_file_to_area(open_, areas_, SOURCE));
+  }
+  backend_->on_key = nullptr;
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(keys_read(), 4u);
+  EXPECT_TRUE(held_at.empty()) << held_at.front();
+  EXPECT_NE(screen_text_of(at_key(2)).find("File exists. Overwrite file? [y/N]"),
+            std::string::npos);
+  EXPECT_NE(screen_text_of(at_key(3)).find("File too large"), std::string::npos);
+  EXPECT_EQ(read("FILES/THIS.ZIP"), "bytes of THIS.ZIP");
+  EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);
+  EXPECT_EQ(names(), (std::vector<std::string>{"THIS.ZIP"}));
+}
+
+// A list the user may not write is said to be so, before anything moves.
+TEST_F(MoveArea, AReadOnlyListOfAnotherUserIsPermissionDenied) {
+  const std::string other = dos_list({alpha_});
+  put("OTHER/KOFILES.BBS", other);
+  load({this_, this_more_});
+  for (const std::filesystem::path& p : {dir.root(), c_path("FILES"), c_path("OTHER")})
+    ASSERT_EQ(chmod(p.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(c_path("OTHER/KOFILES.BBS").c_str(), 0444), 0);
+  pick(OTHER);
+  backend_->push_key(key::ENTER);
+  const int result = test_support::run_unprivileged([&] {
+    const bool moved = move_file_to_area(open_, areas_, SOURCE);
+    const std::string shown = screen_text_of(at_key(keys_read() - 1));
+    return !moved && backend_->keys_left() == 0 &&
+           shown.find("C:\\OTHER\\KOFILES.BBS") != std::string::npos &&
+           shown.find("Permission denied") != std::string::npos &&
+           std::filesystem::exists(c_path("FILES/THIS.ZIP")) &&
+           !std::filesystem::exists(c_path("OTHER/THIS.ZIP"));
+  });
+  if (result == test_support::NO_UNPRIVILEGED_USER) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);
+}
+
+TEST_F(MoveArea, AltMMovesEveryTaggedEntryAndStopsAtAListThatCannotTakeOne) {
   ListWindow window;
   put("OTHER/KOFILES.BBS", dos_list({zeta_}));
   std::vector<std::string> lines;
@@ -273,25 +387,32 @@ TEST_F(MoveArea, AltMMovesEveryTaggedEntryAndNeverRetriesOne) {
   // The view comes back, kept on the shorter list.
   EXPECT_EQ(open_.view.selected, 1);
 
-  // Offline entries whose target list cannot be written (a full disk): each
-  // counts as moved but stays in the list, and the run goes on to the next
-  // entry instead of trying it again for ever.
-  std::vector<std::string> offline;
+  // A target list that cannot take an entry: the run stops at the first
+  // tagged entry with one message; no file moves and every tag stays.
+  lines.clear();
   for (const char* n : {"F6.ZIP", "G7.ZIP", "H8.ZIP"})
-    offline.push_back(entry_line(n, "OFFLINE", "01-02-94", n));
-  load(offline);
+    lines.push_back(entry_line(n, "1,000", "01-02-94", n));
+  lines.push_back(entry_line("I9.ZIP", "OFFLINE", "01-02-94", "Offline"));
+  load(lines);
   for (file_entry& e : open_.list.entries) e.tag = 1;
   const std::string other = read("OTHER/KOFILES.BBS");
+  const std::filesystem::path outside = dir.root() / "OUTSIDE.BBS";
+  test::AreaDir::write(outside, other);
+  std::filesystem::remove(c_path("OTHER/KOFILES.BBS"));
+  std::filesystem::create_symlink(outside, c_path("OTHER/KOFILES.BBS"));
+  backend_->seen.clear();
   pick(OTHER);
   // Between entries the run looks for a waiting Esc: none is waiting there.
-  for (int i = 0; i < 3; ++i) backend_->push_keys({HeadlessBackend::PAUSE, key::ENTER});
-  {
-    test_support::FileSizeLimit limit(other.size());
-    EXPECT_TRUE(move_tagged_to_area(open_, areas_, SOURCE));
-  }
+  backend_->push_keys({HeadlessBackend::PAUSE, key::ENTER});
+  EXPECT_FALSE(move_tagged_to_area(open_, areas_, SOURCE));
   EXPECT_EQ(backend_->keys_left(), 0u);
-  EXPECT_EQ(open_.list.last_entry(), 2);
-  EXPECT_EQ(read("OTHER/KOFILES.BBS"), other);
+  EXPECT_NE(screen_text_of(at_key(keys_read() - 1)).find("Link leads outside the mapped drives"),
+            std::string::npos);
+  EXPECT_EQ(names(), (std::vector<std::string>{"F6.ZIP", "G7.ZIP", "H8.ZIP", "I9.ZIP"}));
+  for (const file_entry& e : open_.list.entries) EXPECT_EQ(e.tag, 1);
+  for (const char* n : {"F6.ZIP", "G7.ZIP", "H8.ZIP"})
+    EXPECT_TRUE(std::filesystem::exists(c_path(std::string("FILES/") + n))) << n;
+  EXPECT_EQ(test_support::read_file(outside), other);
 }
 
 TEST_F(MoveArea, AcrossFileSystemsTheFileIsCopiedThenDeleted) {

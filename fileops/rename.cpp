@@ -90,8 +90,12 @@ bool rename_file(OpenList& open_list, const AreaTable& areas, int area) {
     return false;
   }
 
+  if (refuse_unplain_name(entry)) return false;
   std::string old_path;
-  locate_file(open_list, areas, area, old_path);
+  if (!locate_file(open_list, areas, area, old_path)) {
+    report_error(old_path, error_text(ENOENT), false);
+    return false;
+  }
   const std::string new_path = old_path.substr(0, old_path.find_last_of('\\') + 1) + new_name;
   if (!rename_waiting(old_path, new_path)) return false;
 

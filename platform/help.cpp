@@ -192,12 +192,12 @@ bool help_open(int row, int col, int width, int height, std::uint8_t attr,
   for (const std::string& dir : dirs) {
     std::optional<fs::path> ndx = find_in_dir(dir, base + ".NDX");
     if (!ndx) continue;
-    FilePtr f(std::fopen(ndx->c_str(), "rb"));
+    FilePtr f(std::fopen(ndx->c_str(), "rbe"));
     if (!f) continue;
     s.topics = read_index(f.get());
     s.text_name = base + ".HLP";
     std::optional<fs::path> hlp = find_in_dir(dir, s.text_name);
-    if (hlp) s.text_file.reset(std::fopen(hlp->c_str(), "rb"));
+    if (hlp) s.text_file.reset(std::fopen(hlp->c_str(), "rbe"));
     s.text_error = s.text_file ? 0 : (hlp ? errno : ENOENT);
     return true;
   }

@@ -221,9 +221,49 @@ class TempFile {
     return true;
   }
 
+  // Gives the finished file the name host unless a file has that name:
+  // EEXIST then, and the file stays without it.
+  bool link_as(const std::string& host, int& err) {
+    if (name_.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        close_fd(fd_);
+        return true;
+      }
+      if (errno == EEXIST) {
+        err = EEXIST;
+        return false;
+      }
+      // No link through /proc here: the file takes a temporary name first.
+      if (!give_name(err)) return false;
+    }
+    if (!place_named(host, err)) return false;
+    name_.clear();
+    close_fd(fd_);
+    return true;
+  }
+
   int fd() const { return fd_; }
 
  private:
+  // Moves the named temporary file to host without replacing: a second link
+  // where the file system has them, else a rename that refuses an existing
+  // name.
+  bool place_named(const std::string& host, int& err) {
+    if (::link(name_.c_str(), host.c_str()) == 0) {
+      ::unlink(name_.c_str());
+      return true;
+    }
+    if (errno == EEXIST) {
+      err = EEXIST;
+      return false;
+    }
+    if (renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0)
+      return true;
+    err = errno;
+    return false;
+  }
+
   bool create_named(int& err) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       name_ = temp_name(dir_);
@@ -445,6 +485,39 @@ bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& 
   // its name, though, is not covered by the lock.
   if (held != nullptr && !still_named(*held, host, err)) return false;
   if (!temp.rename_over(host, err)) return false;
+  fsync_directory(dir);
+  err = 0;
+  return true;
+}
+
+bool replacement_possible(std::string_view path, const DosFile& held, int& err) {
+  if (!check_held(held, err)) return false;
+  std::string host, dir;
+  if (!find_target(path, host, dir, err)) return false;
+  if (!still_named(held, host, err)) return false;
+  TempFile temp;
+  return temp.create(dir, err);
+}
+
+bool create_file_filled(std::string_view path, const ContentFiller& fill, int& err) {
+  platform_init();
+  std::string host, dir;
+  if (!find_target(path, host, dir, err)) return false;
+  TempFile temp;
+  if (!temp.create(dir, err)) return false;
+  int fill_err = 0;
+  bool filled;
+  try {
+    filled = fill(temp.fd(), fill_err);
+  } catch (...) {
+    err = fill_err;
+    throw;
+  }
+  if (!filled) {
+    err = fill_err != 0 ? fill_err : ECANCELED;
+    return false;
+  }
+  if (!temp.flush(err) || !temp.link_as(host, err)) return false;
   fsync_directory(dir);
   err = 0;
   return true;

@@ -2,7 +2,8 @@
 // KORAM.DAT) without ever truncating it in place: the new content goes to a
 // temporary file in the same directory, is flushed, and is renamed over the
 // old name. A write error (a full disk, a file size limit) leaves the old
-// file untouched and is reported.
+// file untouched and is reported. A new file (a copy) is made the same way
+// and takes its name only when complete.
 #pragma once
 
 #include <functional>
@@ -45,5 +46,19 @@ bool replace_file_streamed(std::string_view path,
 using ContentFiller = std::function<bool(int fd, int& err)>;
 bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
                          DosFile* held = nullptr);
+
+// Whether path could be replaced now: held is the old file, open with the
+// exclusive lock, path still names it, and a temporary file can be made in
+// its directory (it is taken away again at once). False with err set as
+// replace_file would set it. Nothing is written.
+bool replacement_possible(std::string_view path, const DosFile& held, int& err);
+
+// Makes a new file under path, filled by the caller as replace_file_filled
+// fills it. Until it is complete and flushed the file has no name, or a
+// hidden temporary one, so a run cut short leaves nothing under path; then it
+// takes the name, never replacing a file that has it meanwhile (EEXIST), and
+// the directory is flushed too. On any failure nothing is left under path
+// and err holds the reason.
+bool create_file_filled(std::string_view path, const ContentFiller& fill, int& err);
 
 }  // namespace koram

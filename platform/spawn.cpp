@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "platform/descriptor.h"
 
 extern char** environ;
 
@@ -55,11 +58,52 @@ std::string expand_comspec(std::string_view command, const std::string& interpre
   return out;
 }
 
+// This process's environment with the NAME=value settings of extra put in
+// place of (or beside) those of the same name.
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& x : extra) {
+      if (x.compare(0, name.size() + 1, std::string(name) + "=") == 0) replaced = true;
+    }
+    if (!replaced) out.emplace_back(entry);
+  }
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
+// Waits for pid to end and answers its status. A program that stops (a
+// SIGSTOP, or a read of the terminal from the background) would keep this
+// program waiting for ever with the terminal in the program's hands: it is
+// continued once, and when it stops again it is ended. -1 with err set when
+// the wait fails.
+pid_t wait_for_end(pid_t pid, int& status, bool end_stopped, int& err) {
+  bool continued = false;
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, end_stopped ? WUNTRACED : 0);
+    if (w < 0 && errno == EINTR) continue;
+    if (w != pid) {
+      err = errno;
+      return w;
+    }
+    if (!WIFSTOPPED(status)) return w;
+    ::kill(pid, continued ? SIGKILL : SIGCONT);
+    continued = true;
+  }
+}
+
 // Runs argv and waits for it. directory, when not empty, is the host
-// directory the program starts in; this process's own never changes. -1 with
-// err set when the program cannot be started (there).
+// directory the program starts in; this process's own never changes.
+// environment holds NAME=value settings the program gets besides this
+// process's own; end_stopped continues a program that stops once and ends it
+// when it stops again. -1 with err set when the program cannot be started
+// (there).
 int spawn_and_wait(const std::vector<std::string>& argv, bool quiet, const std::string& directory,
-                   int& err, std::uint64_t max_file_bytes = 0) {
+                   int& err, std::uint64_t max_file_bytes = 0,
+                   const std::vector<std::string>& environment = {}, bool end_stopped = false) {
   err = 0;
   if (argv.empty() || argv[0].empty()) {
     err = ENOENT;
@@ -114,8 +158,16 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet, const std::
       child_limit.rlim_cur = static_cast<rlim_t>(max_file_bytes);
     setrlimit(RLIMIT_FSIZE, &child_limit);
   }
+  std::vector<std::string> env_strings;
+  std::vector<char*> envp;
+  if (!environment.empty()) {
+    env_strings = environment_with(environment);
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(), environ);
+  int rc = posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(),
+                        envp.empty() ? environ : envp.data());
   if (limited) setrlimit(RLIMIT_FSIZE, &own_limit);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
@@ -124,12 +176,7 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool quiet, const std::
   err = rc;
   if (rc == 0) {
     int status = 0;
-    pid_t w;
-    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (w != pid) {
-      err = errno;
-    } else {
+    if (wait_for_end(pid, status, end_stopped, err) == pid) {
       if (WIFEXITED(status)) {
         result = WEXITSTATUS(status);
       } else if (WIFSIGNALED(status)) {
@@ -175,11 +222,80 @@ int run_dos_args(const std::vector<std::string>& args) {
   return spawn_and_wait({interpreter, "-c", command}, false);
 }
 
-int run_interpreter(std::string_view command, const std::string& directory, int& err) {
-  return spawn_and_wait({command_interpreter(), "-c", std::string(command)}, false, directory, err);
+int run_interpreter(std::string_view command, const std::string& directory, int& err,
+                    const std::vector<std::string>& environment) {
+  return spawn_and_wait({command_interpreter(), "-c", std::string(command)}, false, directory, err,
+                        0, environment, /*end_stopped=*/true);
 }
 
 std::string interpreter_word() { return shell_word(command_interpreter()); }
+
+namespace {
+
+// The function that makes EXIT do what exit does, in every shell known here.
+constexpr const char* EXIT_FUNCTION = "EXIT() { exit \"$@\"; }\n";
+
+enum class ShellKind { other, bash, posix };
+
+ShellKind shell_kind(const std::string& interpreter) {
+  const std::string name = std::filesystem::path(interpreter).filename().string();
+  if (name == "bash") return ShellKind::bash;
+  for (const char* posix : {"sh", "dash", "ash", "ksh", "mksh"}) {
+    if (name == posix) return ShellKind::posix;
+  }
+  return ShellKind::other;
+}
+
+// The text inside double quotes in a shell script: ", \ and ` escaped, $
+// left to the parameter expansion the shell gives ENV's value.
+std::string in_double_quotes(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\' || c == '`') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+}  // namespace
+
+ShellStartup::ShellStartup(const std::string& interpreter) : words_(shell_word(interpreter)) {
+  const ShellKind kind = shell_kind(interpreter);
+  if (kind == ShellKind::other) return;
+  std::string script;
+  if (kind == ShellKind::bash) {
+    // bash reads the system's bashrc by itself; the user's own is read here
+    // in place of it.
+    script = "[ -r ~/.bashrc ] && . ~/.bashrc\n";
+  } else if (const char* user_env = std::getenv("ENV"); user_env != nullptr && *user_env != '\0') {
+    const std::string file = in_double_quotes(user_env);
+    script = "[ -r " + file + " ] && . " + file + "\n";
+  }
+  script += EXIT_FUNCTION;
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/koram-shell.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return;
+  dir_ = dir;
+  const std::string file = dir_ + "/startup";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int err = 0;
+  const bool written = fd >= 0 && write_all(fd, script.data(), script.size(), err);
+  close_fd(fd);
+  if (!written) return;
+  if (kind == ShellKind::bash) {
+    words_ += " --rcfile " + shell_word(file);
+  } else {
+    environment_.push_back("ENV=" + file);
+  }
+}
+
+ShellStartup::~ShellStartup() {
+  if (dir_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
 
 std::string shell_quote(std::string_view text) {
   std::string out = "'";

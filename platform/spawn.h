@@ -30,14 +30,45 @@ int run_dos_args(const std::vector<std::string>& args);
 // Runs "<interpreter> -c <command>" with the command as it stands: nothing in
 // it is replaced. A directory (a host path) that is not empty is where the
 // interpreter starts; this program's own current directory never changes, so
-// nothing has to be put back, however the interpreter ends. Answers the exit
-// status (128 + the signal number when a signal ended it), or -1 with err set
-// when the interpreter cannot be started (there).
-int run_interpreter(std::string_view command, const std::string& directory, int& err);
+// nothing has to be put back, however the interpreter ends. environment holds
+// NAME=value settings the interpreter gets besides this program's own. An
+// interpreter that stops (SIGSTOP, or a read of the terminal it may not make)
+// is continued once and ended when it stops again, so this program always
+// gets the terminal back. Answers the exit status (128 + the signal number
+// when a signal ended it), or -1 with err set when the interpreter cannot be
+// started (there).
+int run_interpreter(std::string_view command, const std::string& directory, int& err,
+                    const std::vector<std::string>& environment = {});
 
 // The interpreter's path as one word of a shell command, quoted when it holds
 // anything the shell reads specially.
 std::string interpreter_word();
+
+// The start of the interactive shell that the word COMSPEC stands for, for
+// one run: in it EXIT returns as exit does. The shells known here read a
+// start-up file of this program's, made in a private directory for the run
+// and removed with this object: bash through --rcfile (the file reads the
+// user's own ~/.bashrc first, and bash its system-wide one by itself); sh,
+// dash, ash, ksh and mksh through ENV (the file reads the user's own ENV file
+// first). Any other shell, or one whose file cannot be made, starts as it is.
+class ShellStartup {
+ public:
+  explicit ShellStartup(const std::string& interpreter);
+  ~ShellStartup();
+  ShellStartup(const ShellStartup&) = delete;
+  ShellStartup& operator=(const ShellStartup&) = delete;
+
+  // The words that start the interpreter in a shell command: its path as a
+  // shell word, for bash followed by the --rcfile option.
+  const std::string& words() const { return words_; }
+  // The NAME=value settings the interpreter is to run with.
+  const std::vector<std::string>& environment() const { return environment_; }
+
+ private:
+  std::string dir_;
+  std::string words_;
+  std::vector<std::string> environment_;
+};
 
 // The text quoted for a POSIX shell: 'text', each ' written as '\''. Every
 // file path put into a command goes through it, so no name can change what

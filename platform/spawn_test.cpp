@@ -135,5 +135,76 @@ TEST(CommandLineTest, InterpreterRunsTheTextAsItStandsInTheDirectoryGiven) {
   EXPECT_EQ(interpreter_word(), "'/opt/my shell/sh'");
 }
 
+// A program that stops would keep this program waiting with the terminal in
+// its hands: it is continued once, and ended when it stops again.
+TEST(CommandLineTest, AStoppedInterpreterIsContinuedOnceThenEnded) {
+  TempDir dir;
+  ScopedEnv comspec("COMSPEC", "/bin/sh");
+  int err = -1;
+  const std::string out = shell_quote(dir / "out");
+  EXPECT_EQ(
+      run_interpreter("kill -STOP $$; echo once >>" + out + "; kill -STOP $$; echo twice >>" + out,
+                      "", err),
+      128 + SIGKILL);
+  EXPECT_EQ(dir.read("out"), "once\n");
+  EXPECT_EQ(run_interpreter("kill -TSTP $$; echo back >>" + out, "", err), 0);
+  EXPECT_EQ(dir.read("out"), "once\nback\n");
+}
+
+TEST(CommandLineTest, TheInterpreterGetsTheSettingsGiven) {
+  TempDir dir;
+  ScopedEnv comspec("COMSPEC", "/bin/sh");
+  ScopedEnv mine("KORAM_TEST_SETTING", "old");
+  int err = 0;
+  EXPECT_EQ(run_interpreter("printf '%s|%s' \"$KORAM_TEST_SETTING\" \"$KORAM_OTHER\" >out",
+                            dir.path(), err, {"KORAM_TEST_SETTING=a b\nc", "KORAM_OTHER=$(x)"}),
+            0);
+  EXPECT_EQ(dir.read("out"), "a b\nc|$(x)");
+  EXPECT_STREQ(std::getenv("KORAM_TEST_SETTING"), "old");
+}
+
+// The interactive shell that COMSPEC starts takes EXIT as it takes exit, and
+// reads the user's own start-up file all the same.
+TEST(ShellStartupTest, ExitInCapitalsLeavesTheShellsKnownHere) {
+  TempDir dir;
+  dir.write(".bashrc", "USER_RC=bashrc\n");
+  dir.write("env.sh", "USER_RC=env\n");
+  ScopedEnv home("HOME", dir.path().c_str());
+  ScopedEnv user_env("ENV", (dir / "env.sh").c_str());
+  struct Case {
+    const char* interpreter;
+    const char* user_rc;
+  };
+  for (const Case& c :
+       {Case{"/bin/sh", "env"}, Case{"/bin/dash", "env"}, Case{"/bin/bash", "bashrc"}}) {
+    if (!std::filesystem::exists(c.interpreter)) continue;
+    SCOPED_TRACE(c.interpreter);
+    ScopedEnv comspec("COMSPEC", c.interpreter);
+    std::filesystem::remove(dir / "out");
+    int err = 0;
+    std::string startup_file;
+    {
+      const ShellStartup startup(c.interpreter);
+      for (const std::string& e : startup.environment()) {
+        if (e.rfind("ENV=", 0) == 0) startup_file = e.substr(4);
+      }
+      const std::size_t rcfile = startup.words().find(" --rcfile ");
+      if (rcfile != std::string::npos) startup_file = startup.words().substr(rcfile + 10);
+      ASSERT_TRUE(std::filesystem::is_regular_file(startup_file)) << startup.words();
+      // The shell reads its commands from a pipe, interactive all the same.
+      const std::string command = "printf '%s\\n' 'printf %s \"$USER_RC\" >out' 'EXIT 3' | " +
+                                  startup.words() + " -i 2>/dev/null";
+      EXPECT_EQ(run_interpreter(command, dir.path(), err, startup.environment()), 3);
+    }
+    EXPECT_EQ(dir.read("out"), c.user_rc);
+    // The start-up file and its directory are gone with the run.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(startup_file).parent_path()));
+  }
+  // Any other shell starts as it is.
+  const ShellStartup other("/opt/my shell/zsh");
+  EXPECT_EQ(other.words(), "'/opt/my shell/zsh'");
+  EXPECT_TRUE(other.environment().empty());
+}
+
 }  // namespace
 }  // namespace koram

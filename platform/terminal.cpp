@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
@@ -178,8 +179,10 @@ bool TerminalBackend::start(std::string* err) {
   install_terminal_restore(out_fd_, saved, "\033[0m\033[?25h");
   resize_fd_ = install_resize_signal();
 
-  const int in_copy = ::dup(in_fd_);
-  const int out_copy = ::dup(out_fd_);
+  // Copies that programs run from here do not inherit: they get the
+  // terminal on 0, 1 and 2 only.
+  const int in_copy = ::fcntl(in_fd_, F_DUPFD_CLOEXEC, 0);
+  const int out_copy = ::fcntl(out_fd_, F_DUPFD_CLOEXEC, 0);
   in_file_.reset(in_copy >= 0 ? ::fdopen(in_copy, "r") : nullptr);
   out_file_.reset(out_copy >= 0 ? ::fdopen(out_copy, "w") : nullptr);
   if (!in_file_ || !out_file_) {

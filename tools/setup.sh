@@ -8,6 +8,8 @@ packages=(
   libncurses-dev libarchive-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   tmux 7zip zip
+  # less, the default F2 viewer, which the external programs' test runs
+  less
   # ARJ archives for the archive tests, made by the arj program itself
   arj
   # the Debian package (cpack runs dpkg-shlibdeps and file), the manual page check

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The area record editor on the demo BBS: main-menu E, a new description for
 # area 1, a new area added, the save on leaving; both are on the main menu
-# afterwards and in KOFAREA.DAT.
+# afterwards and in KOFAREA.DAT. B to a directory whose files cannot be read
+# keeps the editor, and then the program, on the old directory.
 #
 #   area_editor.sh <koram binary> <source dir>
 set -euo pipefail
@@ -71,6 +72,34 @@ wait_for "│ $(printf '%2d' "$new"). Untitled File Area"
   fail "the new area's security and search flag"
 ls "$c/KO" | grep -qv -e '^CDLISTS$' -e '^FA[0-9]*\.TXT$' -e '^FILES$' -e '^KOFAREA\.DAT$' \
   -e '^KONODE\.DAT$' && fail "a file was left beside KOFAREA.DAT: $(ls "$c/KO")"
+
+# --- B to directories whose files cannot be read ------------------------------
+# A KOFAREA.DAT of 3 GB (sparse), and one without a KONODE.DAT beside it: the
+# error is shown at once, the editor stays on C:\KO\, and leaving it the
+# program goes on with the areas of before.
+mkdir -p "$c/BIG" "$c/NONODE"
+cp "$c/KO/KONODE.DAT" "$c/BIG/"
+truncate -s 3G "$c/BIG/KOFAREA.DAT"
+cp "$kofarea" "$c/NONODE/KOFAREA.DAT"
+keys e
+wait_for "[ C:\\KO\\ ]"
+for target in 'BIG:Not enough memory for area info' 'NONODE:No such file or directory'; do
+  keys b
+  wait_for "Enter KO drive/directory"
+  keys Home
+  for _ in $(seq 40); do keys DC; done
+  keys -l "C:\\${target%%:*}"
+  keys Enter
+  wait_for "${target#*:}"
+  keys Enter
+  wait_gone "${target#*:}"
+  wait_for "[ C:\\KO\\ ]"
+  wait_for "File Area 1    of $new"
+done
+keys Escape
+wait_for "Configure KO-RAM"
+wait_for "│  1. Sysop Tools"
+[[ ! -f "$work/exit-code" ]] || fail "the program ended after B to an unreadable directory"
 
 esc() {
   keys Escape

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Another program writes to a list while the sysop has its area open: an
-# upload the BBS appends is merged at Ctrl-S and shown; a list rewritten on
+# upload the BBS appends is merged at Ctrl-S after the last entry and shown; a list rewritten on
 # disk brings a question where Enter writes nothing, and L loads the list
 # from disk.
 #
@@ -35,15 +35,17 @@ upload=$(printf '%-12s%9s  %s  %s' "AAUPLOAD.ZIP" "1,234" "06-07-95" "An upload 
 printf '%s\r\n' "$upload" >> "$list1"
 keys C-s
 wait_for "1 entry merged from disk"
-# The highlight stays on the entry it was on, now the second, on its row; the
-# upload is above it.
-wait_for "File: 2 of $(( count + 1 ))"
+# The highlight stays on the entry it was on; the upload follows the last
+# entry, and nothing else moves.
+wait_for "File: 1 of $(( count + 1 ))"
+keys End
+wait_for "File: $(( count + 1 )) of $(( count + 1 ))"
+wait_for " AAUPLOAD.ZIP"
 keys Home
 wait_for "File: 1 of $(( count + 1 ))"
-wait_for " AAUPLOAD.ZIP"
 [[ $(first_lines "$list1" | wc -l) == $(( count + 1 )) ]] || fail "the saved list does not hold every entry"
-[[ $(first_lines "$list1" | head -1) == "$upload" ]] || fail "the upload is not the first entry by name"
-first_lines "$list1" | cut -c1-12 | sort -c || fail "the saved list is not in name order"
+[[ $(first_lines "$list1" | tail -1) == "$upload" ]] || fail "the upload is not the last entry"
+first_lines "$list1" | head -n -1 | cut -c1-12 | sort -c || fail "the entries ahead of the upload are not in name order"
 [[ $(last_three_bytes "$list1") == 0d0a1a ]] || fail "the saved list does not end in CR LF Ctrl-Z"
 
 # --- a list rewritten on disk ------------------------------------------------------

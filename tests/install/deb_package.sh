@@ -36,6 +36,12 @@ for soname in $sonames; do
   sed 's/ *([^)]*)//g; s/, */\n/g' <<< "$depends" | grep -qxF "$owner" ||
     fail "the package does not depend on $owner (for $soname): $depends"
 done
+# The default F2 viewer is run on the sysop's screen, so it comes with the
+# package, and tools/setup.sh installs it for the tests.
+sed 's/ *([^)]*)//g; s/, */\n/g' <<< "$depends" | grep -qxF less ||
+  fail "the package does not depend on less, the default F2 viewer: $depends"
+grep -qE '^[[:space:]]+[^#]*\<less\>' "$2/tools/setup.sh" ||
+  fail "tools/setup.sh does not install less"
 
 dpkg-deb -x "$deb" "$tmp/root"
 expected="./usr/bin/koram
