@@ -1,6 +1,6 @@
 #include "filelist/filelist.h"
-#include "filelist/sort.h"
 #include "filelist/save.h"
+#include "filelist/sort.h"
 
 #include <sys/stat.h>
 
@@ -423,7 +423,8 @@ TEST(ReadFileList, EntriesBehindTheEndMarkAreKeptAndAContinuationOfOnlyTheMarkSt
        a + "\r\n" + Z + b + "\r\n" + M + "more\r\n",
        {a + "\n", b + "\n" + M + "more\n"},
        {}},
-      {"Ctrl-Z and NUL padding", a + "\r\n" + std::string(127, CTRL_Z) + std::string(3, '\0') + b,
+      {"Ctrl-Z and NUL padding",
+       a + "\r\n" + std::string(127, CTRL_Z) + std::string(3, '\0') + b,
        {a + "\n", b + "\n"},
        {}},
       {"junk behind the Ctrl-Z, and a continuation after a blank line",
@@ -434,10 +435,12 @@ TEST(ReadFileList, EntriesBehindTheEndMarkAreKeptAndAContinuationOfOnlyTheMarkSt
        a + "\r\n" + Z + a_again + "\r\n" + M + "its line\r\n" + b + "\r\n",
        {a + "\n", b + "\n"},
        {{known, a_again}}},
-      {"the same upload twice behind the Ctrl-Z", a + "\r\n" + Z + b + "\r\n" + b + "\r\n",
+      {"the same upload twice behind the Ctrl-Z",
+       a + "\r\n" + Z + b + "\r\n" + b + "\r\n",
        {a + "\n", b + "\n"},
        {{known, b}}},
-      {"a list of a header alone, the upload behind", "Header\r\n" + Z + b + "\r\n",
+      {"a list of a header alone, the upload behind",
+       "Header\r\n" + Z + b + "\r\n",
        {b + "\n"},
        {}},
   };
@@ -513,9 +516,9 @@ TEST(ReadFileList, ALineOfAnyLengthIsKeptWhole) {
   std::string read(list.entries[0].lines[0]);
   EXPECT_TRUE(r.marks_added);
   std::erase(read, LINE_BREAK_MARK);
-  EXPECT_EQ(read, first_line("B.ZIP", "0,002", "01-01-95", std::string(40, 'w') +
-                                                               std::string(471, 'u')) +
-                      "\n");
+  EXPECT_EQ(read,
+            first_line("B.ZIP", "0,002", "01-01-95", std::string(40, 'w') + std::string(471, 'u')) +
+                "\n");
 }
 
 TEST(ReadFileList, MarkBeforeTheEndOfAFileWithoutNewlineKeepsTheLastCharacter) {

@@ -101,8 +101,8 @@ TEST_F(HeaderTest, AListWithoutEntriesKeepsAHeaderBlockKoramDidNotWrite) {
   // columns, so all of it reads as the header block.
   std::string files_bbs;
   for (int i = 0; i < 40; ++i)
-    files_bbs += "FILE" + std::to_string(i) + ".ZIP  Description of file " + std::to_string(i) +
-                 "\r\n";
+    files_bbs +=
+        "FILE" + std::to_string(i) + ".ZIP  Description of file " + std::to_string(i) + "\r\n";
   const std::vector<std::string> standard =
       standard_header("Utilities", 1, false, 0, "0", local_now());
   std::string standard_text;

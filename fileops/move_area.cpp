@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <unordered_set>
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
@@ -139,6 +140,7 @@ bool merge_into_target_list(const std::string& path, std::string_view moving, in
   DosFile held;
   if (!hold_target_list(held, path, err)) return false;
   TextReader in(held);
+  std::vector<std::pair<std::string, std::string>> left_out;
   const bool written = replace_file_streamed(
       path,
       [&](const ContentWriter& write) {
@@ -151,11 +153,13 @@ bool merge_into_target_list(const std::string& path, std::string_view moving, in
           }
           return piece.empty() || write(piece);
         };
-        return merge_moved_entry(in, dos_text, moving, default_sort_order()) &&
+        return merge_moved_entry(in, dos_text, moving, default_sort_order(), &left_out) &&
                write(std::string_view(&CTRL_Z, 1));
       },
       err, &held);
   if (!written && in.failed()) err = in.error();
+  if (written)
+    for (const auto& [why, line] : left_out) report_error(path, why + line, true);
   return written;
 }
 
@@ -224,7 +228,8 @@ MoveOutcome move_entry(OpenList& open_list, const AreaTable& areas, int source, 
 }  // namespace
 
 bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_view moving,
-                       SortOrder order) {
+                       SortOrder order,
+                       std::vector<std::pair<std::string, std::string>>* left_out) {
   std::string entry(moving);
   if (entry.empty() || entry.back() != '\n') entry += '\n';
   const std::string_view first = std::string_view(entry).substr(0, entry.find('\n') + 1);
@@ -237,11 +242,14 @@ bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_vie
   const auto put = [&](std::string_view text) {
     if (ok) ok = out(text);
   };
+  // The names the new list holds, for the entries behind the Ctrl-Z.
+  std::unordered_set<std::string> names{listed_name_key(first)};
   while (ok && in.gets(piece, MERGE_PIECE)) {
     if (line_start) {
       const bool continuation = piece[0] == LINE_BREAK_MARK;
       const bool entry_line = !continuation && is_entry_line(piece);
       const bool same_name = entry_line && same_name_column(piece, first);
+      if (entry_line) names.insert(listed_name_key(piece));
       if (state == MergeState::not_placed && entry_line) {
         if (same_name) {
           put(entry);
@@ -266,6 +274,16 @@ bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_vie
   if (!ok || in.failed()) return false;
   if (!line_start && writing) put("\n");
   if (state == MergeState::not_placed) put(entry);
+  // Uploads the BBS appended behind the list's Ctrl-Z follow, as a load of
+  // the list reads them.
+  std::string behind;
+  if (!in.rest_behind_end(behind)) return false;
+  if (!behind.empty()) {
+    std::vector<std::pair<std::string, std::string>> dropped;
+    put(entries_behind_end(
+        behind, [&](const std::string& name) { return names.insert(name).second; }, dropped));
+    if (left_out != nullptr) left_out->insert(left_out->end(), dropped.begin(), dropped.end());
+  }
   return ok;
 }
 

@@ -22,7 +22,10 @@
 // continuation lines) are compared.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "areas/area_table.h"
 #include "filelist/filelist.h"
@@ -38,10 +41,13 @@ namespace koram {
 enum class MergeState { not_placed, skipping, placed };
 
 // Copies the list text read from in to out (newlines as '\n'), merging the
-// moving entry's lines (newline-ended text) into it by order. False when a
-// read or a write failed.
+// moving entry's lines (newline-ended text) into it by order. The entries
+// behind the list's Ctrl-Z follow, by the rules a load reads them with; the
+// lines left out there are added to left_out, when given, with the reason.
+// False when a read or a write failed.
 bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_view moving,
-                       SortOrder order);
+                       SortOrder order,
+                       std::vector<std::pair<std::string, std::string>>* left_out = nullptr);
 
 // The target question: the "MOVE:" window with the area list in picker mode.
 // Answers the chosen area, or -1 for Esc or a refusal (reported): the area

@@ -50,7 +50,7 @@ TEST(MergeMovedEntry, ByName) {
       {"a header only", HEADER, HEADER + THIS},
       {"after the last entry", ALPHA, ALPHA + THIS},
       {"a last line without newline gets one", ALPHA + "trailing", ALPHA + "trailing\n" + THIS},
-      {"the text ends at a Ctrl-Z", ALPHA + "\x1A" + ZETA, ALPHA + THIS},
+      {"an entry behind the Ctrl-Z follows", ALPHA + "\x1A" + ZETA, ALPHA + THIS + ZETA},
   };
   for (const Case& c : cases)
     EXPECT_EQ(merged(c.list, THIS, SortOrder::file_name), c.want) << c.what;
@@ -104,6 +104,31 @@ TEST(MergeMovedEntry, LongLinesPassWhole) {
   // A long line of the moving entry's own name is replaced whole.
   const std::string long_this = line("THIS.ZIP", "0,001", "01-01-95", std::string(9000, 't'));
   EXPECT_EQ(merged(ALPHA + long_this + ZETA, THIS, SortOrder::file_name), ALPHA + THIS + ZETA);
+}
+
+TEST(MergeMovedEntry, UploadsBehindTheCtrlZFollowAndTheRestIsLeftOut) {
+  const std::string upload = line("UPLOAD.ZIP", "4,000", "07-01-95", "Behind the end");
+  const std::string again = line("alpha.zip", "9,000", "08-01-95", "Listed already");
+  const std::string list = ALPHA + ZETA + std::string(3, '\x1a') + std::string(2, '\0') + upload +
+                           "\x02 its line\n" + "junk\n" + again +
+                           line("this.zip", "1,000", "01-01-95", "Moving");
+  TextReader in(list);
+  std::string out;
+  std::vector<std::pair<std::string, std::string>> left_out;
+  ASSERT_TRUE(merge_moved_entry(
+      in,
+      [&](std::string_view piece) {
+        out += piece;
+        return true;
+      },
+      THIS, SortOrder::file_name, &left_out));
+  EXPECT_EQ(out, ALPHA + THIS + ZETA + upload + "\x02 its line\n");
+  const std::string known = "Already in the list; not added again: ";
+  EXPECT_EQ(left_out,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Not an entry behind the end-of-file mark; left out: ", "junk"},
+                {known, again.substr(0, again.size() - 1)},
+                {known, test_support::first_line("this.zip", "1,000", "01-01-95", "Moving")}}));
 }
 
 }  // namespace

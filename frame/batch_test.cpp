@@ -146,7 +146,7 @@ TEST_F(ChangedDuringARun, TheHeaderCountsTheEntriesTakenInFromBehindTheEndMark) 
       << saved;
 }
 
-TEST_F(ChangedDuringARun, LinesBehindTheEndMarkThatAreNoEntriesLeaveTheListAlone) {
+TEST_F(ChangedDuringARun, LinesBehindTheEndMarkThatAreNoEntriesAreLeftOutAndNamed) {
   test_support::BasicRecordingConsole<RecordingBackend> console;
   test_support::LockHolder bbs(list_.string(), test_support::LockHolder::Checks::checked,
                                {F_OFD_SETLK, F_RDLCK, 0, 0});
@@ -157,14 +157,14 @@ TEST_F(ChangedDuringARun, LinesBehindTheEndMarkThatAreNoEntriesLeaveTheListAlone
     bbs.release();
     written = true;
   };
-  const std::string changed = list_bytes_ + "Uploads of today:\r\n" + entry_line("ALPHA.ZIP");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(read_file(list_), changed);
+  EXPECT_EQ(read_file(list_), "Our files\r\n" + entry_line("ALPHA.ZIP") + entry_line("BRAVO.ZIP") +
+                                  entry_line("ZULU.ZIP") + "\x1a");
   const std::string log = read_file("koram.err");
-  EXPECT_NE(log.find("\r\nC:\\FILES\\KOFILES.BBS\r\nLines added after its end-of-file mark are "
-                     "not entries; not saved\r\n"),
+  EXPECT_NE(log.find("\r\nC:\\FILES\\KOFILES.BBS\r\nNot an entry behind the end-of-file "
+                     "mark; left out: Uploads of today:\r\n"),
             std::string::npos)
       << log;
 }

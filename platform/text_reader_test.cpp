@@ -18,7 +18,7 @@ using test_support::TempDir;
 constexpr std::size_t WHOLE = 0;
 
 TEST(TextReaderTest, DosTextMode) {
-  const std::string big(70000, 'x');   // longer than one read chunk
+  const std::string big(70000, 'x');  // longer than one read chunk
   const std::string huge(200000, 'h');
   const std::string edge(65535, 'y');  // CR as the last byte of the first chunk
   const struct {

@@ -99,7 +99,7 @@ grep -qF "Not an entry behind the end-of-file mark; left out: Some junk text" "$
 # /H on the FILES.BBS: untouched, and named with its reason.
 koram /H2
 [[ $(md5sum < "$list2") == "$before2" ]] || fail "the header run changed the FILES.BBS"
-tr -d '\r' < "$run/koram.err" | grep -A1 -F 'C:\FILES\A2\KOFILES.BBS' |
+tr -d '\r' < "$run/koram.err" | grep -A1 -ixF 'C:\FILES\A2\KOFILES.BBS' |
   grep -qxF "No file entries: header not written" || fail "/H2 did not say why: $(cat "$run/koram.err")"
 
 # A second round changes nothing.
