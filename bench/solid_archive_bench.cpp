@@ -1,7 +1,7 @@
 // An upload that packs 2 GB of zeros into one solid 7Z block ahead of its
 // FILE_ID.DIZ (about 300 KB on disk): what looking for its description
 // costs, read in the program (named .7Z) and through 7-Zip (the same bytes
-// named .ARJ). The archive is made once by 7zz, which takes most of a minute.
+// named .ARJ). The archive is made by 7zz, which takes most of a minute.
 //
 // Besides the time, each case reports the largest resident memory of this
 // process and of the 7zz children so far (peak_rss_mb, child_peak_rss_mb).
@@ -24,25 +24,32 @@ namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kZeros = std::uintmax_t{2} << 30;
 
-// The archive, under the name given (a hard link to the one made).
+// The archive, under the name given (a hard link to the one made). It is
+// kept in the temporary directory as koram-bench-solid.7z for the next run,
+// whose 7zz children are then only the ones measured.
 std::string solid_archive(const std::string& name) {
   static koram::test_support::TempDir dir("koram-bench-solid");
   static const std::string made = [] {
-    const std::string zeros = dir / "ZEROS.BIN";
+    const std::string kept = (fs::temp_directory_path() / "koram-bench-solid.7z").string();
+    if (fs::exists(kept)) return kept;
+    // 7-Zip orders a solid block by name: the zeros come first.
+    const std::string zeros = dir / "AAAA.BIN";
     const std::string diz = dir / "FILE_ID.DIZ";
     // A hole reads as zeros: no 2 GB are written to the disk.
     std::ofstream(zeros, std::ios::binary).close();
     fs::resize_file(zeros, kZeros);
     std::ofstream(diz, std::ios::binary) << "Zeros 1.0\r\nTwo gigabytes of nothing\r\n";
     const std::string out = dir / "MADE.7Z";
-    // Solid, so the description can be reached only through the zeros.
-    if (koram::run_program({"7zz", "a", "-t7z", "-ms=on", out, zeros, diz}, true) != 0)
+    // One solid block, so the description can be reached only through the
+    // zeros.
+    if (koram::run_program({"7zz", "a", "-t7z", "-ms=10f16g", out, zeros, diz}, true) != 0)
       throw std::runtime_error("7zz could not make the archive");
     fs::remove(zeros);
-    return out;
+    fs::copy_file(out, kept);
+    return kept;
   }();
   const std::string path = dir / name;
-  if (!fs::exists(path)) fs::create_hard_link(made, path);
+  if (!fs::exists(path)) fs::copy_file(made, path);
   return path;
 }
 

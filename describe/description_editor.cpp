@@ -258,8 +258,9 @@ std::optional<std::vector<std::string>> starting_lines(const file_entry& entry,
   int err = 0;
   std::optional<std::vector<std::string>> lines;
   if (translate_path(path, host, err))
-    lines = extract_description(host, entry.lines.empty() ? "" : name_column(entry.lines[0]),
-                                config.diz_lines, [] { return esc_waiting(); }, &broken_off);
+    lines = extract_description(
+        host, entry.lines.empty() ? "" : name_column(entry.lines[0]), config.diz_lines,
+        [] { return esc_waiting(); }, &broken_off);
   if (lines) return lines;
   // A file being added still gets its entry: the editor opens empty.
   if (broken_off && mode == EditMode::new_file) broken_off = false;

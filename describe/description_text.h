@@ -94,8 +94,10 @@ void store_rebuilt_entry(file_entry& entry, const RebuiltEntry& rebuilt);
 // when the archive holds no description or cannot be read. stop, when given,
 // is asked now and then while the archive is read; true breaks the reading
 // off, with nothing found and stopped (when given) set.
-std::optional<std::vector<std::string>> extract_description(
-    const std::string& host_path, std::string_view name_column, int diz_lines,
-    const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+std::optional<std::vector<std::string>> extract_description(const std::string& host_path,
+                                                            std::string_view name_column,
+                                                            int diz_lines,
+                                                            const std::function<bool()>& stop = {},
+                                                            bool* stopped = nullptr);
 
 }  // namespace koram

@@ -130,9 +130,9 @@ TEST_F(NewFiles, LinksOutsideTheDrivesAreNotOfferedAndTheReportsFit) {
   const Screen& names = at_key(keys_read() - 2);
   EXPECT_TRUE(boxed(text_of(names, 11), "C:\\FILES\\A NAME FAR TOO LONG FOR THE LIST.ZIP"))
       << test_support::whole_screen(names);
-  EXPECT_TRUE(
-      boxed(text_of(names, 12), "Not offered: names are 1 to 12 characters, no blanks, none of "
-                                "\\ / : * ?"))
+  EXPECT_TRUE(boxed(text_of(names, 12),
+                    "Not offered: names are 1 to 12 characters, no blanks, none of "
+                    "\\ / : * ?"))
       << test_support::whole_screen(names);
   const Screen& links = at_key(keys_read() - 1);
   EXPECT_TRUE(boxed(text_of(links, 11), "C:\\FILES\\SHADOW.TXT"))

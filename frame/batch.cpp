@@ -88,11 +88,10 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, bool batch
       // meanwhile is loaded again and the files added over.
       if (batch && saved.kind != SaveAnswer::changed_on_disk) {
         if (saved) {
-          std::printf("   %zu new file%s added to area %d\n", count.added, plural,
-                      area_index + 1);
+          std::printf("   %zu new file%s added to area %d\n", count.added, plural, area_index + 1);
         } else {
-          std::printf("   %zu new file%s found in area %d; nothing saved\n", count.added,
-                      plural, area_index + 1);
+          std::printf("   %zu new file%s found in area %d; nothing saved\n", count.added, plural,
+                      area_index + 1);
         }
         std::fflush(stdout);
       }

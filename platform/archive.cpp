@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -312,7 +312,7 @@ std::optional<ArchiveDescription> read_plain_file(int dir_fd, const char* name) 
 }
 
 std::optional<ArchiveDescription> read_through_7zip(const std::string& path,
-                                                   const ArchiveSearch& search, bool& stopped) {
+                                                    const ArchiveSearch& search, bool& stopped) {
   ArchiveFile file(path);
   if (file.fd() < 0) return std::nullopt;
   PrivateDir dir;

@@ -379,8 +379,7 @@ TEST(ArchiveDescriptionTest, SolidArchiveIsReadWithinTheBudgetAndCanBeBrokenOff)
   ArchiveSearch small;
   small.unpack_budget = 1 << 20;
   bool stopped = true;
-  EXPECT_FALSE(
-      read_archive_description(dir / "SOLID.7Z", ArchiveKind::sevenzip, small, &stopped));
+  EXPECT_FALSE(read_archive_description(dir / "SOLID.7Z", ArchiveKind::sevenzip, small, &stopped));
   EXPECT_FALSE(stopped);
 
   int asked = 0;

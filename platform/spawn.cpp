@@ -5,22 +5,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
-#include <cstdio>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -415,14 +415,8 @@ int run_program(const std::vector<std::string>& argv, bool quiet, const ProgramL
   const int pidfd = watched ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
   int status = 0;
   for (;;) {
-    const pid_t w = ::waitpid(pid, &status, watched ? WNOHANG : 0);
-    if (w == pid) {
-      if (WIFEXITED(status)) result = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
-      break;
-    }
-    if (w < 0 && errno != EINTR) break;
-    if (!watched) continue;
+    // The caller's stop is asked before the program's end is looked at, so
+    // a key typed to stop it always does.
     int killed_for = 0;
     if (limits.stop && limits.stop()) killed_for = PROGRAM_STOPPED;
     if (deadline != 0 && monotonic_ms() >= deadline) killed_for = PROGRAM_TIMED_OUT;
@@ -433,6 +427,14 @@ int run_program(const std::vector<std::string>& argv, bool quiet, const ProgramL
       result = killed_for;
       break;
     }
+    const pid_t w = ::waitpid(pid, &status, watched ? WNOHANG : 0);
+    if (w == pid) {
+      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+    if (!watched) continue;
     if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
       ::poll(&p, 1, 50);

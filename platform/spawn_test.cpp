@@ -120,9 +120,9 @@ pid_t run_then_signal(const TempDir& dir, int sig, const std::string& scratch) {
   if (runner == 0) {
     ProgramLimits limits;
     limits.scratch_dir = scratch;
-    run_program({"sh", "-c", "echo $$ > " + shell_quote(pid_file) + ".new && mv " +
-                                 shell_quote(pid_file) + ".new " + shell_quote(pid_file) +
-                                 " && exec sleep 60"},
+    run_program({"sh", "-c",
+                 "echo $$ > " + shell_quote(pid_file) + ".new && mv " + shell_quote(pid_file) +
+                     ".new " + shell_quote(pid_file) + " && exec sleep 60"},
                 true, limits);
     _exit(0);
   }

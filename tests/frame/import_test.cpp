@@ -141,9 +141,9 @@ TEST_F(Import, LinksOutsideTheDrivesAreLoggedNotAdded) {
   outside.write("shadow", "root:secret");
   ASSERT_EQ(symlink((outside / "shadow").c_str(), (bbs.root() / "AREA1/SHADOW.TXT").c_str()), 0);
   bbs.write("AREA1/REAL.TXT", "12345");
-  ASSERT_EQ(symlink((bbs.root() / "AREA1/REAL.TXT").c_str(),
-                    (bbs.root() / "AREA1/INSIDE.TXT").c_str()),
-            0);
+  ASSERT_EQ(
+      symlink((bbs.root() / "AREA1/REAL.TXT").c_str(), (bbs.root() / "AREA1/INSIDE.TXT").c_str()),
+      0);
 
   const std::string out = run(work, {"/A1"});
   EXPECT_TRUE(has(out, "      Skipped SHADOW.TXT: a link that leads outside the drives\n")) << out;
