@@ -50,8 +50,8 @@ mkdir -p "$temp"
 start() {
   rm -f "$work/pid" "$work/exit-code" "$tmp/7zz.pid"
   tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
-    -e "KORAM_DRIVES=C=$c;D=$d" -e "TMPDIR=$temp" -e "PATH=$1" -c "$work" \
-    "sh -c 'echo \$\$ > pid; exec \"$bin\"'; echo \$? > \"$work/exit-code\"; sleep 30"
+    -e "KORAM_DRIVES=C=$c;D=$d" -e "TMPDIR=$temp" -c "$work" \
+    "PATH='$1' sh -c 'echo \$\$ > pid; exec \"$bin\"'; echo \$? > \"$work/exit-code\"; sleep 30"
   wait_for "│  1. General Utilities"
   keys Enter
   wait_for "File: 1 of $count"
