@@ -247,18 +247,25 @@ class DescriptionEditor {
 };
 
 // The description lines the editor starts with; nothing when it is not to
-// open.
+// open. A waiting Esc breaks the reading of the archive off (broken_off),
+// and the editor does not open; for a file being added it opens empty.
 std::optional<std::vector<std::string>> starting_lines(const file_entry& entry,
-                                                       std::string_view path, EditMode mode) {
+                                                       std::string_view path, EditMode mode,
+                                                       bool& broken_off) {
+  broken_off = false;
   if (mode == EditMode::edit) return description_lines_from_entry(entry);
   if (config.diz_lines == 0) return std::vector<std::string>();
   std::string host;
   int err = 0;
   std::optional<std::vector<std::string>> lines;
   if (translate_path(path, host, err))
-    lines = extract_description(host, entry.lines.empty() ? "" : name_column(entry.lines[0]),
-                                config.diz_lines);
+    lines = extract_description(
+        host, entry.lines.empty() ? "" : name_column(entry.lines[0]), config.diz_lines,
+        [] { return esc_waiting(); }, &broken_off);
   if (lines) return lines;
+  // A file being added still gets its entry: the editor opens empty.
+  if (broken_off && mode == EditMode::new_file) broken_off = false;
+  if (broken_off) return std::nullopt;
   switch (mode) {
     case EditMode::extract:
       report_error("No FILE_ID.DIZ or DESC.SDI in file", "", false);
@@ -270,31 +277,39 @@ std::optional<std::vector<std::string>> starting_lines(const file_entry& entry,
   }
 }
 
-}  // namespace
+enum class Edited { saved, not_saved, broken_off };
 
-bool edit_description(OpenList& open_list, std::int32_t entry, std::string_view path,
-                      EditMode mode) {
-  if (entry < 0 || entry > open_list.list.last_entry()) return false;
+Edited edit_entry(OpenList& open_list, std::int32_t entry, std::string_view path, EditMode mode) {
+  if (entry < 0 || entry > open_list.list.last_entry()) return Edited::not_saved;
   file_entry& e = open_list.list.entries[static_cast<std::size_t>(entry)];
-  std::optional<std::vector<std::string>> lines = starting_lines(e, path, mode);
-  if (!lines) return false;
+  bool broken_off = false;
+  std::optional<std::vector<std::string>> lines = starting_lines(e, path, mode, broken_off);
+  if (broken_off) return Edited::broken_off;
+  if (!lines) return Edited::not_saved;
 
   RebuiltEntry rebuilt;
   {
     DescriptionEditor editor(e.lines.empty() ? std::string_view("\n") : e.lines[0],
                              std::move(*lines), mode != EditMode::edit);
-    if (editor.run(rebuilt) != Leaving::save) return false;
+    if (editor.run(rebuilt) != Leaving::save) return Edited::not_saved;
   }
   try {
     store_rebuilt_entry(e, rebuilt);
   } catch (const std::bad_alloc&) {
     // The entry keeps its old lines: they go only once the new ones are made.
     report_error("Not enough memory for FILE DESCRIPTIONS", "The entry is left as it was", false);
-    return false;
+    return Edited::not_saved;
   }
   for (int i = 0; i < rebuilt.new_lines; ++i) report_error("New line", "", true);
   draw_rows(open_list);
-  return true;
+  return Edited::saved;
+}
+
+}  // namespace
+
+bool edit_description(OpenList& open_list, std::int32_t entry, std::string_view path,
+                      EditMode mode) {
+  return edit_entry(open_list, entry, path, mode) == Edited::saved;
 }
 
 bool extract_one_description(OpenList& open_list, const AreaTable& areas, int area) {
@@ -324,7 +339,13 @@ bool extract_tagged_descriptions(OpenList& open_list, const AreaTable& areas, in
     if (entry.tag == 1 && !refuse_unplain_name(entry)) {
       std::string path;
       locator.find(entry.lines[0], path);
-      if (edit_description(open_list, i, path, EditMode::extract_tagged)) saved_one = true;
+      const Edited edited = edit_entry(open_list, i, path, EditMode::extract_tagged);
+      if (edited == Edited::broken_off) {
+        // The entry broken off keeps its tag, as those after it do.
+        draw_rows(open_list);
+        return saved_one;
+      }
+      if (edited == Edited::saved) saved_one = true;
       entry.tag = 0;
       draw_current_row(open_list);
     }

@@ -345,5 +345,31 @@ TEST_F(Extract, AWaitingEscStopsBeforeTheNextEntry) {
   EXPECT_EQ(backend_->keys_left(), 0u);
 }
 
+// A waiting Esc breaks off the reading of an archive: F says nothing and
+// opens no editor; Alt-F ends there, the entry and those after it still
+// tagged.
+TEST_F(Extract, AWaitingEscBreaksOffTheReadingOfAnArchive) {
+  // 7-Zip reads the ZIP whatever its name.
+  zip("UP.ARJ", {{"FILE_ID.DIZ", "Up's own\r\n"}});
+  const std::string up = entry_line("UP.ARJ", "0,100", "01-02-93", "Old");
+  open({up, ALPHA});
+  keys({key::ESC});
+  EXPECT_FALSE(extract_one_description(open_list, areas, 0));
+  EXPECT_EQ(keys_read(), 1u);
+  EXPECT_EQ(test_support::whole_screen(screen()).find("No FILE_ID.DIZ"), std::string::npos);
+  EXPECT_EQ(line(0), up);
+
+  tag_entries({0, 1});
+  // The run looks for a key before the first entry, then the reading does.
+  int polls = 0;
+  backend_->on_poll = [&](test_support::RecordingBackend& b) {
+    if (++polls == 2) b.type_now(key::ESC);
+  };
+  EXPECT_FALSE(extract_tagged_descriptions(open_list, areas, 0));
+  EXPECT_EQ(tag(0) + tag(1), 2);
+  EXPECT_EQ(line(0), up);
+  EXPECT_EQ(keys_read(), 2u);
+}
+
 }  // namespace
 }  // namespace koram

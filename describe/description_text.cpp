@@ -280,11 +280,17 @@ void store_rebuilt_entry(file_entry& entry, const RebuiltEntry& rebuilt) {
 
 std::optional<std::vector<std::string>> extract_description(const std::string& host_path,
                                                             std::string_view name_column,
-                                                            int diz_lines) {
+                                                            int diz_lines,
+                                                            const std::function<bool()>& stop,
+                                                            bool* stopped) {
+  if (stopped != nullptr) *stopped = false;
   if (diz_lines <= 0) return std::nullopt;
   const ArchiveKind kind = archive_kind(name_column);
   if (kind == ArchiveKind::none) return std::nullopt;
-  const std::optional<ArchiveDescription> found = read_archive_description(host_path, kind);
+  ArchiveSearch search;
+  search.stop = stop;
+  const std::optional<ArchiveDescription> found =
+      read_archive_description(host_path, kind, search, stopped);
   if (!found) return std::nullopt;
   return description_lines_from_file(found->bytes, std::min(diz_lines, EDIT_LINES_MAX));
 }

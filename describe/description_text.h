@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,9 +91,13 @@ void store_rebuilt_entry(file_entry& entry, const RebuiltEntry& rebuilt);
 // DOS path) as edit lines, at most diz_lines of them: its FILE_ID.DIZ or
 // DESC.SDI read from the archive kind that its name column names. Nothing
 // when diz_lines is 0 (nothing is tried), when the name names no archive, or
-// when the archive holds no description or cannot be read.
+// when the archive holds no description or cannot be read. stop, when given,
+// is asked now and then while the archive is read; true breaks the reading
+// off, with nothing found and stopped (when given) set.
 std::optional<std::vector<std::string>> extract_description(const std::string& host_path,
                                                             std::string_view name_column,
-                                                            int diz_lines);
+                                                            int diz_lines,
+                                                            const std::function<bool()>& stop = {},
+                                                            bool* stopped = nullptr);
 
 }  // namespace koram

@@ -63,6 +63,27 @@ bool is_own_list(const AreaTable& areas, int area, const std::string& directory,
          same_ignoring_case(list_file.substr(directory.size()), name);
 }
 
+// What the reports of files passed over give as their reason; the window
+// at the end of key A is no wider than the screen.
+const std::string BAD_NAME_REASON = "names are " + std::string(NAME_RULE);
+constexpr std::string_view OUTSIDE_REASON = "links that lead outside the drives";
+
+// Whether the file at a DOS path is a symbolic link that leads outside the
+// mapped drives: such a file is never offered or added, so nothing outside
+// the BBS's drives is put on offer, as nothing there is ever written.
+bool link_leads_outside(const std::string& path) {
+  std::string host;
+  int err = 0;
+  return !translate_path_for_writing(path, host, err) && err == LINK_LEADS_OUTSIDE;
+}
+
+// The report at the end of the walk of the files of one kind passed over.
+void report_passed_over(const std::string& first, std::size_t count, std::string_view reason) {
+  if (count == 0) return;
+  report_error(count == 1 ? first : first + " and " + std::to_string(count - 1) + " more",
+               "Not offered: " + std::string(reason), false);
+}
+
 // The d answer: "Delete file? [Y/n]" and the delete. A delete that fails is
 // shown with the file and the reason.
 void delete_offered_file(const std::string& path) {
@@ -135,6 +156,7 @@ Offer offer_new_file(OpenList& open_list, const FindData& found, const std::stri
                      EntryNames& names) {
   if (is_list_file_name(found.name) || names.contains(found.name)) return Offer::not_added;
   if (!can_be_entry_name(found.name)) return Offer::skipped;
+  if (link_leads_outside(directory + found.name)) return Offer::outside;
 
   Key k;
   {
@@ -180,6 +202,8 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
   bool added = false;
   std::size_t skipped = 0;
   std::string first_skipped;
+  std::size_t outside = 0;
+  std::string first_outside;
   {
     Window w(20, 0, 78, 2, colour_status(), colour_status(), Border::single_line, false);
     w.put(0, 32, "Checking File:");
@@ -192,7 +216,9 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
       for (bool more = find.first(directory + "*.*"); more && !stop; more = find.next()) {
         const FindData& found = find.data();
         if (is_own_list(areas, area, directory, found.name)) continue;
-        const bool plain = can_be_entry_name(found.name);
+        const bool plain = can_be_entry_name(found.name) &&
+                           (is_list_file_name(found.name) || names.contains(found.name) ||
+                            !link_leads_outside(directory + found.name));
         std::string shown = printable(found.name);
         if (!plain) {
           // The mark stays in sight however long the name is.
@@ -218,6 +244,9 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
           case Offer::skipped:
             if (skipped++ == 0) first_skipped = directory + printable(found.name);
             break;
+          case Offer::outside:
+            if (outside++ == 0) first_outside = directory + printable(found.name);
+            break;
           case Offer::stop:
             stop = true;
             break;
@@ -227,12 +256,8 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
       }
     }
   }
-  if (skipped > 0) {
-    report_error(skipped == 1 ? first_skipped
-                              : first_skipped + " and " + std::to_string(skipped - 1) + " more",
-                 "Not offered: a name in the list is 1 to 12 characters, no blanks or \\ / : * ?",
-                 false);
-  }
+  report_passed_over(first_skipped, skipped, BAD_NAME_REASON);
+  report_passed_over(first_outside, outside, OUTSIDE_REASON);
   if (added) {
     sort_file_list(open_list, default_sort_order(), false);
     draw_rows(open_list);
@@ -261,6 +286,13 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
         report_error(printable(path),
                      "Not added: a name in the list is 1 to 12 characters, no blanks or \\ / : * ?",
                      true);
+        continue;
+      }
+      if (link_leads_outside(path)) {
+        ++count.skipped;
+        std::printf("      Skipped %s: a link that leads outside the drives\n",
+                    printable(found.name).c_str());
+        report_error(printable(path), "Not added: " + std::string(OUTSIDE_REASON), true);
         continue;
       }
       std::string name(found.name);

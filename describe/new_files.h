@@ -9,7 +9,8 @@
 // KOFILBBS.OLD, and the area's own list under whatever name it has) are never
 // offered, and neither is a name that an entry cannot hold: more than 12
 // characters, a blank, a character outside printable ASCII, or one of
-// \ / : * ?.
+// \ / : * ?, nor a symbolic link that leads outside the mapped drives (a link
+// to /etc/shadow would put that file on offer to the BBS's callers).
 //
 // A new entry's first line holds the name upper-cased, the size text of the
 // file's size and today's date. On the screen the description editor then
@@ -60,6 +61,7 @@ enum class Offer {
   added,      // it has a new entry, saved by the sysop
   not_added,  // no, d (deleted or not), an entry already there, a list file
   skipped,    // a name no entry can hold
+  outside,    // a link that leads outside the mapped drives
   stop,       // Esc: the walk ends
 };
 
@@ -87,8 +89,9 @@ struct ImportCount {
 
 // The unattended run on the loaded list of area: every file without an
 // entry gets one, with its archive's description or "<No Description
-// Available>", and a line on standard output. A name no entry can hold is
-// logged in koram.err with its path and passed over. The list is neither
+// Available>", and a line on standard output. A name no entry can hold and a
+// link that leads outside the mapped drives are logged in koram.err with
+// their path and passed over. The list is neither
 // sorted nor saved here.
 ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -97,10 +99,46 @@ TEST_F(NewFiles, OnlyFilesWithoutEntryAndWithAPlainNameAreOffered) {
   EXPECT_EQ(offered, (std::vector<std::string>{"NEW1.ZIP", "NEW3.ZIP", "new2.txt"}));
   const std::string report = screen_at(keys_read() - 1);
   EXPECT_NE(report.find(" and 2 more"), std::string::npos) << report;
-  EXPECT_NE(report.find("Not offered: a name in the list is 1 to 12 characters"), std::string::npos)
-      << report;
+  EXPECT_NE(report.find("Not offered: names are 1 to 12 characters"), std::string::npos) << report;
   EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA.ZIP", "BETA.ZIP"}));
   EXPECT_EQ(list_bytes(), before);
+}
+
+// Whether text stands on the row inside a window's border: after it only
+// blanks up to the right border.
+bool boxed(const std::string& row, const std::string& text) {
+  const std::size_t at = row.find(text);
+  if (at == std::string::npos) return false;
+  const std::size_t after = row.find_first_not_of(' ', at + text.size());
+  return after != std::string::npos && row.compare(after, 3, "\u2502") == 0;
+}
+
+// A link that leads outside the drives is not offered, one inside them is;
+// the reports of the files passed over fit on the screen.
+TEST_F(NewFiles, LinksOutsideTheDrivesAreNotOfferedAndTheReportsFit) {
+  open({entry_line("ALPHA.ZIP", "1,000", "01-02-94", "Alpha")});
+  test_support::TempDir outside;
+  outside.write("shadow", "secret");
+  ASSERT_EQ(symlink((outside / "shadow").c_str(), host('C', "FILES/SHADOW.TXT").c_str()), 0);
+  put_file("REAL.TXT", "x", 'C', "MORE");
+  ASSERT_EQ(symlink(host('C', "MORE/REAL.TXT").c_str(), host('C', "FILES/INSIDE.TXT").c_str()), 0);
+  put_file("A NAME FAR TOO LONG FOR THE LIST.ZIP", "x");
+
+  keys({key::ENTER, key::ENTER});  // the two reports
+  EXPECT_FALSE(walk());
+  EXPECT_EQ(offered, std::vector<std::string>{"INSIDE.TXT"});
+  const Screen& names = at_key(keys_read() - 2);
+  EXPECT_TRUE(boxed(text_of(names, 11), "C:\\FILES\\A NAME FAR TOO LONG FOR THE LIST.ZIP"))
+      << test_support::whole_screen(names);
+  EXPECT_TRUE(boxed(text_of(names, 12),
+                    "Not offered: names are 1 to 12 characters, no blanks, none of "
+                    "\\ / : * ?"))
+      << test_support::whole_screen(names);
+  const Screen& links = at_key(keys_read() - 1);
+  EXPECT_TRUE(boxed(text_of(links, 11), "C:\\FILES\\SHADOW.TXT"))
+      << test_support::whole_screen(links);
+  EXPECT_TRUE(boxed(text_of(links, 12), "Not offered: links that lead outside the drives"))
+      << test_support::whole_screen(links);
 }
 
 // An area from the external-area file keeps its list under a name of its own.

@@ -41,15 +41,27 @@ void report_error(std::string_view first, std::string_view second, bool log) {
                  static_cast<int>(second.size()), second.data());
     return;
   }
-  int width =
-      std::max({static_cast<int>(first.size()) + 4, static_cast<int>(second.size()) + 4, 18});
-  Window w(9, 10, width, 4, colour_error(), colour_error(), Border::single_line, true);
+  // The window stands at column 10 when it fits there and further left when
+  // it is wider; a text longer than the screen can show loses its front, so
+  // a path keeps its file name.
+  constexpr std::size_t kMostText = SCREEN_COLS - 8;  // margins, border, shadow
+  const auto fit = [](std::string_view text) {
+    return text.size() <= kMostText
+               ? std::string(text)
+               : "..." + std::string(text.substr(text.size() - (kMostText - 3)));
+  };
+  const std::string first_shown = fit(first);
+  const std::string second_shown = fit(second);
+  const int width = std::max(
+      {static_cast<int>(first_shown.size()) + 4, static_cast<int>(second_shown.size()) + 4, 18});
+  const int col = std::min(10, SCREEN_COLS - (width + 4));
+  Window w(9, col, width, 4, colour_error(), colour_error(), Border::single_line, true);
   w.title_top("[ ERROR ]", Align::left, colour_error());
   w.title_bottom("Press a key...", Align::right, colour_error());
   w.print("\a\n  ");
-  w.print(first);
+  w.print(first_shown);
   w.print("\n  ");
-  w.print(second);
+  w.print(second_shown);
   read_key();
 }
 

@@ -77,18 +77,27 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, bool batch
     case RUN_IMPORT: {
       if (batch) progress("   Adding new files to area %d\n", area_index + 1);
       const ImportCount count = import_new_files(open_list, areas, area_index);
-      if (batch) {
-        std::printf("   %zu new file%s added to area %d\n", count.added,
-                    count.added == 1 ? "" : "s", area_index + 1);
+      const char* plural = count.added == 1 ? "" : "s";
+      if (count.added == 0) {
+        if (batch) progress("   0 new files added to area %d\n", area_index + 1);
+        break;
+      }
+      // Unsorted is still better than not saved: a sort that runs out of
+      // memory has been reported and leaves the list as it was.
+      sort_file_list(open_list, default_sort_order(), batch);
+      const SaveAnswer saved = save_file_list(open_list, areas, area_index, batch);
+      // Only a list that was written has them; a list changed on disk
+      // meanwhile is loaded again and the files added over.
+      if (batch && saved.kind != SaveAnswer::changed_on_disk) {
+        if (saved) {
+          std::printf("   %zu new file%s added to area %d\n", count.added, plural, area_index + 1);
+        } else {
+          std::printf("   %zu new file%s found in area %d; nothing saved\n", count.added, plural,
+                      area_index + 1);
+        }
         std::fflush(stdout);
       }
-      if (count.added > 0) {
-        // Unsorted is still better than not saved: a sort that runs out of
-        // memory has been reported and leaves the list as it was.
-        sort_file_list(open_list, default_sort_order(), batch);
-        return save_file_list(open_list, areas, area_index, batch);
-      }
-      break;
+      return saved;
     }
     case RUN_SEARCH:
       if (has_entries) {

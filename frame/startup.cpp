@@ -10,6 +10,7 @@
 #include "frame/command_line.h"
 #include "frame/finish.h"
 #include "frame/main_loop.h"
+#include "platform/archive.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
@@ -211,6 +212,8 @@ int run(Workspace& work, std::vector<std::string> args) {
 
 int start(int argc, char** argv) {
   platform_init();
+  // What an earlier run that was killed left in the temporary directory.
+  remove_stale_archive_dirs();
   Workspace work;
   return finish(work, run(work, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
 }

@@ -3,15 +3,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/spawn.h"
 #include "tests/support/rar_writer.h"
+#include "tests/support/shrunk_zip.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo_archive.h"
 
@@ -341,6 +346,106 @@ TEST(ArchiveDescriptionTest, WildcardNamesAreNotHandedToSevenZip) {
   EXPECT_FALSE(read_archive_description(dir / "UP?.SDN", ArchiveKind::arj).has_value());
   EXPECT_FALSE(read_archive_description(dir / "UP*.SDN", ArchiveKind::arj).has_value());
   EXPECT_TRUE(read_archive_description(dir / "UPX.SDN", ArchiveKind::arj).has_value());
+}
+
+// Only a regular file is opened as an archive, without waiting: a FIFO in
+// place of an upload is no archive, in the program and for 7-Zip alike.
+TEST(ArchiveDescriptionTest, FifoIsNotWaitedOn) {
+  TempDir dir;
+  for (ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::sevenzip, ArchiveKind::arj}) {
+    SCOPED_TRACE(kind_name(kind));
+    const std::string fifo = dir / (std::string("PIPE.") + kind_name(kind));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(read_archive_description(fifo, kind).has_value());
+  }
+}
+
+// A solid 7Z packs its members into one stream: the description behind 3 MB
+// of zeros is reached only by unpacking them, which the budget allows or not.
+// Asked to stop, the search breaks off in the program and in 7-Zip, whose
+// directory is gone when it returns.
+TEST(ArchiveDescriptionTest, SolidArchiveIsReadWithinTheBudgetAndCanBeBrokenOff) {
+  TempDir dir;
+  const std::string tmp = dir / "tmp";
+  std::filesystem::create_directory(tmp);
+  ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+  write_archive(dir / "SOLID.7Z", ArchiveKind::sevenzip,
+                {{"ZEROS.BIN", std::string(3 << 20, '\0'), ""}, {"FILE_ID.DIZ", kDiz, ""}});
+  std::filesystem::copy_file(dir / "SOLID.7Z", dir / "SOLID.ARJ");
+
+  const auto whole = read_archive_description(dir / "SOLID.7Z", ArchiveKind::sevenzip);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->bytes, kDiz);
+  ArchiveSearch small;
+  small.unpack_budget = 1 << 20;
+  bool stopped = true;
+  EXPECT_FALSE(read_archive_description(dir / "SOLID.7Z", ArchiveKind::sevenzip, small, &stopped));
+  EXPECT_FALSE(stopped);
+
+  int asked = 0;
+  ArchiveSearch esc;
+  esc.stop = [&] { return ++asked > 0; };
+  for (const char* name : {"SOLID.7Z", "SOLID.ARJ"}) {
+    SCOPED_TRACE(name);
+    const ArchiveKind kind = archive_kind(name);
+    stopped = false;
+    asked = 0;
+    EXPECT_FALSE(read_archive_description(dir / name, kind, esc, &stopped).has_value());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  }
+}
+
+// PKZIP 1.x packed small files with Shrink, which libarchive cannot unpack:
+// 7-Zip takes the description out instead.
+TEST(ArchiveDescriptionTest, ShrunkDescriptionIsTakenOutBySevenZip) {
+  TempDir dir;
+  const std::string diz = "Shrunk Util 1.0\r\nPacked the PKZIP 1.x way: aaaaaaaa abababab\r\n";
+  test_support::write_file(dir / "OLD.ZIP", test_support::shrunk_zip("FILE_ID.DIZ", diz));
+  const auto got = read_archive_description(dir / "OLD.ZIP", ArchiveKind::zip);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->bytes, diz);
+  // Without 7-Zip there is no description to be had.
+  std::filesystem::create_directory(dir / "empty");
+  ScopedEnv path("PATH", (dir / "empty").c_str());
+  EXPECT_FALSE(read_archive_description(dir / "OLD.ZIP", ArchiveKind::zip).has_value());
+}
+
+// The start time of this process, as /proc/self/stat gives it (field 22).
+std::string own_start_time() {
+  const std::string stat = test_support::read_file("/proc/self/stat");
+  std::size_t at = stat.rfind(')') + 2;
+  for (int field = 3; field < 22; ++field) at = stat.find(' ', at) + 1;
+  return stat.substr(at, stat.find(' ', at) - at);
+}
+
+// 7-Zip's directories left by runs that were killed go; those of a run still
+// going, and anything else, stay.
+TEST(ArchiveDescriptionTest, StaleSevenZipDirectoriesOfEndedRunsAreRemoved) {
+  TempDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string me = std::to_string(getpid());
+  const std::string start = own_start_time();
+  const std::string live = "koram-arc-" + me + "-" + start + "-Ab12Cd";
+  const std::string stale[] = {
+      "koram-arc-" + std::to_string(gone) + "-" + start + "-Xy34Zw",
+      // The same process number, taken over by this process later.
+      "koram-arc-" + me + "-1-Qq56Rr",
+  };
+  const std::string others[] = {"koram-arc-Ab12Cd", "koram-test-Ab12Cd", "other"};
+  for (const std::string& name : stale) tmp.mkdir(name + "/sub");
+  for (const std::string& name : others) tmp.mkdir(name);
+  tmp.mkdir(live);
+  tmp.write(live + "/FILE_ID.DIZ", "x");
+
+  remove_stale_archive_dirs();
+  std::set<std::string> want = {live, others[0], others[1], others[2]};
+  EXPECT_EQ(tmp.names(), want);
 }
 
 TEST(ArchiveDescriptionTest, MissingSevenZipGivesNone) {

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <optional>
+
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 std::unique_ptr<Backend> g_backend;
 bool g_monochrome = false;
+// A key that esc_waiting() took and that was not Esc: the next key read.
+std::optional<Key> g_held;
 
 // Takes the terminal back even when the program run in between throws.
 struct ResumeGuard {
@@ -22,6 +26,7 @@ struct ResumeGuard {
 
 void console_start(std::unique_ptr<Backend> backend) {
   console_stop();
+  g_held.reset();
   g_backend = std::move(backend);
   screen().clear(0x07);
   if (g_backend) g_backend->set_monochrome(g_monochrome);
@@ -43,13 +48,28 @@ Backend* console_backend() { return g_backend.get(); }
 Key read_key() {
   if (!g_backend) return key::ESC;
   g_backend->present(screen());
+  if (g_held) {
+    const Key k = *g_held;
+    g_held.reset();
+    return k;
+  }
   return g_backend->take_key();
 }
 
 bool key_waiting() {
   if (!g_backend) return false;
   g_backend->present(screen());
-  return g_backend->wait_key(0);
+  return g_held || g_backend->wait_key(0);
+}
+
+bool esc_waiting() {
+  if (!g_backend || g_held) return false;
+  g_backend->present(screen());
+  if (!g_backend->wait_key(0)) return false;
+  const Key k = g_backend->take_key();
+  if (k == key::ESC) return true;
+  g_held = k;
+  return false;
 }
 
 bool wait_for_key(int timeout_ms) {
@@ -59,7 +79,7 @@ bool wait_for_key(int timeout_ms) {
     return false;
   }
   g_backend->present(screen());
-  return g_backend->wait_key(timeout_ms);
+  return g_held || g_backend->wait_key(timeout_ms);
 }
 
 void flush_screen() {

@@ -43,6 +43,9 @@ Backend* console_backend();
 // Key input through the console. Each shows the screen first.
 Key read_key();
 bool key_waiting();
+// Takes a waiting Esc: true when the next key is Esc. Any other waiting key
+// stays the next key read.
+bool esc_waiting();
 bool wait_for_key(int timeout_ms);
 void flush_screen();
 void ring_bell();

@@ -2,17 +2,26 @@
 // cannot be started as an error of its own instead of an exit status.
 #include "platform/spawn.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/descriptor.h"
 
@@ -310,9 +319,254 @@ std::string shell_quote(std::string_view text) {
   return out;
 }
 
+// ---------------------------------------------------------- run_program
+
+namespace {
+
+// What the signal handlers of a running program need, set up before they are
+// installed.
+volatile pid_t g_child = 0;
+bool g_child_group = false;
+char g_scratch[4096];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_before[std::size(kEndingSignals)];
+bool g_caught[std::size(kEndingSignals)];
+
+// Empties and removes a directory with system calls alone (this runs inside a
+// signal handler): the names are read with getdents64 and unlinked.
+void remove_directory_now(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char buf[4096];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (long off = 0; off < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buf + off);
+      const char* name = d->d_name;
+      const bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+      if (!dot && ::unlinkat(fd, name, 0) != 0) ::unlinkat(fd, name, AT_REMOVEDIR);
+      off += d->d_reclen;
+    }
+  }
+  ::close(fd);
+  ::rmdir(path);
+}
+
+extern "C" void end_child_and_reraise(int sig) {
+  const pid_t child = g_child;
+  if (child > 0) {
+    ::kill(g_child_group ? -child : child, SIGKILL);
+    // Reaped first, so none of its files is open while the directory goes.
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g_child = 0;
+  }
+  if (g_scratch[0] != '\0') remove_directory_now(g_scratch);
+  // The handler that was there before (the terminal's, or the default) takes
+  // the signal once this one returns.
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (kEndingSignals[i] == sig) ::sigaction(sig, &g_before[i], nullptr);
+  ::raise(sig);
+}
+
+// While a program runs, a signal that ends this one kills it and removes the
+// caller's directory first; a signal that is ignored stays ignored, and with
+// a program on the terminal Ctrl-C and Ctrl-\ are its own, as with system().
+class ChildGuard {
+ public:
+  ChildGuard(const std::string& scratch, bool on_terminal) {
+    const std::size_t n = std::min(scratch.size(), sizeof g_scratch - 1);
+    std::memcpy(g_scratch, scratch.data(), n);
+    g_scratch[n] = '\0';
+    struct sigaction act {};
+    act.sa_handler = end_child_and_reraise;
+    sigemptyset(&act.sa_mask);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      const int sig = kEndingSignals[i];
+      g_caught[i] = false;
+      if (::sigaction(sig, nullptr, &g_before[i]) != 0 || g_before[i].sa_handler == SIG_IGN)
+        continue;
+      const bool to_child = on_terminal && (sig == SIGINT || sig == SIGQUIT);
+      g_caught[i] = ::sigaction(sig, to_child ? &ignore : &act, nullptr) == 0;
+    }
+  }
+  ~ChildGuard() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+      if (g_caught[i]) ::sigaction(kEndingSignals[i], &g_before[i], nullptr);
+    g_scratch[0] = '\0';
+  }
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+};
+
+// argv[0] as a path to execute: as it stands when it holds a '/', else the
+// first executable file of that name in PATH. Empty when there is none.
+std::string find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* env = std::getenv("PATH");
+  const std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
+    if (dir.empty()) dir = ".";
+    const std::string full = dir + "/" + name;
+    struct stat st {};
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0)
+      return full;
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+}
+
+long long monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// The child between fork and exec: system calls only. Writes errno to
+// report_fd when the program cannot be started.
+[[noreturn]] void start_child(const char* path, char* const* argv, bool quiet, int null_fd,
+                              std::uint64_t max_file_bytes, int pass_fd, pid_t parent,
+                              int report_fd) {
+  // Killed when this program ends, however it ends; a parent that is already
+  // gone has left the child to another process, so it stops here.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP})
+    ::signal(sig, SIG_DFL);
+  if (pass_fd >= 0) {
+    if (pass_fd == 3) {
+      ::fcntl(3, F_SETFD, 0);
+    } else if (::dup2(pass_fd, 3) < 0) {
+      ::_exit(127);
+    }
+  }
+  if (quiet) {
+    // No controlling terminal: the program cannot open /dev/tty to ask.
+    ::setsid();
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+  }
+  if (max_file_bytes != 0) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > max_file_bytes)
+        limit.rlim_cur = static_cast<rlim_t>(max_file_bytes);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(path, argv, environ);
+  const int e = errno;
+  [[maybe_unused]] const ssize_t w = ::write(report_fd, &e, sizeof e);
+  ::_exit(127);
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& argv, bool quiet, const ProgramLimits& limits) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  const std::string path = find_program(argv[0]);
+  if (path.empty()) return -1;
+  std::vector<char*> cargv;
+  for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+
+  const int null_fd = quiet ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  if (quiet && null_fd < 0) return -1;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    if (null_fd >= 0) ::close(null_fd);
+    return -1;
+  }
+  std::fflush(nullptr);
+
+  ChildGuard guard(limits.scratch_dir, !quiet);
+  // No signal reaches the child before its handlers are put back.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &before);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0)
+    start_child(path.c_str(), cargv.data(), quiet, null_fd, limits.max_file_bytes, limits.pass_fd,
+                parent, report[1]);
+  if (pid > 0) {
+    g_child_group = quiet;
+    g_child = pid;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::close(report[1]);
+  if (null_fd >= 0) ::close(null_fd);
+  if (pid < 0) {
+    ::close(report[0]);
+    return -1;
+  }
+
+  int exec_error = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got > 0) {
+    // exec failed: the child ends at once.
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g_child = 0;
+    return -1;
+  }
+
+  int result = -1;
+  const long long deadline = limits.max_ms > 0 ? monotonic_ms() + limits.max_ms : 0;
+  const bool watched = limits.stop || deadline != 0;
+  const int pidfd = watched ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+  int status = 0;
+  for (;;) {
+    // The caller's stop is asked before the program's end is looked at, so
+    // a key typed to stop it always does.
+    int killed_for = 0;
+    if (limits.stop && limits.stop()) killed_for = PROGRAM_STOPPED;
+    if (deadline != 0 && monotonic_ms() >= deadline) killed_for = PROGRAM_TIMED_OUT;
+    if (killed_for != 0) {
+      ::kill(quiet ? -pid : pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      result = killed_for;
+      break;
+    }
+    const pid_t w = ::waitpid(pid, &status, watched ? WNOHANG : 0);
+    if (w == pid) {
+      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+    if (!watched) continue;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, 50);
+    } else {
+      ::usleep(20'000);
+    }
+  }
+  g_child = 0;
+  if (pidfd >= 0) ::close(pidfd);
+  return result;
+}
+
 int run_program(const std::vector<std::string>& argv, bool quiet, std::uint64_t max_file_bytes) {
-  int err = 0;
-  return spawn_and_wait(argv, quiet, {}, err, max_file_bytes);
+  ProgramLimits limits;
+  limits.max_file_bytes = max_file_bytes;
+  return run_program(argv, quiet, limits);
 }
 
 }  // namespace koram

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,13 +76,37 @@ class ShellStartup {
 // the command does.
 std::string shell_quote(std::string_view text);
 
+// What else run_program asks of the program it runs.
+struct ProgramLimits {
+  // When not 0, the most the program may write into any one file: a write
+  // past it ends the program with SIGXFSZ (128 + SIGXFSZ), the file holding
+  // exactly that many bytes.
+  std::uint64_t max_file_bytes = 0;
+  // When not 0, the program is killed after this many milliseconds
+  // (PROGRAM_TIMED_OUT).
+  int max_ms = 0;
+  // Asked a few times a second while the program runs; true kills it
+  // (PROGRAM_STOPPED).
+  std::function<bool()> stop;
+  // A descriptor of this program's that the program gets as descriptor 3.
+  int pass_fd = -1;
+  // A directory of the caller's that is emptied and removed, with the program
+  // killed, when a signal ends this program while the program runs.
+  std::string scratch_dir;
+};
+
+// Answers of run_program for a program that was killed on the caller's terms.
+constexpr int PROGRAM_STOPPED = -2;
+constexpr int PROGRAM_TIMED_OUT = -3;
+
 // Runs argv[0] (looked up in PATH) with argv and no shell. quiet sends its
 // output to /dev/null, takes its input from /dev/null and detaches it from
-// the terminal, so it can never stop to wait for the sysop. Answers the exit
-// status, 128 + the signal number when a signal ended it, or -1 when it
-// cannot be started. max_file_bytes, when not 0, is the most the program may
-// write into any one file: a write past it ends the program with SIGXFSZ
-// (128 + SIGXFSZ), the file holding exactly that many bytes.
+// the terminal, so it can never stop to wait for the sysop. The program never
+// outlives this one: it is killed when this program ends, by a signal or
+// SIGKILL. Answers the exit status, 128 + the signal number when a signal
+// ended it, PROGRAM_STOPPED or PROGRAM_TIMED_OUT, or -1 when it cannot be
+// started.
+int run_program(const std::vector<std::string>& argv, bool quiet, const ProgramLimits& limits);
 int run_program(const std::vector<std::string>& argv, bool quiet, std::uint64_t max_file_bytes = 0);
 
 }  // namespace koram

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "tests/support/temp_dir.h"
 
@@ -72,6 +74,83 @@ std::string captured_stdout(const TempDir& dir, Fn fn) {
   dup2(saved, 1);
   ::close(saved);
   return dir.read("stdout");
+}
+
+// A program can be stopped by the caller, or is killed when its time is up;
+// one that ends first answers its status.
+TEST(RunProgramTest, StopAndTimeLimitKillTheProgram) {
+  ProgramLimits stop;
+  stop.stop = [] { return true; };
+  EXPECT_EQ(run_program({"sleep", "30"}, true, stop), PROGRAM_STOPPED);
+  ProgramLimits time;
+  time.max_ms = 1;
+  EXPECT_EQ(run_program({"sleep", "30"}, true, time), PROGRAM_TIMED_OUT);
+  ProgramLimits patient;
+  patient.stop = [] { return false; };
+  patient.max_ms = 600'000;
+  EXPECT_EQ(run_program({"sh", "-c", "exit 4"}, true, patient), 4);
+}
+
+// The descriptor passed is the program's descriptor 3.
+TEST(RunProgramTest, PassedDescriptorIsThree) {
+  TempDir dir;
+  test_support::write_file(dir / "in", "through fd 3");
+  const int fd = open((dir / "in").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ProgramLimits limits;
+  limits.pass_fd = fd;
+  const std::string out = dir / "out";
+  EXPECT_EQ(run_program({"sh", "-c", "cat <&3 > " + shell_quote(out)}, true, limits), 0);
+  close(fd);
+  EXPECT_EQ(test_support::read_file(out), "through fd 3");
+}
+
+// Whether a process is gone (or dead, waiting to be reaped by another).
+bool process_gone(pid_t pid) {
+  const std::string stat = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stat.find(") Z") != std::string::npos;
+}
+
+// A process of its own runs a program that writes its pid and sleeps; the
+// process is then sent sig. Answers the program's pid.
+pid_t run_then_signal(const TempDir& dir, int sig, const std::string& scratch) {
+  const std::string pid_file = dir / "pid";
+  std::filesystem::remove(pid_file);
+  const pid_t runner = fork();
+  if (runner == 0) {
+    ProgramLimits limits;
+    limits.scratch_dir = scratch;
+    run_program({"sh", "-c",
+                 "echo $$ > " + shell_quote(pid_file) + ".new && mv " + shell_quote(pid_file) +
+                     ".new " + shell_quote(pid_file) + " && exec sleep 60"},
+                true, limits);
+    _exit(0);
+  }
+  EXPECT_GT(runner, 0);
+  for (int i = 0; i < 3000 && test_support::read_file(pid_file).empty(); ++i) usleep(10'000);
+  const pid_t program = std::stoi(test_support::read_file(pid_file));
+  kill(runner, sig);
+  int status = 0;
+  EXPECT_EQ(waitpid(runner, &status, 0), runner);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+  return program;
+}
+
+// However this program ends, the program it runs ends with it: a signal it
+// can catch kills the program and removes the caller's directory first, and
+// SIGKILL takes the program along through the kernel.
+TEST(RunProgramTest, TheProgramEndsWithThisOne) {
+  TempDir dir;
+  const std::string scratch = dir / "scratch";
+  std::filesystem::create_directories(scratch + "/sub");
+  test_support::write_file(scratch + "/FILE_ID.DIZ", "x");
+  const pid_t after_term = run_then_signal(dir, SIGTERM, scratch);
+  EXPECT_TRUE(process_gone(after_term));
+  EXPECT_FALSE(std::filesystem::exists(scratch));
+
+  const pid_t after_kill = run_then_signal(dir, SIGKILL, "");
+  for (int i = 0; i < 3000 && !process_gone(after_kill); ++i) usleep(10'000);
+  EXPECT_TRUE(process_gone(after_kill));
 }
 
 TEST(RunProgramTest, QuietSendsOutputNowhere) {

@@ -1,6 +1,7 @@
 // The unattended import (/AA, /A#): every file on disk without an entry is
 // added with its archive's description, the list sorted and saved.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,6 +133,30 @@ TEST_F(Import, EveryNewFileIsAddedWithItsDescriptionAndASecondRunAddsNothing) {
   EXPECT_EQ(read_file(bbs.list_path(1)), expected);
 }
 
+// A link is added only when it leads to a file inside the mapped drives; one
+// that leads elsewhere is logged with its path and never published.
+TEST_F(Import, LinksOutsideTheDrivesAreLoggedNotAdded) {
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  test_support::TempDir outside;
+  outside.write("shadow", "root:secret");
+  ASSERT_EQ(symlink((outside / "shadow").c_str(), (bbs.root() / "AREA1/SHADOW.TXT").c_str()), 0);
+  bbs.write("AREA1/REAL.TXT", "12345");
+  ASSERT_EQ(
+      symlink((bbs.root() / "AREA1/REAL.TXT").c_str(), (bbs.root() / "AREA1/INSIDE.TXT").c_str()),
+      0);
+
+  const std::string out = run(work, {"/A1"});
+  EXPECT_TRUE(has(out, "      Skipped SHADOW.TXT: a link that leads outside the drives\n")) << out;
+  EXPECT_TRUE(has(out, "      Added INSIDE.TXT\n")) << out;
+  EXPECT_TRUE(has(out, "   2 new files added to area 1\n")) << out;
+  const std::string list = read_file(bbs.list_path(1));
+  EXPECT_FALSE(has(list, "SHADOW")) << list;
+  EXPECT_TRUE(has(list, "INSIDE.TXT")) << list;
+  EXPECT_TRUE(has(read_file("koram.err"),
+                  "C:\\AREA1\\SHADOW.TXT\r\nNot added: links that lead outside the drives\r\n"))
+      << read_file("koram.err");
+}
+
 // The demo BBS, made by the demo generator beside the program, with the
 // current directory its work directory.
 class ImportOnTheDemo : public ::testing::Test {
@@ -219,6 +244,9 @@ TEST_F(ImportOnTheDemo, AddsTheUploadsThenNothingWaitsForALockAndSurvivesAFullDi
     test_support::FileSizeLimit full(library_before.size() / 2);
     const std::string full_run = run(work, {"/A11"});
     EXPECT_TRUE(has(full_run, "      Added FULL.ZIP\n")) << full_run;
+    // Nothing was saved, and the run says so.
+    EXPECT_TRUE(has(full_run, "   1 new file found in area 11; nothing saved\n")) << full_run;
+    EXPECT_FALSE(has(full_run, "new file added")) << full_run;
   }
   EXPECT_EQ(read_file(library), library_before);
   std::set<fs::path> names_after;
