@@ -45,6 +45,16 @@ chmod +x "$fake/7zz"
 temp=$tmp/temp
 mkdir -p "$temp"
 
+# next_session: the tmux server of the last run is stopped and the next run
+# gets a server of its own, so it never meets one that is still going away.
+sock_base=$sock
+sock_n=0
+next_session() {
+  tmux -L "$sock" kill-server 2> /dev/null || true
+  sock_n=$(( sock_n + 1 ))
+  sock=$sock_base-$sock_n
+}
+
 # start <path>: the program on the demo with TMPDIR=$temp and that PATH; its
 # pid goes to $work/pid, its exit code to $work/exit-code.
 start() {
@@ -103,7 +113,7 @@ for n in $(( count - 2 )) $(( count - 1 )); do
 done
 
 # --- Esc breaks off 7-Zip ------------------------------------------------------------
-tmux -L "$sock" kill-session -t koram
+next_session
 start "$fake:$PATH"
 to "$count"
 keys f
@@ -118,7 +128,7 @@ keys Escape
 quit_ok
 
 # --- SIGTERM while 7-Zip runs ----------------------------------------------------------
-tmux -L "$sock" kill-session -t koram
+next_session
 start "$fake:$PATH"
 to "$count"
 keys f
@@ -130,7 +140,7 @@ wait_dead "$pid" SIGTERM
 [[ -z "$(ls -A "$temp")" ]] || fail "SIGTERM: left $(ls -A "$temp")"
 
 # --- SIGKILL while 7-Zip runs, then the next run ----------------------------------------
-tmux -L "$sock" kill-session -t koram
+next_session
 start "$fake:$PATH"
 to "$count"
 keys f
@@ -140,7 +150,7 @@ ended SIGKILL
 wait_dead "$pid" SIGKILL
 # Something that is not KORAM's own stays.
 mkdir "$temp/koram-arc-keep"
-tmux -L "$sock" kill-session -t koram
+next_session
 start "$PATH"
 [[ "$(ls -A "$temp")" == koram-arc-keep ]] || fail "the next run left: $(ls -A "$temp")"
 keys Escape

@@ -54,6 +54,8 @@ wait_for "Copy: To which drive/directory"
 keys -l 'C:\SAVE'
 keys Enter
 wait_gone "Copy: To which drive/directory"
+# The copy takes its name only once it is complete, as its window closes.
+wait_gone "Copying File..."
 [[ -f "$c/SAVE/$first_name" ]] || fail "C made no copy in C:\\SAVE"
 [[ $(md5sum < "$c/SAVE/$first_name") == "$first_bytes" ]] || fail "the copy differs"
 [[ -f "$dir1$first_name" ]] || fail "C took the file away"
@@ -86,6 +88,7 @@ wait_for "Move: To which drive/directory"
 keys -l 'C:\SAVE'
 keys Enter
 wait_gone "Move: To which drive/directory"
+wait_gone "Copying File..."
 wait_for "$(printf ' %-12s  OFFLINE' "$second_name")"
 [[ ! -e "$dir1$second_name" ]] || fail "O left the file in the area"
 [[ $(md5sum < "$c/SAVE/$second_name") == "$second_bytes" ]] || fail "the moved file differs"
