@@ -449,6 +449,29 @@ bool replace_file_streamed(std::string_view path,
       held);
 }
 
+namespace {
+
+// Lets the caller fill the temporary file. False with err set when the
+// filling failed or gave up (ECANCELED when it said no more); an exception
+// from it goes on with err set as far as it got.
+bool fill_temp(TempFile& temp, const ContentFiller& fill, int& err) {
+  int fill_err = 0;
+  bool filled;
+  try {
+    filled = fill(temp.fd(), fill_err);
+  } catch (...) {
+    err = fill_err;
+    throw;
+  }
+  if (!filled) {
+    err = fill_err != 0 ? fill_err : ECANCELED;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
                          DosFile* held) {
   platform_init();
@@ -468,18 +491,7 @@ bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& 
   if (!temp.create(dir, err)) return false;
   const OldCacheDrop old_cache(held);
   if (have_old && !temp.take_owner_and_mode(old, err)) return false;
-  int fill_err = 0;
-  bool filled;
-  try {
-    filled = fill(temp.fd(), fill_err);
-  } catch (...) {
-    err = fill_err;
-    throw;
-  }
-  if (!filled) {
-    err = fill_err != 0 ? fill_err : ECANCELED;
-    return false;
-  }
+  if (!fill_temp(temp, fill, err)) return false;
   if (!temp.flush(err)) return false;
   // The old file is held, so no other program can have opened it meanwhile;
   // its name, though, is not covered by the lock.
@@ -505,18 +517,7 @@ bool create_file_filled(std::string_view path, const ContentFiller& fill, int& e
   if (!find_target(path, host, dir, err)) return false;
   TempFile temp;
   if (!temp.create(dir, err)) return false;
-  int fill_err = 0;
-  bool filled;
-  try {
-    filled = fill(temp.fd(), fill_err);
-  } catch (...) {
-    err = fill_err;
-    throw;
-  }
-  if (!filled) {
-    err = fill_err != 0 ? fill_err : ECANCELED;
-    return false;
-  }
+  if (!fill_temp(temp, fill, err)) return false;
   if (!temp.flush(err) || !temp.link_as(host, err)) return false;
   fsync_directory(dir);
   err = 0;

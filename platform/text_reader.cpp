@@ -102,47 +102,33 @@ bool TextReader::rest_behind_end(std::string& out) {
   if (!ended_ || failed_) return !failed_;
   out.assign(view_.substr(std::min(view_.size(), pos_ + 1)));
   pos_ = view_.size();
-  while (!exhausted_) {
-    const std::size_t had = out.size();
-    out.resize(had + kTextChunk);
-    long got;
-    if (file_ != nullptr) {
-      got = file_->read(out.data() + had, kTextChunk);
-      if (got < 0) err_ = file_->error();
-    } else {
-      got = read_ ? read_(out.data() + had, kTextChunk) : 0;
-      if (got < 0) err_ = EIO;
-    }
-    out.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got <= 0) {
-      exhausted_ = true;
-      failed_ = got < 0;
-    }
-  }
+  while (!exhausted_) read_chunk(out);
   return !failed_;
+}
+
+void TextReader::read_chunk(std::string& into) {
+  const std::size_t had = into.size();
+  into.resize(had + kTextChunk);
+  long got = 0;
+  if (file_ != nullptr) {
+    got = file_->read(into.data() + had, kTextChunk);
+    if (got < 0) err_ = file_->error();
+  } else if (read_) {
+    got = read_(into.data() + had, kTextChunk);
+    if (got < 0) err_ = EIO;
+  }
+  into.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+  if (got <= 0) {
+    exhausted_ = true;
+    failed_ = got < 0;
+  }
 }
 
 void TextReader::refill(std::size_t wanted) {
   buffer_.erase(0, pos_);
   pos_ = 0;
   const std::size_t target = std::max(wanted, kTextChunk);
-  while (!exhausted_ && buffer_.size() < target) {
-    const std::size_t had = buffer_.size();
-    buffer_.resize(had + kTextChunk);
-    long got;
-    if (file_ != nullptr) {
-      got = file_->read(buffer_.data() + had, kTextChunk);
-      if (got < 0) err_ = file_->error();
-    } else {
-      got = read_(buffer_.data() + had, kTextChunk);
-      if (got < 0) err_ = EIO;
-    }
-    buffer_.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got <= 0) {
-      exhausted_ = true;
-      failed_ = got < 0;
-    }
-  }
+  while (!exhausted_ && buffer_.size() < target) read_chunk(buffer_);
   view_ = buffer_;
 }
 

@@ -58,6 +58,9 @@ class TextReader {
 
  private:
   void refill(std::size_t wanted);
+  // Appends the next block of the file to into; at the end of the file, or
+  // on a failed read, the reader is exhausted.
+  void read_chunk(std::string& into);
 
   DosFile* file_ = nullptr;
   BlockReader read_;

@@ -42,16 +42,6 @@ if [[ $(id -u) == 0 ]]; then
 fi
 
 # --- a small BBS ----------------------------------------------------------------
-# A KOFAREA.DAT record: description and download path, every other field zero.
-area_record() {
-  local desc=$1 path=$2
-  printf '\0\0'
-  printf "\\$(printf %03o "${#desc}")%s" "$desc"
-  head -c $((40 - ${#desc})) /dev/zero
-  printf "\\$(printf %03o "${#path}")%s" "$path"
-  head -c $((60 - ${#path})) /dev/zero
-  head -c $((256 - 104)) /dev/zero
-}
 # A list of two entries; no header block.
 list_text() {
   printf '%-12s%9s  %-8s  %s\r\n' "ONE$1.ZIP" "    1,234" "01-01-95" "First file of area $1"

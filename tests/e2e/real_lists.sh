@@ -23,16 +23,6 @@ out=$tmp/out  # what a run printed
 export KORAM_DRIVES="C=$c"
 mkdir -p "$c/KO" "$c/FILES/A1" "$c/FILES/A2" "$run"
 
-# A KOFAREA.DAT record: description and download path, every other field zero.
-area_record() {
-  local desc=$1 path=$2
-  printf '\0\0'
-  printf "\\$(printf %03o "${#desc}")%s" "$desc"
-  head -c $((40 - ${#desc})) /dev/zero
-  printf "\\$(printf %03o "${#path}")%s" "$path"
-  head -c $((60 - ${#path})) /dev/zero
-  head -c $((256 - 104)) /dev/zero
-}
 head -c 88 /dev/zero > "$c/KO/KONODE.DAT"
 { area_record "Real list" 'C:\FILES\A1'; area_record "Other layout" 'C:\FILES\A2'; } > "$c/KO/KOFAREA.DAT"
 

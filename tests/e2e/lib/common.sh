@@ -118,6 +118,18 @@ first_lines() { entry_block "$1" | awk 'substr($0, 1, 1) != "\002"'; }
 # The last three bytes of a file in hex ("0d0a1a" for a list's CR LF Ctrl-Z).
 last_three_bytes() { tail -c 3 "$1" | od -An -tx1 | tr -d ' '; }
 
+# --- a small BBS made by a script ---------------------------------------------
+# A KOFAREA.DAT record: description and download path, every other field zero.
+area_record() {
+  local desc=$1 path=$2
+  printf '\0\0'
+  printf "\\$(printf %03o "${#desc}")%s" "$desc"
+  head -c $((40 - ${#desc})) /dev/zero
+  printf "\\$(printf %03o "${#path}")%s" "$path"
+  head -c $((60 - ${#path})) /dev/zero
+  head -c $((256 - 104)) /dev/zero
+}
+
 # --- reading the demo BBS ---------------------------------------------------
 # These read $kofarea (the area file) and map drives C: and D: to $c and $d,
 # all three set by the script.
