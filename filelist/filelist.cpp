@@ -636,6 +636,18 @@ list_read_result read_file_list(const BlockReader& read, FileList& list,
 
 // --------------------------------------------------------------------- loading
 
+void log_left_out(std::string_view path,
+                  const std::vector<std::pair<std::string, std::string>>& left_out) {
+  for (std::size_t i = 0; i < left_out.size() && i < LEFT_OUT_LOGGED; ++i)
+    report_error(path, left_out[i].first + left_out[i].second, true);
+  if (left_out.size() > LEFT_OUT_LOGGED) {
+    report_error(path,
+                 std::to_string(left_out.size() - LEFT_OUT_LOGGED) +
+                     " more lines behind the end-of-file mark left out",
+                 true);
+  }
+}
+
 void report_list_in_use(std::string_view path, bool batch) {
   if (batch) report_error(path, "is in use by another program.", true);
 }
@@ -725,7 +737,7 @@ bool load_list_file(FileList& list, std::string_view path, bool batch,
     return false;
   }
   list.on_disk = on_disk;
-  for (const auto& [why, line] : r.left_out) report_error(path, why + line, true);
+  log_left_out(path, r.left_out);
   if (r.marks_added && !batch)
     report_error("Smileys added in file list.", "Ctrl-S while in area will save this.", false);
   return true;

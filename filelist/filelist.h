@@ -342,6 +342,13 @@ std::string entries_behind_end(std::string_view behind,
                                const std::function<bool(const std::string&)>& new_name,
                                std::vector<std::pair<std::string, std::string>>& left_out);
 
+// Writes the lines entries_behind_end left out to koram.err, each with the
+// list's path: the first LEFT_OUT_LOGGED of them, then how many more there
+// were, so that a block of junk behind the Ctrl-Z cannot flood the log.
+constexpr std::size_t LEFT_OUT_LOGGED = 10;
+void log_left_out(std::string_view path,
+                  const std::vector<std::pair<std::string, std::string>>& left_out);
+
 // The entry-line tests.
 bool is_entry_line(std::string_view line);
 

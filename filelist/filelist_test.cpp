@@ -707,6 +707,25 @@ TEST_F(LoadFileList, ABatchLoadAddsTheMarksWithoutAWord) {
       << log;
 }
 
+TEST_F(LoadFileList, JunkBehindTheEndMarkIsLoggedAtMostTenLinesAndACount) {
+  TempCwd dir;
+  std::string junk;
+  for (int i = 1; i <= 15; ++i) junk += "junk " + std::to_string(i) + "\r\n";
+  test_support::write_file("KOFILES.BBS", fixture("no_header.bbs") + junk);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(open_list.list.last_entry(), 1);
+  const std::string log = test_support::read_file("koram.err");
+  for (int i = 1; i <= 15; ++i) {
+    const std::string line = "left out: junk " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(log.find(line) != std::string::npos, i <= 10) << i;
+  }
+  EXPECT_NE(log.find("KOFILES.BBS\r\n5 more lines behind the end-of-file mark left out\r\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));

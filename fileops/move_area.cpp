@@ -158,8 +158,7 @@ bool merge_into_target_list(const std::string& path, std::string_view moving, in
       },
       err, &held);
   if (!written && in.failed()) err = in.error();
-  if (written)
-    for (const auto& [why, line] : left_out) report_error(path, why + line, true);
+  if (written) log_left_out(path, left_out);
   return written;
 }
 
