@@ -30,6 +30,7 @@
 
 #include "filelist/filelist.h"
 #include "filelist/header.h"
+#include "filelist/list_reader.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
 #include "platform/text_reader.h"

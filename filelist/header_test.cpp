@@ -9,6 +9,7 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "filelist/filelist.h"
+#include "filelist/list_reader.h"
 #include "platform/clock.h"
 #include "platform/file_actions.h"
 #include "platform/testing/headless.h"

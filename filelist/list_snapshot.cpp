@@ -8,6 +8,7 @@
 
 #include "dialog/messages.h"
 #include "filelist/filelist.h"
+#include "filelist/list_reader.h"
 #include "platform/dosfile.h"
 #include "platform/file_error.h"
 #include "platform/text.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filelist/filelist.h"
+#include "filelist/list_reader.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
 #include "platform/dosfile.h"

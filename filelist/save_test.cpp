@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
+#include "filelist/list_reader.h"
 #include "filelist/sort.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"

@@ -7,6 +7,7 @@
 #include "config/configuration.h"
 #include "dialog/messages.h"
 #include "filelist/header.h"
+#include "filelist/list_reader.h"
 #include "filelist/locator.h"
 #include "fileops/copy.h"
 #include "fileops/delete_remove.h"

@@ -9,12 +9,11 @@
 //          entries another program had added to the list file, how many
 //   row 2  "Total bytes: %s", the date and time at column 50
 //   row 3  a double line with the area's path on it
-// Key summary window (rows 19-23, no border, light grey on black): a double
-// line with the area's description, then four rows of one of two pages.
 #pragma once
 
 #include <string>
 
+#include "frame/key_summary.h"
 #include "frame/workspace.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -22,27 +21,6 @@
 namespace koram {
 
 constexpr int STATUS_ROWS = 4;
-constexpr int KEY_SUMMARY_ROW = 19;
-constexpr int KEY_SUMMARY_ROWS = 5;
-
-// The key summary window for as long as the object lives; show_key_summary
-// draws into the innermost one open.
-class KeySummaryWindow {
- public:
-  KeySummaryWindow();
-  ~KeySummaryWindow();
-  KeySummaryWindow(const KeySummaryWindow&) = delete;
-  KeySummaryWindow& operator=(const KeySummaryWindow&) = delete;
-  Window& window() { return window_; }
-
- private:
-  Window window_;
-  KeySummaryWindow* outer_;
-};
-
-// Clears the key summary window and draws its title row (the description of
-// area, an index into areas) and page 1 or 2.
-void show_key_summary(const AreaTable& areas, int area, int page);
 
 // One visit's command loop, a key at a time. Opening it opens the status
 // window and draws what stays on it; the workspace's open list must be loaded

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "filelist/filelist.h"
+#include "filelist/list_reader.h"
 #include "filelist/save.h"
 #include "filelist/sort.h"
 #include "platform/text_reader.h"
