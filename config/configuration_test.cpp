@@ -45,8 +45,9 @@ void append_word(Bytes& out, std::uint16_t w) {
 
 // A KORAM.DAT written on the first run, field by field.
 Bytes new_file_bytes() {
-  Bytes b{2};
-  b.insert(b.end(), 66, 0);
+  // The version byte and 66 zero bytes, sized at construction.
+  Bytes b(67, 0);
+  b[0] = 2;
   append(b, "C:\\KO\\", 41, 0);
   append_word(b, 3);
   append_word(b, 1);

@@ -51,6 +51,8 @@ TEST(ProgramEntry, WhatTheInterpreterGets) {
       {"echo \"$(cat \"+f\")+f\"", false, true,
        "echo \"$(cat \"" + in_double + "\")" + in_double + "\""},
       {"(cat +f) '`'+f", false, true, "(cat " + bare + ") '`'" + bare},
+      // A backslash is no escape inside single quotes: the quote ends there.
+      {"printf '<%s>\\n' 'C:\\' +f", false, true, "printf '<%s>\\n' 'C:\\' " + bare},
       // No limit of words or length.
       {"printf %s 1 2 3 4 5 6 7 8 9 10 11 +f", false, true,
        "printf %s 1 2 3 4 5 6 7 8 9 10 11 " + bare},
@@ -127,6 +129,26 @@ TEST_F(ExternalPrograms, HostileNamesReachTheProgramAsOneArgumentAndRunNothing) 
     EXPECT_FALSE(std::filesystem::exists(made));
     EXPECT_FALSE(std::filesystem::exists(hostile / made));
   }
+}
+
+TEST_F(ExternalPrograms, PlusFBehindAQuotedBackslashIsOneWordAndRunsNothing) {
+  const std::filesystem::path hostile = std::filesystem::absolute("a b;touch PWNED");
+  std::filesystem::create_directories(hostile);
+  test_support::write_file(hostile / "A.ZIP", "x");
+  test_support::write_file(hostile / "KOFILES.BBS",
+                           entry_line("A.ZIP", "0,001", "01-02-94", "Hostile") + "\r\n\x1A");
+  const std::string dos_dir = hostile.string() + "/";
+  const std::string list_file = dos_dir + "KOFILES.BBS";
+  const area_entry hostile_area[] = {{"Hostile", dos_dir, list_file, AREA_NORMAL}};
+  areas = AreaTable(hostile_area, test::AreaDir::location());
+  ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
+  open_list.view = fresh_list_view(open_list.list.last_entry());
+
+  set_program(3, "printf '<%s>\\n' 'C:\\' +f >\"$OUT\"");
+  EXPECT_TRUE(run_program(open_list, areas, 0, 3));
+  EXPECT_EQ(out(), "<C:\\>\n<" + (hostile / "A.ZIP").string() + ">\n");
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+  EXPECT_FALSE(std::filesystem::exists(hostile / "PWNED"));
 }
 
 TEST_F(ExternalPrograms, ALongCommandOfManyWordsRunsWhole) {
@@ -209,6 +231,12 @@ TEST_F(ExternalPrograms, RefusalsAndFailuresAreShownAndRunNothing) {
        "/bin/sh",
        "C:\\FILES",
        "No such file or directory"},
+      {"':' where the area's directory is a file",
+       {alpha},
+       ":touch \"$OUT\"",
+       "/bin/sh",
+       "C:\\FILES",
+       "Not a directory"},
       {"no interpreter",
        {alpha},
        "touch \"$OUT\"",
@@ -227,17 +255,23 @@ TEST_F(ExternalPrograms, RefusalsAndFailuresAreShownAndRunNothing) {
     put_file("ALPHA.ZIP", "alpha");
     open(c.list);
     if (c.first_line == "C:\\FILES") std::filesystem::remove_all(host('C', "FILES"));
+    if (c.second_line == "Not a directory") {
+      std::filesystem::remove_all(host('C', "FILES"));
+      test_support::write_file(host('C', "FILES"), "");
+    }
     ScopedEnv interpreter("COMSPEC", c.comspec);
     set_program(2, c.entry);
     backend_->seen.clear();
     keys({key::ENTER});
     EXPECT_FALSE(run_program(open_list, areas, 0, 2));
     EXPECT_EQ(backend_->keys_left(), 0u);
-    EXPECT_TRUE(seen(c.first_line));
+    // Each text stands alone on its line of the error window.
+    EXPECT_TRUE(seen("│  " + c.first_line + "  ") || seen("│  " + c.first_line + "│"));
     if (!c.second_line.empty()) {
-      EXPECT_TRUE(seen(c.second_line));
+      EXPECT_TRUE(seen("│  " + c.second_line + "  ") || seen("│  " + c.second_line + "│"));
     }
     EXPECT_FALSE(ran());
+    if (c.second_line == "Not a directory") std::filesystem::remove(host('C', "FILES"));
   }
   // Only the interpreter that could not be started and the one that found
   // no such command had the terminal.

@@ -62,6 +62,9 @@ TEST(MergeMovedEntry, ByDateWithTheCenturyPivot) {
   const std::string y94 = line("ANCIENT.ZIP", "1,000", "01-01-94", "1994");
   const std::string moving = line("MID.ZIP", "1,000", "06-01-99", "mid 1999");
   const std::string moving_00 = line("MID.ZIP", "1,000", "02-01-00", "early 2000");
+  // Of the moving entry's date, named before and after it.
+  const std::string same_a = line("AAA.ZIP", "1,000", "06-01-99", "same day");
+  const std::string same_z = line("ZZZ.ZIP", "1,000", "06-01-99", "same day");
   struct Case {
     const char* what;
     SortOrder order;
@@ -78,6 +81,10 @@ TEST(MergeMovedEntry, ByDateWithTheCenturyPivot) {
       {"descending, every entry newer: at the end", SortOrder::descending_date, y00 + y99,
        line("MID.ZIP", "1,000", "03-07-94", "old"),
        y00 + y99 + line("MID.ZIP", "1,000", "03-07-94", "old")},
+      {"ascending, after the entries of its own date", SortOrder::ascending_date,
+       y94 + same_a + same_z + y00, moving, y94 + same_a + same_z + moving + y00},
+      {"descending, after the entries of its own date", SortOrder::descending_date,
+       y00 + same_a + same_z + y94, moving, y00 + same_a + same_z + moving + y94},
       {"an entry of the same name is replaced in place, whatever its date",
        SortOrder::descending_date, y00 + line("mid.zip", "0,005", "01-01-80", "x") + y99, moving,
        y00 + moving + y99},

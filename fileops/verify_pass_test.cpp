@@ -89,6 +89,17 @@ TEST_F(VerifyPass, TheAnswersToTheNotFoundQuestion) {
   EXPECT_EQ(text_of(screen(), LIST_WINDOW_ROW + 14).substr(0, 13), " FILE0016.ZIP");
 }
 
+TEST_F(VerifyPass, CapitalAndSmallOBothMarkTheEntryOffline) {
+  load(4, {2, 3}, 0);
+  keys({ch('O'), ch('o')});
+  EXPECT_TRUE(verify_sizes_on_screen(open_, areas_, 0));
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(questions(), 2);
+  EXPECT_EQ(open_.list.last_entry(), 3);
+  EXPECT_EQ(first_line(1).substr(0, 21), "FILE0002.ZIP  OFFLINE");
+  EXPECT_EQ(first_line(2).substr(0, 21), "FILE0003.ZIP  OFFLINE");
+}
+
 TEST_F(VerifyPass, EscEndsThePassKeepingWhatChanged) {
   load(5, {2, 3}, 0);
   keys({key::ESC});

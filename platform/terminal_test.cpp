@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/temp_dir.h"
@@ -135,6 +136,20 @@ class Pty {
     out.swap(output_);
     return out;
   }
+  // How many typed bytes wait at the program's end, not yet read.
+  int typed_waiting() const {
+    int waiting = 0;
+    if (::ioctl(slave_, FIONREAD, &waiting) != 0) return -1;
+    return waiting;
+  }
+  // Waits (two seconds at most) until n typed bytes wait at the program's end.
+  bool wait_typed(int n) const {
+    for (int i = 0; i < 200; ++i) {
+      if (typed_waiting() >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   // Waits (two seconds at most) until the output holds text.
   bool wait_for(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
@@ -247,7 +262,8 @@ TEST_F(TerminalBackendTest, KeysTypedDuringWorkWaitForTheNextCheck) {
   };
   for (const Case& c : {Case{"\x1b", key::ESC}, Case{"\x1b[B", key::DOWN}, Case{"x", 0x2D78}}) {
     pty.type(c.typed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the work
+    // The work ends once all that was typed has reached the terminal.
+    ASSERT_TRUE(pty.wait_typed(static_cast<int>(std::string_view(c.typed).size())));
     EXPECT_TRUE(t->wait_key(0)) << c.key;
     EXPECT_EQ(t->take_key(), c.key);
     EXPECT_FALSE(t->wait_key(0));
@@ -268,7 +284,9 @@ TEST_F(TerminalBackendTest, KeysTypedAtTheNoticeAreThrownAway) {
 
   // Esc then Enter would answer the hidden quit question.
   pty.type("\x1b\r");
+  ASSERT_TRUE(pty.wait_typed(2));
   EXPECT_FALSE(t->wait_key(200));
+  EXPECT_EQ(pty.typed_waiting(), 0);  // read, and thrown away
 
   pty.resize(25, 80);
   std::raise(SIGWINCH);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds KORAM with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test, then builds everything once more with clang, whose warnings are
-# errors too, and checks the format of the sources. Installs what is missing first.
+# every test, then builds it optimised as it is shipped and runs every test
+# again (the optimiser warns of what a debug build does not see, and a fast
+# build shows a test that counts on the program being slow), then builds
+# everything once more with clang, whose warnings are errors too, and checks
+# the format of the sources. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -9,6 +12,9 @@ jobs=$(nproc)
 cmake -S . -B build/test -DKORAM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$jobs"
+ctest --test-dir build/release --output-on-failure -j"$jobs"
 # The second compiler only has to build the program, the tools, the tests and
 # the benchmarks; their runs above are the check of behaviour.
 cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \

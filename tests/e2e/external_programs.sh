@@ -53,7 +53,7 @@ set_program 7 'koram-no-such-viewer +f'
 # less shows the binary file without asking first, under a prompt of its own.
 tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
   -e "KORAM_DRIVES=C=$c;D=$d" -e COMSPEC=/bin/sh -e "LESS=-f -PsVIEWING-THE-FILE" -c "$work" \
-  "stty -g > before; \"$bin\"; echo \$? > \"$work/exit-code\"; stty -g > after; sleep 30"
+  "stty -g > before; \"$bin\"; code=\$?; stty -g > after; echo \$code > \"$work/exit-code\"; sleep 30"
 wait_for "│  1. General Utilities"
 keys Enter
 wait_for "File: 1 of $count"
@@ -159,7 +159,12 @@ wait_for "EXTERNAL PROGRAMS"
 screen_text | grep -qF "F1  COMSPEC" || fail "the menu does not show the F1 entry"
 keys Escape
 wait_gone "EXTERNAL PROGRAMS"
-sleep 0.5
+# Keys typed after the Esc move the highlight only once the Esc has been
+# dealt with; a shell started by it would have taken them instead.
+keys Down
+wait_for "File: $(( picked + 2 )) of $count"
+keys Up
+wait_for "File: $(( picked + 1 )) of $count"
 screen_text | grep -qF "Type EXIT" && fail "Ctrl-D then Esc started the shell"
 [[ $(area_screen) == "$before" ]] || fail "Ctrl-D, Esc: the screen is not as it was"
 

@@ -28,15 +28,33 @@ work=$tmp/work
 
 header_area() { tr -d '\r' < "$list" | grep -ao "File Area # [0-9]*" | head -1 || true; }
 
+# Waits up to 15 seconds until the program has read every key typed at its
+# terminal (none waits there unread).
+wait_keys_read() {
+  local tty waiting
+  tty=$(tmux -L "$sock" display -p -t koram '#{pane_tty}')
+  for _ in $(seq 150); do
+    waiting=$(perl -MFcntl -e '
+      sysopen(my $t, $ARGV[0], O_RDONLY | O_NOCTTY | O_NONBLOCK) or exit 1;
+      my $n = pack("i", 0);
+      ioctl($t, 0x541B, $n) or exit 1;  # FIONREAD
+      print unpack("i", $n);' "$tty") || fail "cannot look at the terminal $tty"
+    [[ $waiting == 0 ]] && return 0
+    sleep 0.1
+  done
+  fail "the program did not read the keys typed"
+}
+
 # --- a terminal one row short -------------------------------------------------
 tmux -L "$sock" new-session -d -s koram -x 80 -y 24 -e LANG=C.UTF-8 \
   -e "KORAM_DRIVES=C=$tmp/c" -c "$work" \
   "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
 wait_for "KORAM needs an 80 x 25 terminal"
 keys Escape
+# Apart, so that they are two keys and not Alt-Enter.
 sleep 0.3
 keys Enter
-sleep 0.5
+wait_keys_read
 tmux -L "$sock" resize-window -t koram -x 80 -y 25
 wait_for "Configure KO-RAM"
 wait_for "│  3. Big area"
@@ -45,24 +63,16 @@ screen_text | grep -qF "Quit! Are you sure?" && fail "keys typed at the notice r
 
 # --- Esc during a header run over all areas -------------------------------------
 [[ -z $(header_area) ]] || fail "the list has a header before the run"
-keys h
-wait_for "Loading file area"
-keys Escape
-# The run is over when the screen has been quiet for a second.
-quiet=0
-for _ in $(seq 600); do
-  if screen_text | grep -qE "Working on Area|Loading file area|One moment"; then
-    quiet=0
-  else
-    quiet=$((quiet + 1))
-    (( quiet >= 10 )) && break
-  fi
-  sleep 0.1
-done
-(( quiet >= 10 )) || fail "the header run did not end"
+# The Esc is typed with the h, so it is surely there while area 1 is worked
+# on, however fast that is: the run looks for it once area 1 is done and
+# stops. The second Esc then finds the main menu, whose quit question shows
+# that the run is over.
+keys h Escape Escape
+wait_for "Quit! Are you sure?"
 [[ $(header_area) == "File Area # 1" ]] ||
   fail "the run went on after area 1: the header says \"$(header_area)\""
-screen_text | grep -qF "Quit! Are you sure?" && fail "the Esc reached the main menu"
+keys n
+wait_gone "Quit! Are you sure?"
 wait_for "Configure KO-RAM"
 
 # --- the way out ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The unattended import (/AA, /A#): every file on disk without an entry is
 // added with its archive's description, the list sorted and saved.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,10 +128,44 @@ TEST_F(Import, EveryNewFileIsAddedWithItsDescriptionAndASecondRunAddsNothing) {
       zulu + "\x1A";
   EXPECT_EQ(read_file(bbs.list_path(1)), expected);
 
+  // Nothing to add writes nothing: the list is the same file, untouched.
+  struct stat before {};
+  ASSERT_EQ(::stat(bbs.list_path(1).c_str(), &before), 0);
   const std::string again = run(work, {"/AA"});
   EXPECT_TRUE(has(again, "   0 new files added to area 1\n")) << again;
   EXPECT_FALSE(has(again, "Added")) << again;
   EXPECT_EQ(read_file(bbs.list_path(1)), expected);
+  struct stat after {};
+  ASSERT_EQ(::stat(bbs.list_path(1).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// With CD-ROM areas in runs over all areas, an external area takes its new
+// files like any other, and a CD-ROM area is still passed over.
+TEST_F(Import, WithCdromInGlobalAnExternalAreaTakesItsNewFiles) {
+  config.cdrom_in_global = 1;
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  bbs.add_area("Disc", "", 1);
+  bbs.write("CDLISTS/KOFILES.2", "Disc\r\n\x1A");
+  bbs.write("AREA2/DISC.ZIP", "x");
+  bbs.write("koram.bbs", "Outside\r\nC:\\EXT\\\r\nC:\\EXT\\FILES.BBS\r\n");
+  bbs.write("EXT/FILES.BBS", "Outside\r\n\x1A");
+  bbs.write("EXT/NEW.ZIP", "12345");
+
+  const std::string out = run(work, {"/AA"});
+  EXPECT_TRUE(has(out, "   0 new files added to area 1\n")) << out;
+  EXPECT_TRUE(has(out, "   Area 2 is a CD-ROM area; passed over\n")) << out;
+  EXPECT_FALSE(has(out, "DISC.ZIP")) << out;
+  EXPECT_TRUE(has(out, "   Adding new files to area 3\n")) << out;
+  EXPECT_TRUE(has(out, "      Added NEW.ZIP\n")) << out;
+  EXPECT_TRUE(has(out, "   1 new file added to area 3\n")) << out;
+  EXPECT_EQ(read_file(bbs.root() / "CDLISTS/KOFILES.2"), "Disc\r\n\x1A");
+  EXPECT_EQ(read_file(bbs.root() / "EXT/FILES.BBS"),
+            "Outside\r\n" +
+                test::entry_line("NEW.ZIP", "0,005", "03-15-94", "<No Description Available>") +
+                "\x1A");
 }
 
 // A link is added only when it leads to a file inside the mapped drives; one
