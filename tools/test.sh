@@ -9,12 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc)
-cmake -S . -B build/test -DKORAM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/test -DKORAM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKORAM_TESTS=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$jobs"
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+# The same tests once more on the optimised build a user installs, where
+# warnings only the optimiser gives and timing assumptions show. Its own
+# folder: the README's install builds build/release without tests.
+cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DKORAM_TESTS=ON >/dev/null
+cmake --build build/release-test -j"$jobs"
+ctest --test-dir build/release-test --output-on-failure -j"$jobs"
 # The second compiler only has to build the program, the tools, the tests and
 # the benchmarks; their runs above are the check of behaviour.
 cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
