@@ -53,7 +53,8 @@ void BM_CopyFileWithProgress(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove(target);
     state.ResumeTiming();
-    if (!koram::copy_file_with_progress(source, target)) state.SkipWithError("copy failed");
+    if (koram::copy_file_with_progress(source, target) != koram::CopyResult::copied)
+      state.SkipWithError("copy failed");
   }
   std::filesystem::remove(target);
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -67,7 +68,8 @@ void BM_CopyFileOverExisting(benchmark::State& state) {
   std::ofstream(target) << "old";
   for (auto _ : state) {
     console->push_keys({koram::Key{0x1579}});  // y
-    if (!koram::copy_file_with_progress(source, target)) state.SkipWithError("copy failed");
+    if (koram::copy_file_with_progress(source, target) != koram::CopyResult::copied)
+      state.SkipWithError("copy failed");
   }
   std::filesystem::remove(target);
   state.SetBytesProcessed(state.iterations() * state.range(0));

@@ -25,8 +25,6 @@
 
 namespace koram {
 
-bool copy_write_failed = false;
-
 std::uint64_t copy_percent(std::uint64_t copied, std::uint64_t length) {
   return length == 0 ? 100 : copied * 100 / length;
 }
@@ -142,23 +140,22 @@ class CopyProgress {
   int err_ = 0;
 };
 
-// A failed copy, reported with the path of the file that failed; a failed
-// write sets copy_write_failed.
-void report_copy_failure(const CopyProgress& progress, std::string_view source,
-                         std::string_view target) {
+// A failed copy, reported with the path of the file that failed.
+CopyResult report_copy_failure(const CopyProgress& progress, std::string_view source,
+                               std::string_view target) {
   if (progress.failed_side() == ByteCopier::Side::source) {
     report_error(source, error_text(progress.error()), false);
-  } else {
-    report_error(target, error_text(progress.error()), false);
-    copy_write_failed = true;
+    return CopyResult::not_copied;
   }
+  report_error(target, error_text(progress.error()), false);
+  return CopyResult::write_failed;
 }
 
 // The copy into a target that did not exist: a new file that takes the
 // target's name only once it is complete and flushed, so a copy cut short
 // (a failure, or the program killed) leaves nothing under that name.
-bool copy_to_new(DosFile& src, const FileIdentity& source_id, std::string_view source,
-                 std::string_view target) {
+CopyResult copy_to_new(DosFile& src, const FileIdentity& source_id, std::string_view source,
+                       std::string_view target) {
   std::optional<CopyProgress> progress;
   bool copied = false;
   bool no_memory = false;
@@ -179,31 +176,27 @@ bool copy_to_new(DosFile& src, const FileIdentity& source_id, std::string_view s
         return set_descriptor_mtime(fd, source_id.mtime_ns, fill_err);
       },
       err);
-  if (made || no_memory) return made;
-  if (progress && !copied) {
-    report_copy_failure(*progress, source, target);
-  } else {
-    // The new file could not be made, or every byte was copied and setting
-    // the date, flushing or naming it failed (a file put under the name
-    // meanwhile is kept).
-    report_error(target, error_text(err), false);
-    copy_write_failed = true;
-  }
-  return false;
+  if (made) return CopyResult::copied;
+  if (no_memory) return CopyResult::not_copied;
+  if (progress && !copied) return report_copy_failure(*progress, source, target);
+  // The new file could not be made, or every byte was copied and setting the
+  // date, flushing or naming it failed (a file put under the name meanwhile
+  // is kept).
+  report_error(target, error_text(err), false);
+  return CopyResult::write_failed;
 }
 
 // The copy over a target that exists: into a new file beside it that takes
 // its name only once complete, while the old target is held with no sharing.
-bool copy_over(DosFile& src, const FileIdentity& source_id, std::string_view source,
-               std::string_view target) {
+CopyResult copy_over(DosFile& src, const FileIdentity& source_id, std::string_view source,
+                     std::string_view target) {
   DosFile held;
   if (!held.open(target, Access::write, Share::deny_all)) {
     report_error(target, error_text(held.error()), false);
-    copy_write_failed = true;
-    return false;
+    return CopyResult::write_failed;
   }
   CopyProgress progress(static_cast<std::uint64_t>(source_id.size));
-  if (!progress.take_buffer()) return false;
+  if (!progress.take_buffer()) return CopyResult::not_copied;
   bool copied = false;
   int err = 0;
   const bool replaced = replace_file_filled(
@@ -218,16 +211,11 @@ bool copy_over(DosFile& src, const FileIdentity& source_id, std::string_view sou
       },
       err, &held);
   held.close();
-  if (replaced) return true;
-  if (copied) {
-    // Every byte was copied; setting the date, flushing or the renaming
-    // failed.
-    report_error(target, error_text(err), false);
-    copy_write_failed = true;
-  } else {
-    report_copy_failure(progress, source, target);
-  }
-  return false;
+  if (replaced) return CopyResult::copied;
+  if (!copied) return report_copy_failure(progress, source, target);
+  // Every byte was copied; setting the date, flushing or the renaming failed.
+  report_error(target, error_text(err), false);
+  return CopyResult::write_failed;
 }
 
 }  // namespace
@@ -239,21 +227,19 @@ bool ask_overwrite_file(std::string_view source, std::string_view target) {
   return ask_overwrite(source, source_id, target);
 }
 
-bool copy_file_with_progress(std::string_view source, std::string_view target,
-                             ExistingTarget existing) {
-  copy_write_failed = false;
-
+CopyResult copy_file_with_progress(std::string_view source, std::string_view target,
+                                   ExistingTarget existing) {
   DosFile src;
   if (!open_waiting(src, source, Access::read, Share::deny_write, "read")) {
     // An in_use() here is a wait the sysop broke off: nothing more to say.
     if (!src.in_use()) report_error(source, error_text(src.error()), false);
-    return false;
+    return CopyResult::not_copied;
   }
   FileIdentity source_id;
   int err = 0;
   if (!file_identity(src, source_id, err)) {
     report_error(source, error_text(err), false);
-    return false;
+    return CopyResult::not_copied;
   }
 
   // Another spelling of the source (a case, a link, a second name) would be
@@ -262,12 +248,12 @@ bool copy_file_with_progress(std::string_view source, std::string_view target,
   const bool target_exists = file_identity(target, target_id, err);
   if (target_exists && target_id.same_file(source_id)) {
     report_error(target, "Cannot copy a file onto itself", false);
-    copy_write_failed = true;
-    return false;
+    return CopyResult::write_failed;
   }
 
   if (!target_exists) return copy_to_new(src, source_id, source, target);
-  if (existing == ExistingTarget::ask && !ask_overwrite(source, source_id, target)) return false;
+  if (existing == ExistingTarget::ask && !ask_overwrite(source, source_id, target))
+    return CopyResult::not_copied;
   return copy_over(src, source_id, source, target);
 }
 

@@ -16,10 +16,17 @@
 
 namespace koram {
 
-// Cleared by every copy; set when the target cannot be opened for writing, a
-// write to it fails, or it is the source itself. A run over tagged entries
-// that moves files stops once it is set.
-extern bool copy_write_failed;
+// What a copy came to.
+enum class CopyResult {
+  // The target holds a full copy of the source.
+  copied,
+  // Refused, answered no, the source could not be read, or no memory.
+  not_copied,
+  // The target could not be written (or is the source itself): a run over
+  // tagged entries that moves files stops, since the next copies to the same
+  // place would fail alike.
+  write_failed,
+};
 
 // Bytes copied between two showings of the percentage (and the size of the
 // buffer taken for a copy).
@@ -29,11 +36,9 @@ constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
 // without asking because the caller has asked already.
 enum class ExistingTarget { ask, replace };
 
-// Source and target are full DOS paths. True when the target now holds a
-// full copy of the source; false when the copy was refused, answered no,
-// failed (reported) or had no memory.
-bool copy_file_with_progress(std::string_view source, std::string_view target,
-                             ExistingTarget existing = ExistingTarget::ask);
+// Source and target are full DOS paths. Every failure is reported.
+CopyResult copy_file_with_progress(std::string_view source, std::string_view target,
+                                   ExistingTarget existing = ExistingTarget::ask);
 
 // The overwrite question over two existing files, each shown with its name,
 // date and time and size: "File exists. Overwrite file? [y/N]". True only for

@@ -65,10 +65,7 @@ std::string padded(std::string text) {
 
 class CopyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    default_configuration(config);
-    copy_write_failed = false;
-  }
+  void SetUp() override { default_configuration(config); }
   void TearDown() override { test_clock_remove(); }
 
   static std::string whole(const Screen& s) { return test_support::whole_screen(s); }
@@ -96,10 +93,8 @@ TEST_F(CopyTest, ANewTargetGetsEveryByteAndTheDateWhileThePercentageRises) {
   set_mtime(src_, 763045509, 500'000'000);  // 1994-03-07 13:05:09.5
   RecordingConsole console;
   console->keep_presented = true;
-  copy_write_failed = true;
 
-  EXPECT_TRUE(copy_file_with_progress(src_, tgt_));
-  EXPECT_FALSE(copy_write_failed);
+  EXPECT_EQ(copy_file_with_progress(src_, tgt_), CopyResult::copied);
   EXPECT_EQ(dir_.read("TGT.BIN"), bytes);
   EXPECT_EQ(mtime_ns(tgt_), mtime_ns(src_));
   const std::vector<std::string> seen = percentages(console->presented);
@@ -139,7 +134,7 @@ TEST_F(CopyTest, TheTargetTakesItsNameOnlyWhenTheCopyIsComplete) {
       ++watched;
       under_the_name.push_back(std::filesystem::exists(tgt_) ? dir_.read("TGT.BIN") : "");
     };
-    EXPECT_TRUE(copy_file_with_progress(src_, tgt_));
+    EXPECT_EQ(copy_file_with_progress(src_, tgt_), CopyResult::copied);
     EXPECT_GE(watched, 3);
     for (const std::string& seen : under_the_name) EXPECT_EQ(seen, target_exists ? old : "");
     EXPECT_EQ(dir_.read("TGT.BIN"), bytes);
@@ -155,7 +150,7 @@ TEST_F(CopyTest, AnEmptySourceGivesAnEmptyTargetWithItsDateAndNoPercentage) {
   RecordingConsole console;
   console->keep_presented = true;
 
-  EXPECT_TRUE(copy_file_with_progress(src_, tgt_));
+  EXPECT_EQ(copy_file_with_progress(src_, tgt_), CopyResult::copied);
   EXPECT_EQ(dir_.read("TGT.BIN"), "");
   EXPECT_EQ(mtime_ns(tgt_), mtime_ns(src_));
   ASSERT_FALSE(console->presented.empty());
@@ -182,10 +177,9 @@ TEST_F(CopyTest, AnExistingTargetIsReplacedWholeOnlyWhenTheAnswerIsY) {
     const std::int64_t old_mtime = mtime_ns(tgt_);
     RecordingConsole console;
     console->push_keys({c.key});
-    copy_write_failed = true;
 
-    EXPECT_EQ(copy_file_with_progress(src_, tgt_), c.replaced);
-    EXPECT_FALSE(copy_write_failed);
+    EXPECT_EQ(copy_file_with_progress(src_, tgt_),
+              c.replaced ? CopyResult::copied : CopyResult::not_copied);
     ASSERT_EQ(console.keys_read(), 1u);
     const Screen& asked = console.at_key(0);
     EXPECT_EQ(question_row(asked, 12), padded("  Source: SRC.BIN 06/15/03 12:05pm 11 bytes"));
@@ -215,13 +209,12 @@ TEST_F(CopyTest, AFullDiskLeavesAnOldTargetWholeAndTakesANewOneAway) {
     RecordingConsole console;
     console->push_keys(target_exists ? std::initializer_list<Key>{k('y'), key::ENTER}
                                      : std::initializer_list<Key>{key::ENTER});
-    bool copied;
+    CopyResult copied;
     {
       FileSizeLimit limit(COPY_PIECE + 4096);
       copied = copy_file_with_progress(src_, tgt_);
     }
-    EXPECT_FALSE(copied);
-    EXPECT_TRUE(copy_write_failed);
+    EXPECT_EQ(copied, CopyResult::write_failed);
     const std::string error = whole(console.at_key(console.keys_read() - 1));
     EXPECT_NE(error.find(tgt_), std::string::npos) << error;
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
@@ -258,8 +251,7 @@ TEST_F(CopyTest, ATargetThatIsTheSourceUnderAnySpellingIsRefused) {
     SCOPED_TRACE(c.target);
     RecordingConsole console;
     console->push_keys({key::ENTER});
-    EXPECT_FALSE(copy_file_with_progress(c.source, c.target));
-    EXPECT_TRUE(copy_write_failed);
+    EXPECT_EQ(copy_file_with_progress(c.source, c.target), CopyResult::write_failed);
     // One key: the error's, no overwrite question before it.
     ASSERT_EQ(console.keys_read(), 1u);
     const std::string error = whole(console.at_key(0));
@@ -284,7 +276,7 @@ TEST_F(CopyTest, ASourceHeldByAnotherProgramIsWaitedFor) {
     holder.release();
   };
 
-  EXPECT_TRUE(copy_file_with_progress(src_, tgt_));
+  EXPECT_EQ(copy_file_with_progress(src_, tgt_), CopyResult::copied);
   EXPECT_NE(waiting.find(src_), std::string::npos) << waiting;
   EXPECT_NE(waiting.find("is in use by another program."), std::string::npos) << waiting;
   EXPECT_EQ(dir_.read("TGT.BIN"), "held");
@@ -297,8 +289,7 @@ TEST_F(CopyTest, AWaitTheSysopBreaksOffCopiesNothing) {
   RecordingConsole console;
   console->push_keys({k('q')});
 
-  EXPECT_FALSE(copy_file_with_progress(src_, tgt_));
-  EXPECT_FALSE(copy_write_failed);
+  EXPECT_EQ(copy_file_with_progress(src_, tgt_), CopyResult::not_copied);
   EXPECT_EQ(dir_.names(), std::set<std::string>{"SRC.BIN"});
 }
 
@@ -316,8 +307,8 @@ TEST_F(CopyTest, FilesThatCannotBeOpenedAreReportedWithTheirPath) {
     SCOPED_TRACE(c.shown);
     RecordingConsole console;
     console->push_keys({key::ENTER});
-    EXPECT_FALSE(copy_file_with_progress(c.source, c.target));
-    EXPECT_EQ(copy_write_failed, c.write_failed);
+    EXPECT_EQ(copy_file_with_progress(c.source, c.target),
+              c.write_failed ? CopyResult::write_failed : CopyResult::not_copied);
     ASSERT_EQ(console.keys_read(), 1u);
     const std::string error = whole(console.at_key(0));
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;

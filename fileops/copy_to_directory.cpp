@@ -116,7 +116,7 @@ bool copy_current(OpenList& open_list, const AreaTable& areas, int area, bool mo
   if (refuse_unplain_name(current(open_list))) return false;
   FileLocator locator(areas, area);
   paths = paths_for(current(open_list), locator, *destination);
-  return copy_file_with_progress(paths.source, paths.target);
+  return copy_file_with_progress(paths.source, paths.target) == CopyResult::copied;
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ bool copy_tagged_to_directory(OpenList& open_list, const AreaTable& areas, int a
     if (!walk.reach(i)) return false;
     if (refuse_unplain_name(entry)) continue;
     const CopyPaths paths = paths_for(entry, locator, *destination);
-    if (copy_file_with_progress(paths.source, paths.target)) {
+    if (copy_file_with_progress(paths.source, paths.target) == CopyResult::copied) {
       entry.tag = 0;
       draw_current_row(open_list);
     }
@@ -182,7 +182,6 @@ bool move_file_offline(OpenList& open_list, const AreaTable& areas, int area) {
 
 bool move_tagged_offline(OpenList& open_list, const AreaTable& areas, int area) {
   TaggedWalk walk(open_list);
-  copy_write_failed = false;
   const std::optional<std::string> destination = ask_destination(true, true);
   if (!destination) return false;
   walk.start();
@@ -196,14 +195,15 @@ bool move_tagged_offline(OpenList& open_list, const AreaTable& areas, int area) 
     const CopyPaths paths = paths_for(entry, locator, *destination);
     // An entry is marked only when its file has left the area; one whose
     // file stays keeps its size and its tag.
-    if (copy_file_with_progress(paths.source, paths.target) &&
-        delete_moved_source(paths.source) == Deleted::yes) {
+    const CopyResult copy = copy_file_with_progress(paths.source, paths.target);
+    if (copy == CopyResult::copied && delete_moved_source(paths.source) == Deleted::yes) {
       mark_offline(entry);
       entry.tag = 0;
       marked = true;
       draw_current_row(open_list);
     }
-    if (copy_write_failed) break;
+    // A full target disk fails the next copies alike.
+    if (copy == CopyResult::write_failed) break;
   }
   walk.finish();
   return marked;

@@ -66,13 +66,14 @@ TargetFile ask_about_target(const std::string& source, const std::string& target
 
 // How the file went to the target: renamed on one file system, or copied to
 // another, its source still in place until the target list holds the entry.
-enum class FileMove { none, failed, renamed, copied };
+enum class FileMove { none, failed, write_failed, renamed, copied };
 
 // Moves the file to the target path. The source is held with no sharing
 // first, waiting while another program has it open, as a rename waits. A
 // rename on one file system; else a copy, complete and flushed before it
 // takes the target's name. failed (reported, or answered no) when the file
-// has not moved.
+// has not moved; write_failed when that is because the target could not be
+// written.
 FileMove move_one_file(const std::string& source, const std::string& target, bool replace) {
   {
     DosFile held;
@@ -90,10 +91,16 @@ FileMove move_one_file(const std::string& source, const std::string& target, boo
     }
   }
   // The hold goes before the copy opens the source for reading.
-  if (!copy_file_with_progress(source, target,
-                               replace ? ExistingTarget::replace : ExistingTarget::ask))
-    return FileMove::failed;
-  return FileMove::copied;
+  switch (copy_file_with_progress(source, target,
+                                  replace ? ExistingTarget::replace : ExistingTarget::ask)) {
+    case CopyResult::copied:
+      return FileMove::copied;
+    case CopyResult::write_failed:
+      return FileMove::write_failed;
+    case CopyResult::not_copied:
+      break;
+  }
+  return FileMove::failed;
 }
 
 // Takes a moved file back: renamed back, or its copy deleted. False
@@ -169,6 +176,9 @@ enum class MoveOutcome {
   moved,
   // Nothing changed; the entry keeps its place and its tag.
   kept,
+  // As kept, because the target directory refuses writing (a full disk):
+  // the next files would fail alike.
+  kept_target_unwritable,
   // The target list could not be had or written; the file is back where it
   // was. No other entry can go to that list either.
   list_failed,
@@ -209,6 +219,7 @@ MoveOutcome move_entry(OpenList& open_list, const AreaTable& areas, int source, 
   if (!offline) {
     how = move_one_file(source_file, target_file, replace);
     if (how == FileMove::failed) return MoveOutcome::kept;
+    if (how == FileMove::write_failed) return MoveOutcome::kept_target_unwritable;
   }
   int err = 0;
   if (!merge_into_target_list(list_path, entry.lines.text(), err)) {
@@ -342,7 +353,6 @@ bool move_tagged_to_area(OpenList& open_list, AreaTable& areas, int area) {
     }
     const bool is_last = v.selected == list.last_entry();
     if (list.entries[static_cast<std::size_t>(v.selected)].tag == 1) {
-      copy_write_failed = false;
       const MoveOutcome outcome = move_entry(open_list, areas, area, target);
       if (outcome == MoveOutcome::moved) {
         moved = true;
@@ -353,7 +363,7 @@ bool move_tagged_to_area(OpenList& open_list, AreaTable& areas, int area) {
       // A target list that cannot take an entry takes none of the rest; a
       // target disk that is full or refuses writing fails the next copies.
       if (outcome == MoveOutcome::stranded) moved = true;
-      if (outcome != MoveOutcome::kept || copy_write_failed) break;
+      if (outcome != MoveOutcome::kept) break;
     }
     if (is_last) break;
     move_highlight(open_list, Direction::down);

@@ -26,8 +26,6 @@ using test_support::hex;
 
 class FileOps : public area_screen_test::AreaScreen {
  protected:
-  FileOps() { copy_write_failed = false; }
-
   // Writes KOFILES.BBS, loads it and shows it with the first entry
   // highlighted.
   void open(const std::vector<std::string>& lines) {
