@@ -76,6 +76,20 @@ class ExternalPrograms : public FileOps {
   std::string out() const { return test_support::read_file(out_path_); }
   bool ran() const { return std::filesystem::exists(out_path_); }
   std::string host_file(const std::string& name) const { return host('C', "FILES/" + name); }
+  // The only area is directory (a host path), holding the file name and a
+  // list of its one entry; the list is open with that entry highlighted.
+  void open_area_at(const std::filesystem::path& directory, const std::string& name) {
+    std::filesystem::create_directories(directory);
+    test_support::write_file(directory / name, "x");
+    test_support::write_file(directory / "KOFILES.BBS",
+                             entry_line(name, "0,001", "01-02-94", "Hostile") + "\r\n\x1A");
+    const std::string dos_dir = directory.string() + "/";
+    const std::string list_file = dos_dir + "KOFILES.BBS";
+    const area_entry area[] = {{"Hostile", dos_dir, list_file, AREA_NORMAL}};
+    areas = AreaTable(area, test::AreaDir::location());
+    ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
+    open_list.view = fresh_list_view(open_list.list.last_entry());
+  }
 
   const std::string out_path_ = std::filesystem::absolute("out").string();
   ScopedEnv comspec_{"COMSPEC", "/bin/sh"};
@@ -90,16 +104,7 @@ TEST_F(ExternalPrograms, HostileNamesReachTheProgramAsOneArgumentAndRunNothing) 
       std::filesystem::absolute("it's a $(touch PWNED);\n\"dir\" `touch PWNED`&|(x)");
   // A name holds at most 12 characters.
   const std::string name = "$(touch P1)'";
-  std::filesystem::create_directories(hostile);
-  test_support::write_file(hostile / name, "x");
-  test_support::write_file(hostile / "KOFILES.BBS",
-                           entry_line(name, "0,001", "01-02-94", "Hostile") + "\r\n\x1A");
-  const std::string dos_dir = hostile.string() + "/";
-  const std::string list_file = dos_dir + "KOFILES.BBS";
-  const area_entry hostile_area[] = {{"Hostile", dos_dir, list_file, AREA_NORMAL}};
-  areas = AreaTable(hostile_area, test::AreaDir::location());
-  ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
-  open_list.view = fresh_list_view(open_list.list.last_entry());
+  ASSERT_NO_FATAL_FAILURE(open_area_at(hostile, name));
 
   const std::string entries[] = {
       "printf '<%s>' +f >\"$OUT\"",
@@ -133,16 +138,7 @@ TEST_F(ExternalPrograms, HostileNamesReachTheProgramAsOneArgumentAndRunNothing) 
 
 TEST_F(ExternalPrograms, PlusFBehindAQuotedBackslashIsOneWordAndRunsNothing) {
   const std::filesystem::path hostile = std::filesystem::absolute("a b;touch PWNED");
-  std::filesystem::create_directories(hostile);
-  test_support::write_file(hostile / "A.ZIP", "x");
-  test_support::write_file(hostile / "KOFILES.BBS",
-                           entry_line("A.ZIP", "0,001", "01-02-94", "Hostile") + "\r\n\x1A");
-  const std::string dos_dir = hostile.string() + "/";
-  const std::string list_file = dos_dir + "KOFILES.BBS";
-  const area_entry hostile_area[] = {{"Hostile", dos_dir, list_file, AREA_NORMAL}};
-  areas = AreaTable(hostile_area, test::AreaDir::location());
-  ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
-  open_list.view = fresh_list_view(open_list.list.last_entry());
+  ASSERT_NO_FATAL_FAILURE(open_area_at(hostile, "A.ZIP"));
 
   set_program(3, "printf '<%s>\\n' 'C:\\' +f >\"$OUT\"");
   EXPECT_TRUE(run_program(open_list, areas, 0, 3));
