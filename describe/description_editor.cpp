@@ -9,7 +9,6 @@
 #include "config/configuration.h"
 #include "describe/description_text.h"
 #include "dialog/messages.h"
-#include "dialog/strings.h"
 #include "filelist/locator.h"
 #include "fileops/entry_field.h"
 #include "platform/console.h"
