@@ -23,6 +23,7 @@ TEST(EntryOffline, TheSizeColumnReadsOfflineInAnyCase) {
       {"a size", first_line("HERE.ZIP", "0,005", "01-02-94", "Here") + "\n", false},
       {"the word one column early", "GONE.ZIP    OFFLINE   01-02-94  Away\n", false},
       {"the line ends inside the column", "GONE.ZIP      OFFLIN\n", false},
+      {"the word without the column's two blanks", "GONE.ZIP    --OFFLINE  01-02-94\n", false},
       {"the word only in the description",
        first_line("HERE.ZIP", "0,005", "01-02-94", "  OFFLINE") + "\n", false},
   };
