@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "fileops/copy.h"
+#include "dialog/copy.h"
 #include "platform/keys.h"
 #include "platform/testing/headless.h"
 #include "tests/support/temp_dir.h"

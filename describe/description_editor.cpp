@@ -9,9 +9,7 @@
 #include "config/configuration.h"
 #include "describe/description_text.h"
 #include "dialog/messages.h"
-#include "dialog/strings.h"
 #include "filelist/locator.h"
-#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dospath.h"
 #include "platform/field.h"
@@ -21,6 +19,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
+#include "screen/name_refusal.h"
 
 namespace koram {
 

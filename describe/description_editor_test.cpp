@@ -10,7 +10,7 @@
 #include "platform/keys.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/screen_text.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 #include "tools/demo_archive.h"
 
 namespace koram {

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "fileops/entry_field.h"
-#include "fileops/rename.h"
+#include "filelist/entry_field.h"
 #include "platform/archive.h"
 #include "platform/text.h"
 

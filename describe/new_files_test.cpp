@@ -13,7 +13,7 @@
 #include "filelist/save.h"
 #include "platform/list_view.h"
 #include "screen/file_area.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 #include "tools/demo_archive.h"
 
 namespace koram {

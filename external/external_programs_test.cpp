@@ -9,7 +9,7 @@
 #include "config/configuration.h"
 #include "platform/keys.h"
 #include "platform/testing/screen_text.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {

@@ -11,7 +11,6 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "dialog/strings.h"
 #include "filelist/header.h"
 #include "filelist/list_reader.h"
 #include "platform/clock.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "dialog/strings.h"
 #include "filelist/filelist.h"
 #include "platform/text.h"
 

@@ -7,6 +7,7 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
+#include "filelist/entry_field.h"
 #include "filelist/locator.h"
 #include "platform/console.h"
 #include "platform/list_view.h"
@@ -16,8 +17,6 @@
 namespace koram {
 
 namespace {
-
-constexpr std::string_view OFFLINE_TEXT = "  OFFLINE";
 
 bool verify_silently(OpenList& open_list, const AreaTable& areas, int area, bool console) {
   std::optional<Window> progress;
@@ -48,7 +47,7 @@ bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing) {
   if (!first.empty() && first.back() == '\n') first.remove_suffix(1);
   if (first.size() < SIZE_COLUMN + SIZE_TEXT_WIDTH) return false;
   const std::string_view column = first.substr(SIZE_COLUMN, SIZE_TEXT_WIDTH);
-  if (same_ignoring_case(column, OFFLINE_TEXT)) return false;
+  if (same_ignoring_case(column, OFFLINE_SIZE_TEXT)) return false;
 
   std::string full_path;
   std::int64_t size = 0;

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "config/configuration.h"
+#include "dialog/copy.h"
 #include "dialog/messages.h"
+#include "filelist/entry_field.h"
 #include "filelist/locator.h"
-#include "fileops/copy.h"
-#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/field.h"
@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
+#include "screen/name_refusal.h"
 
 namespace koram {
 

@@ -10,7 +10,7 @@
 #include "config/configuration.h"
 #include "platform/keys.h"
 #include "platform/testing/screen_text.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/lock_holder.h"
 

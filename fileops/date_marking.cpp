@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "fileops/entry_field.h"
+#include "filelist/entry_field.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/findfile.h"

@@ -8,7 +8,7 @@
 
 #include "config/configuration.h"
 #include "platform/keys.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 
 namespace koram {
 namespace {

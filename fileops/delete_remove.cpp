@@ -5,9 +5,10 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "dialog/delete_waiting.h"
 #include "dialog/messages.h"
+#include "filelist/entry_field.h"
 #include "filelist/locator.h"
-#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
@@ -16,6 +17,7 @@
 #include "platform/list_view.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
+#include "screen/name_refusal.h"
 
 namespace koram {
 
@@ -73,21 +75,6 @@ void remove_entry(OpenList& open_list) {
     --v.selected;
   }
   v.last = last - 1;
-}
-
-DeleteResult delete_file_waiting(std::string_view path, int& err) {
-  for (;;) {
-    // Holding the file with no sharing shows whether another program has it
-    // open (a download in progress), which on Linux would not stop the
-    // delete itself.
-    DosFile held;
-    if (!held.open(path, Access::read, Share::deny_all) && held.in_use()) {
-      if (!wait_in_use(path, "remove")) return DeleteResult::aborted;
-      continue;
-    }
-    if (delete_file(path, err)) return DeleteResult::deleted;
-    return DeleteResult::failed;
-  }
 }
 
 int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area, RemoveMode mode) {

@@ -32,12 +32,6 @@ enum RemoveMode : int {
 // leaves the empty list's view.
 void remove_entry(OpenList& open_list);
 
-// Deletes a file unless another program holds it open: then the "in use"
-// countdown with "remove" runs, and the delete is tried again until it works
-// or the sysop breaks the wait off.
-enum class DeleteResult { deleted, aborted, failed };
-DeleteResult delete_file_waiting(std::string_view path, int& err);
-
 // Acts on the highlighted entry of the open list of area (an index into
 // areas) in the given mode. 1 when the entry was removed (or, mode 3, marked
 // offline), 0 when nothing happened (an answer no, or a file that could not

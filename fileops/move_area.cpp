@@ -5,13 +5,14 @@
 #include <unordered_set>
 
 #include "config/configuration.h"
+#include "dialog/copy.h"
+#include "dialog/delete_waiting.h"
 #include "dialog/messages.h"
+#include "filelist/entry_field.h"
 #include "filelist/header.h"
 #include "filelist/list_reader.h"
 #include "filelist/locator.h"
-#include "fileops/copy.h"
 #include "fileops/delete_remove.h"
-#include "fileops/entry_field.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
@@ -23,6 +24,7 @@
 #include "platform/window.h"
 #include "screen/area_picker.h"
 #include "screen/file_area.h"
+#include "screen/name_refusal.h"
 
 namespace koram {
 

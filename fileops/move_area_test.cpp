@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fileops/copy.h"
+#include "dialog/copy.h"
 #include "platform/list_view.h"
 #include "screen/file_area.h"
 #include "tests/screen/area_screen_fixture.h"

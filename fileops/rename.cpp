@@ -6,8 +6,8 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
+#include "filelist/entry_field.h"
 #include "filelist/locator.h"
-#include "fileops/entry_field.h"
 #include "platform/dosfile.h"
 #include "platform/field.h"
 #include "platform/file_actions.h"
@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
+#include "screen/name_refusal.h"
 
 namespace koram {
 
@@ -51,11 +52,6 @@ bool rename_waiting(const std::string& old_path, const std::string& new_path) {
 }
 
 }  // namespace
-
-bool plain_file_name(std::string_view name) {
-  return !name.empty() && name.size() <= NAME_WIDTH &&
-         name.find_first_of(" \\/:*?") == std::string_view::npos;
-}
 
 bool rename_file(OpenList& open_list, const AreaTable& areas, int area) {
   const std::int32_t selected = open_list.view.selected;

@@ -1,4 +1,5 @@
 #include "fileops/rename.h"
+#include "filelist/entry_field.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include "config/configuration.h"
 #include "platform/keys.h"
 #include "platform/testing/screen_text.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 #include "tests/support/lock_holder.h"
 
 namespace koram {

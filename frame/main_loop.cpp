@@ -1,7 +1,7 @@
 #include "frame/main_loop.h"
 
+#include "area_editor/area_editor.h"
 #include "areas/area_table.h"
-#include "external/area_editor.h"
 #include "frame/area_commands.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"

@@ -5,6 +5,7 @@
 // locale; the CP437 letters above 127 keep their case, as under DOS.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,15 @@ inline void remove_newline(std::string& line) {
 inline void end_with_backslash(std::string& path) {
   if (path.empty() || path.back() != '\\') path.push_back('\\');
 }
+
+// Single characters deleted, replaced (a NUL put in ends the text there) or
+// counted, and texts replaced or put in.
+void delete_char(char c, std::string& text);
+void replace_char(std::string& text, char old_char, char new_char);
+int count_char(std::string_view text, char c);
+// Replaces each occurrence of pattern once, left to right; a replacement
+// holding the pattern is not searched again.
+void replace_all(std::string& text, std::string_view pattern, std::string_view replacement);
+void insert_at(std::string_view insertion, std::string& text, std::size_t position);
 
 }  // namespace koram

@@ -1,4 +1,4 @@
-#include "fileops/copy.h"
+#include "dialog/copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

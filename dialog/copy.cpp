@@ -1,4 +1,4 @@
-#include "fileops/copy.h"
+#include "dialog/copy.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,3 @@
-#include "fileops/entry_field.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +11,7 @@
 #include "fileops/move_area.h"
 #include "fileops/rename.h"
 #include "platform/keys.h"
-#include "tests/fileops/fileops_fixture.h"
+#include "tests/screen/fileops_fixture.h"
 
 namespace koram {
 namespace {

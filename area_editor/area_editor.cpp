@@ -1,4 +1,4 @@
-#include "external/area_editor.h"
+#include "area_editor/area_editor.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "area_editor/area_records.h"
 #include "areas/area_table.h"
 #include "config/configuration.h"
+#include "dialog/copy.h"
 #include "dialog/messages.h"
-#include "external/area_records.h"
-#include "fileops/copy.h"
 #include "platform/console.h"
 #include "platform/field.h"
 #include "platform/file_actions.h"

@@ -1,4 +1,4 @@
-#include "dialog/strings.h"
+#include "platform/text.h"
 
 #include <algorithm>
 

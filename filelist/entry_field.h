@@ -1,6 +1,6 @@
-// Fields the file operations write into an entry's first line: the name,
-// size and date columns, and whether an entry is offline or has a name that
-// may be acted on.
+// The rules of an entry's fields as commands write them into its first line:
+// the name, size and date columns, whether an entry is offline, and what a
+// file's name in the name column may be.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,10 @@ bool entry_offline(const file_entry& entry);
 // field is never lost and nothing past the line is written.
 void write_entry_field(file_entry& entry, std::size_t column, std::string_view field);
 
-// An entry whose name column is not a plain file name ("..\NEWUP\V.Z")
-// would have an operation act on a file of another directory: this shows
-// "Not a plain file name: " with the name in the error window and answers
-// true; a plain name answers false and shows nothing.
-bool refuse_unplain_name(const file_entry& entry);
+// Whether name can be an entry's file name (a file's new name, a name typed
+// into the description editor, a new file's name): 1 to 12 characters, no blank and
+// none of \ / : * ? (nothing that would put the file in another directory or
+// name several files).
+bool plain_file_name(std::string_view name);
 
 }  // namespace koram

@@ -1,4 +1,4 @@
-#include "external/area_editor.h"
+#include "area_editor/area_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "platform/help.h"
 #include "platform/keys.h"
 #include "platform/testing/screen_text.h"
+#include "tests/area_editor/hand_record.h"
 #include "tests/areas/area_fixture.h"
-#include "tests/external/hand_record.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/recording_console.h"
 

@@ -1,4 +1,4 @@
-#include "external/area_records.h"
+#include "area_editor/area_records.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,7 @@
-#include "fileops/entry_field.h"
+#include "filelist/entry_field.h"
 
 #include <string>
 
-#include "dialog/messages.h"
-#include "filelist/locator.h"
 #include "platform/text.h"
 
 namespace koram {
@@ -25,13 +23,9 @@ void write_entry_field(file_entry& entry, std::size_t column, std::string_view f
   entry.lines.set(0, first);
 }
 
-bool refuse_unplain_name(const file_entry& entry) {
-  if (entry.lines.empty()) return false;
-  std::string name(name_column(entry.lines[0]));
-  if (plain_name(name)) return false;
-  trim_trailing_blanks(name);
-  report_error(std::string(NOT_PLAIN_NAME) + name, "", false);
-  return true;
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name.size() <= NAME_WIDTH &&
+         name.find_first_of(" \\/:*?") == std::string_view::npos;
 }
 
 }  // namespace koram

@@ -1,4 +1,4 @@
-#include "external/area_records.h"
+#include "area_editor/area_records.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "platform/file_error.h"
 #include "platform/testing/screen_text.h"
+#include "tests/area_editor/hand_record.h"
 #include "tests/areas/area_fixture.h"
-#include "tests/external/hand_record.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/recording_console.h"
 

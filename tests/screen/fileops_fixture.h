@@ -1,5 +1,6 @@
-// Test support for the file operations: the area "Test files" of the file
-// area screen's tests (C:\FILES\, drives C:, D: and E: mapped), its list
+// Test support for the commands on files and entries (file operations,
+// descriptions, external programs): the area "Test files" of the file area
+// screen's tests (C:\FILES\, drives C:, D: and E: mapped), its list
 // loaded and shown in a list window, and helpers for its files and entries.
 #pragma once
 
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog/copy.h"
 #include "filelist/filelist.h"
-#include "fileops/copy.h"
 #include "platform/list_view.h"
 #include "screen/file_area.h"
 #include "tests/screen/area_screen_fixture.h"

@@ -1,0 +1,24 @@
+#include "dialog/delete_waiting.h"
+
+#include "dialog/messages.h"
+#include "platform/dosfile.h"
+#include "platform/file_actions.h"
+
+namespace koram {
+
+DeleteResult delete_file_waiting(std::string_view path, int& err) {
+  for (;;) {
+    // Holding the file with no sharing shows whether another program has it
+    // open (a download in progress), which on Linux would not stop the
+    // delete itself.
+    DosFile held;
+    if (!held.open(path, Access::read, Share::deny_all) && held.in_use()) {
+      if (!wait_in_use(path, "remove")) return DeleteResult::aborted;
+      continue;
+    }
+    if (delete_file(path, err)) return DeleteResult::deleted;
+    return DeleteResult::failed;
+  }
+}
+
+}  // namespace koram
