@@ -1,6 +1,6 @@
 // The command loop of the file area screen: the status window at the top,
 // the key summary window at the bottom, one key at a time handed to its
-// command, and the save question on leaving.
+// command by the key table, and the save question on leaving.
 //
 // Status window (rows 0-3, no border, colour_stats):
 //   row 0  "File area # %d", " KO-RAM 2.12 " at column 33, the free memory
@@ -66,7 +66,7 @@ struct SummaryText {
   const char* text = nullptr;
 };
 
-// What a command does to list_changed when it answers true.
+// The changed value of a command whose answer leaves list_changed as it is.
 constexpr int LEAVES_CHANGED = -1;
 
 // One row of the file area's key table.
