@@ -52,22 +52,28 @@ std::string format(const char* fmt, ...) {
   return std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
 }
 
-// The key of Alt with a letter: the letter's scan code alone.
-constexpr Key alt(char capital) { return static_cast<Key>(key::letter(capital) & 0xFF00); }
+// The columns of the key table.
+constexpr bool ENTRIES = true;
+constexpr bool ANY = false;
+constexpr const char* NO_DELETE = "Cannot Delete files off of CD-ROM";
+constexpr const char* NO_MOVE = "Cannot Move files off of CD-ROM";
+constexpr int SAME = LEAVES_CHANGED;
 
-// What a CD-ROM area answers to the commands it refuses before they start.
-const char* cdrom_refusal(Key k) {
-  if (key::is_letter(k, 'D') || k == alt('D')) return "Cannot Delete files off of CD-ROM";
-  if (key::is_letter(k, 'M') || k == alt('M') || key::is_letter(k, 'O') || k == alt('O'))
-    return "Cannot Move files off of CD-ROM";
-  return nullptr;
+// Where the key summary names a command: on page 1, on page 2, on both, or
+// nowhere.
+constexpr std::array<SummaryText, 2> page_1(int row, int column, const char* text = nullptr) {
+  return {{{row, column, text}, {}}};
 }
+constexpr std::array<SummaryText, 2> page_2(int row, int column, const char* text) {
+  return {{{}, {row, column, text}}};
+}
+constexpr std::array<SummaryText, 2> both_pages(SummaryText on_1, SummaryText on_2) {
+  return {{on_1, on_2}};
+}
+constexpr std::array<SummaryText, 2> UNNAMED{};
 
-// 1 to 10 for the ten function keys from first (F1 or Alt-F1), else 0.
-int function_key_number(Key k, Key first) {
-  if ((k & 0xFF) != 0 || k < first || k > first + 9 * 0x100) return 0;
-  return (k - first) / 0x100 + 1;
-}
+// Which of ten function keys from first (F1 or Alt-F1) k is: 1 to 10.
+int function_key_number(Key k, Key first) { return (k - first) / 0x100 + 1; }
 
 }  // namespace
 
@@ -106,126 +112,194 @@ void AreaCommandLoop::command_answered(bool answer, int value) {
 
 bool AreaCommandLoop::act(Key k) {
   OpenList& open_list = work_.open_list;
-  const list_view& view = open_list.view;
-  const bool has_entries = view.last >= 0;
   if (list_navigate(
           open_list.view, k, [&](Direction direction) { move_highlight(open_list, direction); },
           [&] { draw_rows(open_list); }))
     return true;
-  switch (k) {
-    case key::ESC:
-      return !leave();
-    case key::SPACE:
-      if (has_entries) {
-        toggle_tag(open_list);
-        if (view.selected < view.last) move_highlight(open_list, Direction::down);
-      }
-      return true;
-    case key::ALT_T:
-      if (has_entries) tag_all(open_list, true);
-      return true;
-    case key::ALT_U:
-      if (has_entries) tag_all(open_list, false);
-      return true;
-    case key::ENTER:
-      view_description(open_list);
-      return true;
-    case key::CTRL_S:
-      save_list();
-      return !list_gone_;
-    case key::ALT_H:
-      help_show("%area functions%");
-      return true;
-    default:
-      break;
-  }
-  // The external programs need no entry: F1 is a shell by default.
-  if (const int n = function_key_number(k, key::F1); n > 0) {
-    run_program(open_list, work_.areas, area_, n);
+  // Any other key not in the table does nothing here.
+  const AreaCommand* command = area_command(k);
+  if (command == nullptr) return true;
+  if (command->needs_entries && open_list.view.last < 0) return true;
+  if (command->cdrom_refusal != nullptr && work_.areas.at(area_).kind == AREA_CDROM) {
+    report_error(command->cdrom_refusal, "", false);
     return true;
   }
-  if (const int n = function_key_number(k, key::ALT_F1); n > 0) {
-    run_program_tagged(open_list, work_.areas, area_, n);
-    return true;
-  }
-  if (k == key::CTRL_D) {
-    run_program(open_list, work_.areas, area_, PROGRAM_FROM_MENU);
-    return true;
-  }
-  if (has_entries && work_.areas.at(area_).kind == AREA_CDROM) {
-    if (const char* refusal = cdrom_refusal(k)) {
-      report_error(refusal, "", false);
-      return true;
-    }
-  }
-  // The commands with Alt, then the letter commands in either case; any other
-  // key does nothing here.
-  AreaTable& areas = work_.areas;
-  if (k == alt('C')) {
-    if (has_entries) copy_tagged_to_directory(open_list, areas, area_);
-  } else if (k == alt('O')) {
-    if (has_entries) command_answered(move_tagged_offline(open_list, areas, area_), 2);
-  } else if (k == alt('D') || k == alt('R')) {
-    if (has_entries)
-      command_answered(delete_or_remove_tagged(open_list, areas, area_,
-                                               k == alt('D') ? mode_delete : mode_remove),
-                       2);
-  } else if (k == alt('M')) {
-    if (has_entries) command_answered(move_tagged_to_area(open_list, areas, area_), 2);
-  } else if (k == alt('F')) {
-    if (has_entries) command_answered(extract_tagged_descriptions(open_list, areas, area_), 1);
-  } else if (k == alt('K')) {
-    if (has_entries) {
-      const DateMarking marking = mark_date_tagged(open_list, areas, area_);
-      // Entries marked before the run stopped are changes all the same.
-      command_answered(marking.finished || marking.marked > 0, 1);
-    }
-  } else if (key::is_letter(k, 'T')) {
-    if (has_entries) text_search(open_list, SearchScope::this_area, search_text_);
-  } else if (key::is_letter(k, 'S')) {
-    if (has_entries) {
-      command_answered(sort_file_list(open_list, std::nullopt, false), 1);
-      draw_rows(open_list);
-    }
-  } else if (key::is_letter(k, 'D') || key::is_letter(k, 'R')) {
-    if (has_entries) {
-      const int answer = delete_or_remove_file(open_list, areas, area_,
-                                               key::is_letter(k, 'D') ? mode_delete : mode_remove);
-      command_answered(answer == 1, 2);
-      draw_rows(open_list);
-    }
-  } else if (key::is_letter(k, 'M')) {
-    if (has_entries) command_answered(move_file_to_area(open_list, areas, area_), 2);
-  } else if (key::is_letter(k, 'V')) {
-    if (has_entries) command_answered(verify_sizes_on_screen(open_list, areas, area_), 2);
-  } else if (key::is_letter(k, 'H')) {
-    header_command();
-  } else if (key::is_letter(k, 'A')) {
-    command_answered(add_new_files(open_list, areas, area_), 2);
-  } else if (key::is_letter(k, 'C')) {
-    if (has_entries) copy_file_to_directory(open_list, areas, area_, false);
-  } else if (key::is_letter(k, 'O')) {
-    if (has_entries) command_answered(move_file_offline(open_list, areas, area_), 2);
-  } else if (key::is_letter(k, 'E')) {
-    if (has_entries)
-      command_answered(edit_description(open_list, view.selected, "", EditMode::edit), 2);
-  } else if (key::is_letter(k, 'F')) {
-    if (has_entries) command_answered(extract_one_description(open_list, areas, area_), 1);
-  } else if (key::is_letter(k, 'N')) {
-    command_answered(rename_file(open_list, areas, area_), 1);
-  } else if (key::is_letter(k, 'K')) {
-    if (has_entries) command_answered(mark_date_file(open_list, areas, area_), 1);
-  } else if (key::is_letter(k, 'X')) {
-    summary_page_ = summary_page_ == 1 ? 2 : 1;
-    show_key_summary(work_.areas, area_, summary_page_);
-  }
-  return true;
+  const bool answer = command->run(*this, k);
+  if (command->changed != LEAVES_CHANGED) command_answered(answer, command->changed);
+  return !left_ && !list_gone_;
 }
 
-void AreaCommandLoop::header_command() {
+// Each takes the loop and the key pressed and answers whether the list
+// changed; the key table says what that answer does to list_changed.
+struct AreaCommandLoop::Commands {
+  static bool leave(AreaCommandLoop& loop, Key) {
+    loop.left_ = loop.leave();
+    return false;
+  }
+  static bool tag(AreaCommandLoop& loop, Key) {
+    OpenList& open_list = loop.work_.open_list;
+    toggle_tag(open_list);
+    if (open_list.view.selected < open_list.view.last) move_highlight(open_list, Direction::down);
+    return false;
+  }
+  static bool tag_all(AreaCommandLoop& loop, Key k) {
+    koram::tag_all(loop.work_.open_list, k == key::ALT_T);
+    return false;
+  }
+  static bool view(AreaCommandLoop& loop, Key) {
+    view_description(loop.work_.open_list);
+    return false;
+  }
+  static bool search(AreaCommandLoop& loop, Key) {
+    text_search(loop.work_.open_list, SearchScope::this_area, loop.search_text_);
+    return false;
+  }
+  static bool sort(AreaCommandLoop& loop, Key) {
+    const bool sorted = sort_file_list(loop.work_.open_list, std::nullopt, false);
+    draw_rows(loop.work_.open_list);
+    return sorted;
+  }
+  static bool header(AreaCommandLoop& loop, Key) { return loop.header_command(); }
+  static bool save(AreaCommandLoop& loop, Key) { return loop.save_list(); }
+  static bool summary_page(AreaCommandLoop& loop, Key) {
+    loop.summary_page_ = loop.summary_page_ == 1 ? 2 : 1;
+    show_key_summary(loop.work_.areas, loop.area_, loop.summary_page_);
+    return false;
+  }
+  static bool help(AreaCommandLoop&, Key) {
+    help_show("%area functions%");
+    return false;
+  }
+  static bool edit(AreaCommandLoop& loop, Key) {
+    OpenList& open_list = loop.work_.open_list;
+    return edit_description(open_list, open_list.view.selected, "", EditMode::edit);
+  }
+  static bool extract_one(AreaCommandLoop& loop, Key) {
+    return extract_one_description(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool extract_tagged(AreaCommandLoop& loop, Key) {
+    return extract_tagged_descriptions(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool add(AreaCommandLoop& loop, Key) {
+    return add_new_files(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  // What a copy answers is not used: it changes no entry.
+  static bool copy(AreaCommandLoop& loop, Key) {
+    copy_file_to_directory(loop.work_.open_list, loop.work_.areas, loop.area_, false);
+    return false;
+  }
+  static bool copy_tagged(AreaCommandLoop& loop, Key) {
+    copy_tagged_to_directory(loop.work_.open_list, loop.work_.areas, loop.area_);
+    return false;
+  }
+  static bool offline(AreaCommandLoop& loop, Key) {
+    return move_file_offline(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool offline_tagged(AreaCommandLoop& loop, Key) {
+    return move_tagged_offline(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool move(AreaCommandLoop& loop, Key) {
+    return move_file_to_area(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool move_tagged(AreaCommandLoop& loop, Key) {
+    return move_tagged_to_area(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool rename(AreaCommandLoop& loop, Key) {
+    return rename_file(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  // D and R: the list is drawn again whatever the answer.
+  static bool delete_or_remove(AreaCommandLoop& loop, Key k) {
+    const int answer = delete_or_remove_file(loop.work_.open_list, loop.work_.areas, loop.area_,
+                                             key::is_letter(k, 'D') ? mode_delete : mode_remove);
+    draw_rows(loop.work_.open_list);
+    return answer == 1;
+  }
+  static bool delete_or_remove_tagged(AreaCommandLoop& loop, Key k) {
+    return koram::delete_or_remove_tagged(loop.work_.open_list, loop.work_.areas, loop.area_,
+                                          alt_keys('D').contains(k) ? mode_delete : mode_remove);
+  }
+  static bool mark(AreaCommandLoop& loop, Key) {
+    return mark_date_file(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  static bool mark_tagged(AreaCommandLoop& loop, Key) {
+    const DateMarking marking =
+        mark_date_tagged(loop.work_.open_list, loop.work_.areas, loop.area_);
+    // Entries marked before the run stopped are changes all the same.
+    return marking.finished || marking.marked > 0;
+  }
+  static bool verify(AreaCommandLoop& loop, Key) {
+    return verify_sizes_on_screen(loop.work_.open_list, loop.work_.areas, loop.area_);
+  }
+  // The external programs need no entry: F1 is a shell by default.
+  static bool program(AreaCommandLoop& loop, Key k) {
+    run_program(loop.work_.open_list, loop.work_.areas, loop.area_,
+                function_key_number(k, key::F1));
+    return false;
+  }
+  static bool program_tagged(AreaCommandLoop& loop, Key k) {
+    run_program_tagged(loop.work_.open_list, loop.work_.areas, loop.area_,
+                       function_key_number(k, key::ALT_F1));
+    return false;
+  }
+  static bool program_menu(AreaCommandLoop& loop, Key) {
+    run_program(loop.work_.open_list, loop.work_.areas, loop.area_, PROGRAM_FROM_MENU);
+    return false;
+  }
+};
+
+std::span<const AreaCommand> area_key_table() {
+  using C = AreaCommandLoop::Commands;
+  // clang-format off
+  static constexpr std::array<AreaCommand, 32> TABLE{{
+      // keys                   entries  CD-ROM     changed  run
+      {one_key(key::ESC),       ANY,     nullptr,   SAME,    C::leave,          page_2(3, 39, "<ESC>")},
+      {one_key(key::SPACE),     ENTRIES, nullptr,   SAME,    C::tag,            page_2(3, 0, "<SPACE>")},
+      {one_key(key::ALT_T),     ENTRIES, nullptr,   SAME,    C::tag_all,        page_1(3, 59, "Alt-T/U")},
+      {one_key(key::ALT_U),     ENTRIES, nullptr,   SAME,    C::tag_all,        UNNAMED},
+      {one_key(key::ENTER),     ANY,     nullptr,   SAME,    C::view,           page_2(4, 0, "<ENTER>")},
+      {letter_keys('T'),        ENTRIES, nullptr,   SAME,    C::search,         page_1(1, 59)},
+      {letter_keys('S'),        ENTRIES, nullptr,   1,       C::sort,           page_1(4, 39)},
+      {letter_keys('H'),        ANY,     nullptr,   1,       C::header,         page_1(2, 19)},
+      {one_key(key::CTRL_S),    ANY,     nullptr,   0,       C::save,           page_2(2, 39, "Ctrl-S")},
+      {letter_keys('X'),        ANY,     nullptr,   SAME,    C::summary_page,   both_pages({4, 59}, {4, 39})},
+      {one_key(key::ALT_H),     ANY,     nullptr,   SAME,    C::help,           UNNAMED},
+      {letter_keys('E'),        ENTRIES, nullptr,   2,       C::edit,           page_1(4, 0)},
+      {letter_keys('F'),        ENTRIES, nullptr,   1,       C::extract_one,    page_1(1, 26)},
+      {alt_keys('F'),           ENTRIES, nullptr,   1,       C::extract_tagged, UNNAMED},
+      {letter_keys('A'),        ANY,     nullptr,   2,       C::add,            page_1(1, 0)},
+      {letter_keys('C'),        ENTRIES, nullptr,   SAME,    C::copy,           page_1(2, 7)},
+      {alt_keys('C'),           ENTRIES, nullptr,   SAME,    C::copy_tagged,    UNNAMED},
+      {letter_keys('O'),        ENTRIES, NO_MOVE,   2,       C::offline,        page_1(2, 46)},
+      {alt_keys('O'),           ENTRIES, NO_MOVE,   2,       C::offline_tagged, UNNAMED},
+      {letter_keys('M'),        ENTRIES, NO_MOVE,   2,       C::move,           page_1(4, 26)},
+      {alt_keys('M'),           ENTRIES, NO_MOVE,   2,       C::move_tagged,    UNNAMED},
+      // Rename makes its own CD-ROM check.
+      {letter_keys('N'),        ANY,     nullptr,   1,       C::rename,         page_1(1, 41)},
+      {letter_keys('D'),        ENTRIES, NO_DELETE, 2,       C::delete_or_remove,        page_1(3, 7)},
+      {alt_keys('D'),           ENTRIES, NO_DELETE, 2,       C::delete_or_remove_tagged, UNNAMED},
+      {letter_keys('R'),        ENTRIES, nullptr,   2,       C::delete_or_remove,        page_1(3, 46)},
+      {alt_keys('R'),           ENTRIES, nullptr,   2,       C::delete_or_remove_tagged, UNNAMED},
+      {letter_keys('K'),        ENTRIES, nullptr,   1,       C::mark,           page_1(3, 29)},
+      {alt_keys('K'),           ENTRIES, nullptr,   1,       C::mark_tagged,    UNNAMED},
+      {letter_keys('V'),        ENTRIES, nullptr,   2,       C::verify,         page_1(2, 59)},
+      {ten_keys(key::F1),       ANY,     nullptr,   SAME,    C::program,        page_2(1, 0, "(Alt-) F1-F10")},
+      {ten_keys(key::ALT_F1),   ANY,     nullptr,   SAME,    C::program_tagged, UNNAMED},
+      {one_key(key::CTRL_D),    ANY,     nullptr,   SAME,    C::program_menu,   page_2(2, 0, "Ctrl-D")},
+  }};
+  // clang-format on
+  return TABLE;
+}
+
+const AreaCommand* area_command(Key k) {
+  for (const AreaCommand& command : area_key_table())
+    if (command.keys.contains(k)) return &command;
+  return nullptr;
+}
+
+bool AreaCommandLoop::header_command() {
   FileList& list = work_.open_list.list;
   if (!make_header(list, work_.areas, area_, work_.open_list.view.last + 1, total_text_, false))
-    return;
+    return false;
   {
     Window w(0, 0, 78, 11, colour_status(), colour_status(), Border::single_line);
     w.title_bottom("Press a key...", Align::right, colour_status());
@@ -233,7 +307,7 @@ void AreaCommandLoop::header_command() {
     for (std::size_t i = 0; i < lines.size() && i < 10; ++i) w.print(lines[i]);
     read_key();
   }
-  list_changed_ = 1;
+  return true;
 }
 
 // True when the sysop leaves the area.
@@ -264,7 +338,6 @@ bool AreaCommandLoop::save_list() {
     draw_rows(work_.open_list);
   }
   if (saved.kind == SaveAnswer::load_from_disk) reload();
-  if (saved) list_changed_ = 0;
   return static_cast<bool>(saved);
 }
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "filelist/header.h"
 #include "platform/help.h"
+#include "platform/list_view.h"
 #include "platform/testing/screen_text.h"
 #include "screen/file_area.h"
 #include "tests/screen/area_screen_fixture.h"
@@ -562,6 +564,22 @@ TEST_F(AreaCommands, EditAndDescriptionKeys) {
                                      "Last by name\x02"
                                      "more") +
                               "\r\n" + original_.substr(original_.find("ALPHA.ZIP")));
+}
+
+// Every key of the table runs one command: no two rows share a key, and the
+// list view, which is asked first, takes none of them.
+TEST(AreaKeyTable, EveryKeyRunsOneCommand) {
+  std::set<Key> seen;
+  for (const AreaCommand& command : area_key_table()) {
+    EXPECT_GT(command.keys.count, 0u);
+    for (Key k : command.keys.all()) {
+      SCOPED_TRACE(testing::Message() << "key " << std::hex << k);
+      EXPECT_TRUE(seen.insert(k).second);
+      list_view view = fresh_list_view(40);
+      EXPECT_FALSE(list_navigate(
+          view, k, [](Direction) {}, [] {}));
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The key summary window: its two pages and the hot keys shown brighter.
+// The key summary window: its two pages, with the keys of the file area's
+// commands shown brighter where the key table names them.
 #include "frame/key_summary.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
+#include "frame/area_commands.h"
 #include "platform/console.h"
 
 namespace koram {
@@ -20,37 +22,20 @@ constexpr std::uint8_t DOUBLE_LINE = 205;
 
 KeySummaryWindow* current_summary_window = nullptr;
 
-struct HotText {
-  int column;
-  const char* text;
+// The four lines of each page, with blanks where the key table's commands
+// are named.
+constexpr std::array<std::string_view, 4> PAGE_1 = {
+    " dd files          (Alt-)  ile_id.diz  re ame file          ext search",
+    "(Alt-)  opy file    eader              (Alt-)  ffline       erify",
+    "(Alt-)  elete      (Alt-) mar  date    (Alt-)  emove file          Tag/Untag all",
+    " dit file          (Alt-)  ove file     ort files           tra options",
 };
-
-struct SummaryLine {
-  const char* line;
-  std::array<HotText, 4> hot;
+constexpr std::array<std::string_view, 4> PAGE_2 = {
+    "              DOS programs: Hot Keys",
+    "       DOS programs: Menu                     Save KOFILES",
+    "        Tag file                             Exit area",
+    "        View description                tra options",
 };
-
-// clang-format off
-constexpr std::array<SummaryLine, 4> PAGE_1 = {{
-    {" dd files          (Alt-)  ile_id.diz  re ame file          ext search",
-     {{{0, "A"}, {26, "F"}, {41, "N"}, {59, "T"}}}},
-    {"(Alt-)  opy file    eader              (Alt-)  ffline       erify",
-     {{{7, "C"}, {19, "H"}, {46, "O"}, {59, "V"}}}},
-    {"(Alt-)  elete      (Alt-) mar  date    (Alt-)  emove file          Tag/Untag all",
-     {{{7, "D"}, {29, "K"}, {46, "R"}, {59, "Alt-T/U"}}}},
-    {" dit file          (Alt-)  ove file     ort files           tra options",
-     {{{0, "E"}, {26, "M"}, {39, "S"}, {59, "X"}}}},
-}};
-constexpr std::array<SummaryLine, 4> PAGE_2 = {{
-    {"              DOS programs: Hot Keys", {{{0, "(Alt-) F1-F10"}, {-1, ""}, {-1, ""}, {-1, ""}}}},
-    {"       DOS programs: Menu                     Save KOFILES",
-     {{{0, "Ctrl-D"}, {39, "Ctrl-S"}, {-1, ""}, {-1, ""}}}},
-    {"        Tag file                             Exit area",
-     {{{0, "<SPACE>"}, {39, "<ESC>"}, {-1, ""}, {-1, ""}}}},
-    {"        View description                tra options",
-     {{{0, "<ENTER>"}, {39, "X"}, {-1, ""}, {-1, ""}}}},
-}};
-// clang-format on
 
 }  // namespace
 
@@ -78,11 +63,15 @@ void show_key_summary(const AreaTable& areas, int area, int page) {
   line_with_title(w, 0, title, (w.width() - static_cast<int>(title.size())) / 2);
   w.put(0, 1, "[ Alt-H=HELP ]", colour_hilite_on(colour_list_normal()));
   const auto& lines = page == 2 ? PAGE_2 : PAGE_1;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    w.put(row, 0, lines[i].line, SUMMARY_ATTR);
-    for (const HotText& hot : lines[i].hot)
-      if (hot.column >= 0) w.put(row, hot.column, hot.text, HOT_ATTR);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    w.put(static_cast<int>(i) + 1, 0, lines[i], SUMMARY_ATTR);
+  for (const AreaCommand& command : area_key_table()) {
+    const SummaryText& named = command.summary[page == 2 ? 1 : 0];
+    if (named.row == 0) continue;
+    if (named.text != nullptr)
+      w.put(named.row, named.column, named.text, HOT_ATTR);
+    else
+      w.put_char(named.row, named.column, key::ascii(command.keys.codes[0]), HOT_ATTR);
   }
 }
 

@@ -1,10 +1,13 @@
 // The general options editor: one form with a hot letter for each setting of
 // the configuration record except the colours.
+#include "screen/options_editor.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 #include <tuple>
+#include <variant>
 
 #include "config/configuration.h"
 #include "platform/console.h"
@@ -23,32 +26,81 @@ constexpr std::string_view HELP_TOPIC = "%cfg options%";
 // The FILE_ID.DIZ lines field has a topic of its own.
 constexpr std::string_view DIZ_HELP_TOPIC = "%cfg_options%";
 
-constexpr int DIRECTORY_FIELD = 39;
 constexpr int PROGRAM_FIELD = 38;
 constexpr int PROGRAM_COL = 7;
 constexpr int FIRST_PROGRAM_ROW = 12;
 
-struct Label {
-  int row;
-  int col;
-  std::string_view text;
-  char hot;
-};
+constexpr std::array<OptionChoice, 2> MONITOR_TYPES{{{3, "COLOR"}, {7, "MONO "}}};
+constexpr std::array<OptionChoice, 2> DIRECT_VIDEO{{{1, "TRUE "}, {0, "FALSE"}}};
+// Any value but 0 is true.
+constexpr std::array<OptionChoice, 2> FLAG{{{0, "FALSE"}, {1, "TRUE "}}};
+// A sort order outside the three known ones shows as blanks.
+constexpr std::array<OptionChoice, 3> SORT_ORDERS{
+    {{0, "DESCENDING DATE"}, {1, "FILENAME       "}, {2, "ASCENDING DATE "}}};
 
-constexpr std::array<Label, 9> LABELS{{
-    {3, 1, "( ) Directory to KOFAREA.DAT: ", 'D'},
-    {4, 1, "( ) Monitor type: ", 'M'},
-    {5, 1, "( ) Direct video writes: ", 'V'},
-    {6, 1, "( ) Lines to use in FILE_ID.DIZ: ", 'F'},
-    {5, 39, "( ) Default Sorttype: ", 'S'},
-    {6, 39, "( ) CDROM on global options: ", 'C'},
-    {7, 39, "( ) Put overlays in EMS/Extended: ", 'O'},
-    {7, 1, "( ) Swap to EMS/XMS on shell: ", 'X'},
-    {8, 1, "( ) Temp Directory: ", 'T'},
+using C = Configuration;
+using K = OptionKind;
+
+// clang-format off
+constexpr std::array<OptionField, 9> FIELDS{{
+    // row col label                                   hot  kind          width setting
+    {3, 1,  "( ) Directory to KOFAREA.DAT: ",       'D', K::directory, 39, &C::bbs_directory, {}, {}, HELP_TOPIC},
+    {4, 1,  "( ) Monitor type: ",                   'M', K::choice,    5,  &C::monitor_type, MONITOR_TYPES, "MONO "},
+    {5, 1,  "( ) Direct video writes: ",            'V', K::choice,    5,  &C::direct_video, DIRECT_VIDEO, "FALSE"},
+    {6, 1,  "( ) Lines to use in FILE_ID.DIZ: ",    'F', K::number,    2,  &C::diz_lines, {}, {}, DIZ_HELP_TOPIC},
+    {5, 39, "( ) Default Sorttype: ",               'S', K::choice,    15, &C::default_sort, SORT_ORDERS, "               "},
+    {6, 39, "( ) CDROM on global options: ",        'C', K::choice,    5,  &C::cdrom_in_global, FLAG, "TRUE "},
+    {7, 39, "( ) Put overlays in EMS/Extended: ",   'O', K::choice,    5,  &C::overlays_in_ems, FLAG, "TRUE "},
+    {7, 1,  "( ) Swap to EMS/XMS on shell: ",       'X', K::choice,    5,  &C::swap_on_shell, FLAG, "TRUE "},
+    {8, 1,  "( ) Temp Directory: ",                 'T', K::directory, 39, &C::temp_directory, {}, {}, HELP_TOPIC},
 }};
+// clang-format on
 
-constexpr std::array<std::string_view, 3> SORT_NAMES{"DESCENDING DATE", "FILENAME       ",
-                                                     "ASCENDING DATE "};
+// The number a byte or word setting holds, and storing one into it.
+unsigned number_of(const OptionSetting& setting) {
+  if (const auto* byte = std::get_if<std::uint8_t C::*>(&setting)) return config.*(*byte);
+  return config.*std::get<std::uint16_t C::*>(setting);
+}
+void set_number(const OptionSetting& setting, unsigned value) {
+  if (const auto* byte = std::get_if<std::uint8_t C::*>(&setting))
+    config.*(*byte) = static_cast<std::uint8_t>(value);
+  else
+    config.*std::get<std::uint16_t C::*>(setting) = static_cast<std::uint16_t>(value);
+}
+ConfigText& text_of(const OptionSetting& setting) {
+  return config.*std::get<ConfigText C::*>(setting);
+}
+
+// The largest number a field of so many digits holds.
+int largest_number(int digits) {
+  int largest = 1;
+  for (int i = 0; i < digits; ++i) largest *= 10;
+  return largest - 1;
+}
+
+std::string value_text(const OptionField& field) {
+  switch (field.kind) {
+    case OptionKind::directory:
+      return field_text(text_of(field.setting));
+    case OptionKind::number:
+      return std::to_string(number_of(field.setting)) + " ";
+    case OptionKind::choice:
+      break;
+  }
+  const unsigned value = number_of(field.setting);
+  for (const OptionChoice& choice : field.choices)
+    if (choice.value == value) return std::string(choice.shown);
+  return std::string(field.other);
+}
+
+// The choice after the one the setting holds, or the first.
+void step_choice(const OptionField& field) {
+  const unsigned value = number_of(field.setting);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < field.choices.size(); ++i)
+    if (field.choices[i].value == value) next = (i + 1) % field.choices.size();
+  set_number(field.setting, field.choices[next].value);
+}
 
 // Every field the editor may change: the record without its version byte and
 // its colour table. The same list serves to compare and to put back.
@@ -59,10 +111,6 @@ auto options_of(Record& c) {
                   c.default_sort, c.diz_lines, c.overlays_in_ems, c.programs);
 }
 
-std::string_view yes_no(unsigned value) { return value != 0 ? "TRUE " : "FALSE"; }
-
-std::uint8_t toggled(std::uint8_t value) { return value != 0 ? 0 : 1; }
-
 int program_row(int entry) { return entry == 9 ? 21 : FIRST_PROGRAM_ROW + entry; }
 
 class OptionsForm {
@@ -71,9 +119,9 @@ class OptionsForm {
       : frame_(colour_input()), w_(frame_.window()), value_attr_(colour_hilite_on(w_.attr())) {}
 
   void draw_fixed() {
-    for (const Label& l : LABELS) {
-      w_.put(l.row, l.col, l.text);
-      w_.put_char(l.row, l.col + 1, static_cast<std::uint8_t>(l.hot), value_attr_);
+    for (const OptionField& field : FIELDS) {
+      w_.put(field.row, field.col, field.label);
+      w_.put_char(field.row, field.col + 1, static_cast<std::uint8_t>(field.hot), value_attr_);
     }
     w_.put(10, 30, "EXTERNAL PROGRAMS");
     for (int n = 0; n < 9; ++n) {
@@ -85,32 +133,24 @@ class OptionsForm {
   }
 
   void draw_values() {
-    w_.put(3, 31, config_bbs_directory(), value_attr_);
-    w_.put(4, 19, config.monitor_type == 3 ? "COLOR" : "MONO ", value_attr_);
-    w_.put(5, 26, config.direct_video == 1 ? "TRUE " : "FALSE", value_attr_);
-    w_.put(6, 34, std::to_string(config.diz_lines) + " ", value_attr_);
-    // A sort order outside the three known ones shows as blanks.
-    w_.put(5, 61,
-           config.default_sort < SORT_NAMES.size() ? SORT_NAMES[config.default_sort]
-                                                   : std::string_view("               "),
-           value_attr_);
-    w_.put(6, 68, yes_no(config.cdrom_in_global), value_attr_);
-    w_.put(7, 73, yes_no(config.overlays_in_ems), value_attr_);
-    w_.put(7, 31, yes_no(config.swap_on_shell), value_attr_);
-    w_.put(8, 21, config_temp_directory(), value_attr_);
+    for (const OptionField& field : FIELDS)
+      w_.put(field.row, field.value_col(), value_text(field), value_attr_);
     for (int n = 0; n < PROGRAM_COUNT; ++n) w_.put(program_row(n), PROGRAM_COL, program_entry(n));
   }
 
-  // A directory typed over its value: upper case as typed, trailing blanks
-  // dropped, a backslash at the end.
-  void edit_directory(int row, int col, std::span<std::uint8_t> field) {
-    std::string text = field_text(field);
-    input_field(w_, row, col, text, std::string(DIRECTORY_FIELD, 'u'), ' ', value_attr_,
-                HELP_TOPIC);
-    w_.clear_to_eol(row, col);
-    trim_trailing_blanks(text);
-    end_with_backslash(text);
-    set_field_text(field, text);
+  // What the hot letter of a field does.
+  void edit(const OptionField& field) {
+    switch (field.kind) {
+      case OptionKind::directory:
+        edit_directory(field);
+        break;
+      case OptionKind::number:
+        edit_number(field);
+        break;
+      case OptionKind::choice:
+        step_choice(field);
+        break;
+    }
   }
 
   void edit_program(int entry) {
@@ -123,13 +163,27 @@ class OptionsForm {
     set_field_text(field, text);
   }
 
-  void edit_diz_lines() {
-    int value = config.diz_lines;
-    number_field(w_, 6, 34, 2, value, 0, 99, value_attr_, DIZ_HELP_TOPIC);
-    config.diz_lines = static_cast<std::uint8_t>(std::clamp(value, 0, 99));
+ private:
+  void edit_directory(const OptionField& field) {
+    ConfigText& setting = text_of(field.setting);
+    std::string text = field_text(setting);
+    input_field(w_, field.row, field.value_col(), text,
+                std::string(static_cast<std::size_t>(field.width), 'u'), ' ', value_attr_,
+                field.help);
+    w_.clear_to_eol(field.row, field.value_col());
+    trim_trailing_blanks(text);
+    end_with_backslash(text);
+    set_field_text(setting, text);
   }
 
- private:
+  void edit_number(const OptionField& field) {
+    const int largest = largest_number(field.width);
+    int value = static_cast<int>(number_of(field.setting));
+    number_field(w_, field.row, field.value_col(), field.width, value, 0, largest, value_attr_,
+                 field.help);
+    set_number(field.setting, static_cast<unsigned>(std::clamp(value, 0, largest)));
+  }
+
   EditorWindow frame_;
   Window& w_;
   std::uint8_t value_attr_;
@@ -146,42 +200,15 @@ bool options_key(OptionsForm& form, Key k) {
     help_show(HELP_TOPIC);
     return true;
   }
-  switch (ascii_upper(static_cast<char>(key::ascii(k)))) {
-    case 'D':
-      form.edit_directory(3, 31, config.bbs_directory);
-      break;
-    case 'T':
-      form.edit_directory(8, 21, config.temp_directory);
-      break;
-    case 'M':
-      config.monitor_type = config.monitor_type == 3 ? 7 : 3;
-      break;
-    case 'V':
-      config.direct_video = config.direct_video == 1 ? 0 : 1;
-      break;
-    case 'F':
-      form.edit_diz_lines();
-      break;
-    case 'S':
-      config.default_sort =
-          config.default_sort >= 2 ? 0 : static_cast<std::uint8_t>(config.default_sort + 1);
-      break;
-    case 'C':
-      config.cdrom_in_global = toggled(config.cdrom_in_global);
-      break;
-    case 'O':
-      config.overlays_in_ems = toggled(config.overlays_in_ems);
-      break;
-    case 'X':
-      config.swap_on_shell = toggled(config.swap_on_shell);
-      break;
-    default:
-      break;
-  }
+  const char letter = ascii_upper(static_cast<char>(key::ascii(k)));
+  for (const OptionField& field : FIELDS)
+    if (field.hot == letter) form.edit(field);
   return true;
 }
 
 }  // namespace
+
+std::span<const OptionField> option_fields() { return FIELDS; }
 
 void edit_options() {
   const Configuration before = config;

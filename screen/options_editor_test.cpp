@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/testing/screen_text.h"
 #include "screen/config_menu.h"
+#include "screen/options_editor.h"
 #include "tests/screen/editor_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
@@ -223,6 +225,37 @@ TEST_F(OptionsEditor, AltHShowsTheHelpTopics) {
   run({key::ALT_H, key::ENTER, k('F'), key::ALT_H, key::ENTER, key::ESC, key::ESC});
   EXPECT_NE(whole_screen(console_.at_key(1)).find("%cfg options%"), std::string::npos);
   EXPECT_NE(whole_screen(console_.at_key(4)).find("%cfg_options%"), std::string::npos);
+}
+
+// Each field has a capital hot letter of its own, and its label and value
+// take cells inside the form that no other field takes.
+TEST(OptionFields, EachHasItsOwnLetterAndCells) {
+  std::set<char> letters;
+  std::set<std::pair<int, int>> taken;
+  for (const OptionField& field : option_fields()) {
+    SCOPED_TRACE(field.label);
+    EXPECT_TRUE(field.hot >= 'A' && field.hot <= 'Z');
+    EXPECT_TRUE(letters.insert(field.hot).second);
+    EXPECT_EQ(field.label.substr(0, 3), "( )");
+    // A number is shown with a blank after it.
+    const int end = field.value_col() + field.width + (field.kind == OptionKind::number ? 1 : 0);
+    EXPECT_LE(end, 78);
+    for (int col = field.col; col < end; ++col)
+      EXPECT_TRUE(taken.insert({field.row, col}).second) << "column " << col;
+  }
+}
+
+// Every value a choice field shows fills the field's width, so that a shorter
+// one leaves nothing of a longer one behind.
+TEST(OptionFields, ChoicesFillTheirWidth) {
+  for (const OptionField& field : option_fields()) {
+    if (field.kind != OptionKind::choice) continue;
+    SCOPED_TRACE(field.label);
+    EXPECT_FALSE(field.choices.empty());
+    for (const OptionChoice& choice : field.choices)
+      EXPECT_EQ(choice.shown.size(), static_cast<std::size_t>(field.width)) << choice.shown;
+    EXPECT_EQ(field.other.size(), static_cast<std::size_t>(field.width));
+  }
 }
 
 }  // namespace
