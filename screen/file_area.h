@@ -1,6 +1,7 @@
 // The file area screen: one area's file list in a 15-row window with a
 // highlight bar, the tag marks and the movement over the list. The command
-// loop and the status and key summary windows are in screen/area_commands.h.
+// loop and its key table are in frame/area_commands.h, the key summary window
+// in frame/key_summary.h.
 //
 // Screen rows: 0-3 status window, 4-18 list window, 19-23 key summary window.
 //
