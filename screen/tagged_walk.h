@@ -49,8 +49,9 @@ struct TaggedWalkOptions {
   bool (*works_on)(const file_entry&) = is_tagged;
   WalkHighlight highlight = WalkHighlight::steps;
   // A waiting Esc ends the run (the view stays where it got to, the rows are
-  // drawn again). It is looked for each time the highlight comes to an entry,
-  // before that entry is worked on; any other key waiting is dropped.
+  // drawn again). It is looked for each time the highlight comes to an entry
+  // (with the highlight staying, each time an entry comes up), before that
+  // entry is worked on; any other key waiting is dropped.
   bool esc_stops = true;
   // An entry the body failed on keeps its tag; when false it loses it as an
   // entry done does.
@@ -68,10 +69,11 @@ enum class WalkStep {
   // Passed over as it is, tag and all; on to the next entry.
   left,
   // Changed, tag and all, in a way that has the rows drawn again once the
-  // highlight has gone on to the next entry (or, at the last, at once).
+  // highlight has stepped on to the next entry (at the last entry, or when
+  // the highlight does not step, at once).
   changed,
   // Taken out of the list, the rows drawn by the body: the entry that
-  // highlight is on now is next, unless the one taken out was the last.
+  // the highlight is on now is next, unless the one taken out was the last.
   removed,
   // The run ends here as if it had reached the end of the list.
   stop,
