@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "screen/file_area.h"
 #include "screen/name_refusal.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
@@ -324,34 +325,26 @@ bool extract_one_description(OpenList& open_list, const AreaTable& areas, int ar
 }
 
 bool extract_tagged_descriptions(OpenList& open_list, const AreaTable& areas, int area) {
-  list_view& v = open_list.view;
-  const list_view saved = v;
-  if (v.selected != 0 && list_home(v)) draw_rows(open_list);
+  // An entry tried loses its tag whether its description was saved or not.
+  TaggedWalk walk(open_list, {.works_on = is_tagged,
+                              .highlight = WalkHighlight::steps,
+                              .esc_stops = true,
+                              .failure_keeps_tag = false,
+                              .end_view = WalkEndView::saved});
   FileLocator locator(areas, area);
   bool saved_one = false;
-  for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
-    if (key_waiting() && read_key() == key::ESC) {
-      draw_rows(open_list);
-      return saved_one;
-    }
-    file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (entry.tag == 1 && !refuse_unplain_name(entry)) {
-      std::string path;
-      locator.find(entry.lines[0], path);
-      const Edited edited = edit_entry(open_list, i, path, EditMode::extract_tagged);
-      if (edited == Edited::broken_off) {
-        // The entry broken off keeps its tag, as those after it do.
-        draw_rows(open_list);
-        return saved_one;
-      }
-      if (edited == Edited::saved) saved_one = true;
-      entry.tag = 0;
-      draw_current_row(open_list);
-    }
-    if (v.selected < v.last) move_highlight(open_list, Direction::down);
-  }
-  v = saved;
-  draw_rows(open_list);
+  walk.run([&](std::int32_t i) {
+    const file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
+    if (refuse_unplain_name(entry)) return WalkStep::left;
+    std::string path;
+    locator.find(entry.lines[0], path);
+    const Edited edited = edit_entry(open_list, i, path, EditMode::extract_tagged);
+    // The entry broken off keeps its tag, as those after it do.
+    if (edited == Edited::broken_off) return WalkStep::break_off;
+    if (edited != Edited::saved) return WalkStep::failed;
+    saved_one = true;
+    return WalkStep::done;
+  });
   return saved_one;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/menu.h"
 #include "platform/spawn.h"
 #include "screen/file_area.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
@@ -209,25 +210,16 @@ bool run_program(const OpenList& open_list, const AreaTable& areas, int area, in
 }
 
 void run_program_tagged(OpenList& open_list, const AreaTable& areas, int area, int number) {
-  FileList& list = open_list.list;
-  if (list.last_entry() < 0) return;
-  list_view& v = open_list.view;
-  const list_view saved = v;
-  if (v.selected > 0 && list_home(v)) draw_rows(open_list);
-  for (std::int32_t i = 0; i <= list.last_entry(); ++i) {
-    if (key_waiting() && read_key() == key::ESC) {
-      draw_rows(open_list);
-      return;
-    }
-    file_entry& entry = list.entries[static_cast<std::size_t>(i)];
-    if (entry.tag == 1 && run_program(open_list, areas, area, number)) {
-      entry.tag = 0;
-      draw_current_row(open_list);
-    }
-    if (v.selected < list.last_entry()) move_highlight(open_list, Direction::down);
-  }
-  v = saved;
-  draw_rows(open_list);
+  if (open_list.list.last_entry() < 0) return;
+  // An entry the command was refused for keeps its tag.
+  TaggedWalk walk(open_list, {.works_on = is_tagged,
+                              .highlight = WalkHighlight::steps,
+                              .esc_stops = true,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::saved});
+  walk.run([&](std::int32_t) {
+    return run_program(open_list, areas, area, number) ? WalkStep::done : WalkStep::failed;
+  });
 }
 
 }  // namespace koram

@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "screen/file_area.h"
 #include "screen/name_refusal.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
@@ -67,35 +68,6 @@ Deleted delete_moved_source(const std::string& path) {
 }
 
 void mark_offline(file_entry& entry) { write_entry_field(entry, SIZE_COLUMN, OFFLINE_SIZE_TEXT); }
-
-// A run over the tagged entries: the view as it was, the highlight on the
-// first entry, then down the list to each entry worked on, so that it is
-// always the highlighted one. The highlight passes the entries in between as
-// a walk one entry at a time would leave it, drawing at most a page.
-class TaggedWalk {
- public:
-  explicit TaggedWalk(OpenList& open_list) : open_list_(open_list), saved_(open_list.view) {}
-
-  void start() {
-    if (open_list_.view.selected != 0 && list_home(open_list_.view)) draw_rows(open_list_);
-  }
-  // Moves the highlight down to entry i. False when Esc was typed meanwhile:
-  // the run stops there (any other key waiting is dropped).
-  bool reach(std::int32_t i) {
-    move_highlight_to(open_list_, i);
-    if (!key_waiting() || read_key() != key::ESC) return true;
-    draw_rows(open_list_);
-    return false;
-  }
-  void finish() {
-    open_list_.view = saved_;
-    draw_rows(open_list_);
-  }
-
- private:
-  OpenList& open_list_;
-  list_view saved_;
-};
 
 // Entries a run copies: tagged and not offline.
 bool to_copy(const file_entry& entry) { return entry.tag == 1 && !entry_offline(entry); }
@@ -149,24 +121,25 @@ bool copy_file_to_directory(OpenList& open_list, const AreaTable& areas, int are
 }
 
 bool copy_tagged_to_directory(OpenList& open_list, const AreaTable& areas, int area) {
-  TaggedWalk walk(open_list);
+  // The highlight goes straight from one entry copied to the next; offline
+  // entries have no file to copy and are passed, tag and all.
+  TaggedWalk walk(open_list, {.works_on = to_copy,
+                              .highlight = WalkHighlight::leaps,
+                              .esc_stops = true,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::saved});
   const std::optional<std::string> destination = ask_destination(false, true);
   if (!destination) return false;
-  walk.start();
   FileLocator locator(areas, area);
-  for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
-    file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (!to_copy(entry)) continue;
-    if (!walk.reach(i)) return false;
-    if (refuse_unplain_name(entry)) continue;
+  const WalkEnd end = walk.run([&](std::int32_t i) {
+    const file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
+    if (refuse_unplain_name(entry)) return WalkStep::left;
     const CopyPaths paths = paths_for(entry, locator, *destination);
-    if (copy_file_with_progress(paths.source, paths.target) == CopyResult::copied) {
-      entry.tag = 0;
-      draw_current_row(open_list);
-    }
-  }
-  walk.finish();
-  return true;
+    return copy_file_with_progress(paths.source, paths.target) == CopyResult::copied
+               ? WalkStep::done
+               : WalkStep::failed;
+  });
+  return end == WalkEnd::finished;
 }
 
 bool move_file_offline(OpenList& open_list, const AreaTable& areas, int area) {
@@ -182,31 +155,31 @@ bool move_file_offline(OpenList& open_list, const AreaTable& areas, int area) {
 }
 
 bool move_tagged_offline(OpenList& open_list, const AreaTable& areas, int area) {
-  TaggedWalk walk(open_list);
+  // Walked as Alt-C walks; a copy that could not be written stops the run.
+  TaggedWalk walk(open_list, {.works_on = to_copy,
+                              .highlight = WalkHighlight::leaps,
+                              .esc_stops = true,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::saved});
   const std::optional<std::string> destination = ask_destination(true, true);
   if (!destination) return false;
-  walk.start();
   FileLocator locator(areas, area);
   bool marked = false;
-  for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
+  walk.run([&](std::int32_t i) {
     file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (!to_copy(entry)) continue;
-    if (!walk.reach(i)) return marked;
-    if (refuse_unplain_name(entry)) continue;
+    if (refuse_unplain_name(entry)) return WalkStep::left;
     const CopyPaths paths = paths_for(entry, locator, *destination);
     // An entry is marked only when its file has left the area; one whose
     // file stays keeps its size and its tag.
     const CopyResult copy = copy_file_with_progress(paths.source, paths.target);
     if (copy == CopyResult::copied && delete_moved_source(paths.source) == Deleted::yes) {
       mark_offline(entry);
-      entry.tag = 0;
       marked = true;
-      draw_current_row(open_list);
+      return WalkStep::done;
     }
     // A full target disk fails the next copies alike.
-    if (copy == CopyResult::write_failed) break;
-  }
-  walk.finish();
+    return copy == CopyResult::write_failed ? WalkStep::stop : WalkStep::failed;
+  });
   return marked;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/findfile.h"
 #include "platform/window.h"
 #include "screen/file_area.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
@@ -54,19 +55,23 @@ DateMarking mark_date_tagged(OpenList& open_list, const AreaTable& areas, int ar
   DateMarking result;
   const Key answer = ask_date_kind();
   FileLocator locator(areas, area);
-  for (std::int32_t i = 0; i <= open_list.list.last_entry(); ++i) {
-    file_entry& entry = open_list.list.entries[static_cast<std::size_t>(i)];
-    if (entry.tag != 1) continue;
+  // The dates are written where the entries are: the highlight does not
+  // move, and there is no Esc to look for.
+  TaggedWalk walk(open_list, {.works_on = is_tagged,
+                              .highlight = WalkHighlight::stays,
+                              .esc_stops = false,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::saved});
+  const WalkEnd end = walk.run([&](std::int32_t i) {
     if (!mark_date(open_list, locator, answer, i)) {
       // What was marked stays so and is shown; the rest keep their tags.
       if (result.marked > 0) draw_rows(open_list);
-      return result;
+      return WalkStep::halt;
     }
-    entry.tag = 0;
     ++result.marked;
-  }
-  draw_rows(open_list);
-  result.finished = true;
+    return WalkStep::done;
+  });
+  result.finished = end == WalkEnd::finished;
   return result;
 }
 

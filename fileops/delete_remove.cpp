@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "screen/file_area.h"
 #include "screen/name_refusal.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
@@ -120,34 +121,24 @@ int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
 
 bool delete_or_remove_tagged(OpenList& open_list, const AreaTable& areas, int area,
                              RemoveMode mode) {
-  list_view& v = open_list.view;
-  const list_view saved = v;
-  if (v.selected != 0 && list_home(v)) draw_rows(open_list);
-
+  // Each entry's question takes Esc itself; entries taken out leave the view
+  // to be put back as restore_list_view does.
+  TaggedWalk walk(open_list, {.works_on = is_tagged,
+                              .highlight = WalkHighlight::steps,
+                              .esc_stops = false,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::restored});
   bool removed = false;
-  while (open_list.list.last_entry() >= 0) {
-    const std::int32_t index = v.selected;
-    const bool is_last = index == open_list.list.last_entry();
-    if (open_list.list.entries[static_cast<std::size_t>(index)].tag != 1) {
-      if (is_last) break;
-      move_highlight(open_list, Direction::down);
-      continue;
-    }
+  walk.run([&](std::int32_t) {
     const int answer = delete_or_remove_file(open_list, areas, area, mode);
     if (answer == 1) {
       removed = true;
       draw_rows(open_list);
-      if (is_last) break;
-    } else if (answer == 0) {
-      if (is_last) break;
-      move_highlight(open_list, Direction::down);
-    } else {
-      draw_rows(open_list);
-      return removed;
+      return WalkStep::removed;
     }
-  }
-  restore_list_view(open_list, saved);
-  draw_rows(open_list);
+    // Esc at the question stops the run with the view where it got to.
+    return answer == 0 ? WalkStep::failed : WalkStep::break_off;
+  });
   return removed;
 }
 

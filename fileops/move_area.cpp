@@ -25,6 +25,7 @@
 #include "screen/area_picker.h"
 #include "screen/file_area.h"
 #include "screen/name_refusal.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
@@ -340,38 +341,28 @@ bool move_file_to_area(OpenList& open_list, AreaTable& areas, int area) {
 }
 
 bool move_tagged_to_area(OpenList& open_list, AreaTable& areas, int area) {
-  FileList& list = open_list.list;
-  list_view& v = open_list.view;
-  const list_view saved = v;
+  // Moved entries leave the list, so the view is put back as
+  // restore_list_view does.
+  TaggedWalk walk(open_list, {.works_on = is_tagged,
+                              .highlight = WalkHighlight::steps,
+                              .esc_stops = true,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::restored});
   const int target = choose_target_area(areas, area, true);
   if (target < 0) return false;
-  if (v.selected != 0 && list_home(v)) draw_rows(open_list);
-
   bool moved = false;
-  while (list.last_entry() >= 0) {
-    if (key_waiting() && read_key() == key::ESC) {
-      draw_rows(open_list);
-      return moved;
+  walk.run([&](std::int32_t) {
+    const MoveOutcome outcome = move_entry(open_list, areas, area, target);
+    if (outcome == MoveOutcome::moved) {
+      moved = true;
+      return WalkStep::removed;
     }
-    const bool is_last = v.selected == list.last_entry();
-    if (list.entries[static_cast<std::size_t>(v.selected)].tag == 1) {
-      const MoveOutcome outcome = move_entry(open_list, areas, area, target);
-      if (outcome == MoveOutcome::moved) {
-        moved = true;
-        // The entry that slid into its place is next.
-        if (is_last) break;
-        continue;
-      }
-      // A target list that cannot take an entry takes none of the rest; a
-      // target disk that is full or refuses writing fails the next copies.
-      if (outcome == MoveOutcome::stranded) moved = true;
-      if (outcome != MoveOutcome::kept) break;
-    }
-    if (is_last) break;
-    move_highlight(open_list, Direction::down);
-  }
-  restore_list_view(open_list, saved);
-  draw_rows(open_list);
+    if (outcome == MoveOutcome::kept) return WalkStep::failed;
+    // A target list that cannot take an entry takes none of the rest; a
+    // target disk that is full or refuses writing fails the next copies.
+    if (outcome == MoveOutcome::stranded) moved = true;
+    return WalkStep::stop;
+  });
   return moved;
 }
 

@@ -5,55 +5,44 @@
 #include "fileops/delete_remove.h"
 #include "platform/list_view.h"
 #include "screen/file_area.h"
+#include "screen/tagged_walk.h"
 
 namespace koram {
 
 bool verify_sizes_on_screen(OpenList& open_list, const AreaTable& areas, int area) {
   FileList& list = open_list.list;
-  list_view& v = open_list.view;
   if (list.last_entry() < 0) return false;
-  const list_view saved = v;
-  if (v.selected != 0 && list_home(v)) draw_rows(open_list);
-
+  // Every entry is checked, tagged or not, and no tag changes; the
+  // not-found question takes Esc itself, and entries it removes leave the
+  // view to be put back as restore_list_view does.
+  TaggedWalk walk(open_list, {.works_on = every_entry,
+                              .highlight = WalkHighlight::steps,
+                              .esc_stops = false,
+                              .failure_keeps_tag = true,
+                              .end_view = WalkEndView::restored});
   FileLocator locator(areas, area);
   bool changed = false;
-  while (list.last_entry() >= 0) {
+  walk.run([&](std::int32_t i) {
     bool missing = false;
-    if (verify_entry(list.entries[static_cast<std::size_t>(v.selected)], locator, &missing)) {
+    if (verify_entry(list.entries[static_cast<std::size_t>(i)], locator, &missing)) {
       changed = true;
       draw_rows(open_list);
     }
-    const bool is_last = v.selected == list.last_entry();
-    if (!missing) {
-      if (is_last) break;
-      move_highlight(open_list, Direction::down);
-      continue;
-    }
+    if (!missing) return WalkStep::left;
     const int entries_before = list.last_entry();
     const int answer = delete_or_remove_file(open_list, areas, area, mode_not_found);
-    if (answer < 0) break;
-    if (answer == 0) {
-      if (is_last) break;
-      move_highlight(open_list, Direction::down);
-      continue;
-    }
+    // Esc ends the pass, and the view is put back all the same.
+    if (answer < 0) return WalkStep::stop;
+    if (answer == 0) return WalkStep::left;
     changed = true;
     if (list.last_entry() < entries_before) {
       // Removed: the entry that took its place is checked next.
       draw_rows(open_list);
-      if (is_last) break;
-      continue;
+      return WalkStep::removed;
     }
     // Marked offline.
-    if (is_last) {
-      draw_rows(open_list);
-      break;
-    }
-    move_highlight(open_list, Direction::down);
-    draw_rows(open_list);
-  }
-  restore_list_view(open_list, saved);
-  draw_rows(open_list);
+    return WalkStep::changed;
+  });
   return changed;
 }
 
