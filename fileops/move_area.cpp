@@ -6,7 +6,6 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "filelist/header.h"
 #include "filelist/list_reader.h"
 #include "filelist/locator.h"
 #include "fileops/copy.h"
@@ -23,6 +22,7 @@
 #include "platform/window.h"
 #include "screen/area_picker.h"
 #include "screen/file_area.h"
+#include "screen/list_questions.h"
 
 namespace koram {
 
@@ -321,7 +321,8 @@ int choose_target_area(AreaTable& areas, int area, bool tagged) {
     report_error("Cannot Move files onto CD-ROM", "", false);
     return -1;
   }
-  if (!file_exists(areas.at(target).list_file) && !create_file_list(areas, target, 0, "", false))
+  ScreenReporter reporter;
+  if (!file_exists(areas.at(target).list_file) && !create_file_list(areas, target, 0, "", reporter))
     return -1;
   return target;
 }

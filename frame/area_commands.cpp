@@ -16,7 +16,6 @@
 #include "filelist/filelist.h"
 #include "filelist/header.h"
 #include "filelist/save.h"
-#include "filelist/sort.h"
 #include "fileops/copy_to_directory.h"
 #include "fileops/date_marking.h"
 #include "fileops/delete_remove.h"
@@ -30,6 +29,7 @@
 #include "platform/sysinfo.h"
 #include "program_info.h"
 #include "screen/file_area.h"
+#include "screen/list_questions.h"
 #include "screen/text_search.h"
 #include "screen/viewer.h"
 
@@ -184,7 +184,7 @@ bool AreaCommandLoop::act(Key k) {
     if (has_entries) text_search(open_list, SearchScope::this_area, search_text_);
   } else if (key::is_letter(k, 'S')) {
     if (has_entries) {
-      command_answered(sort_file_list(open_list, std::nullopt, false), 1);
+      command_answered(sort_file_list_on_screen(open_list, reporter_), 1);
       draw_rows(open_list);
     }
   } else if (key::is_letter(k, 'D') || key::is_letter(k, 'R')) {
@@ -224,7 +224,8 @@ bool AreaCommandLoop::act(Key k) {
 
 void AreaCommandLoop::header_command() {
   FileList& list = work_.open_list.list;
-  if (!make_header(list, work_.areas, area_, work_.open_list.view.last + 1, total_text_, false))
+  if (!make_header(list, work_.areas, area_, work_.open_list.view.last + 1, total_text_)
+           .reported(reporter_))
     return;
   {
     Window w(0, 0, 78, 11, colour_status(), colour_status(), Border::single_line);
@@ -253,8 +254,7 @@ bool AreaCommandLoop::leave() {
 }
 
 bool AreaCommandLoop::save_list() {
-  const SaveAnswer saved =
-      save_file_list(work_.open_list, work_.areas, area_, false, ChangedOnDisk::merge_or_ask);
+  const SaveAnswer saved = save_file_list_on_screen(work_.open_list, work_.areas, area_, reporter_);
   status_.put(1, INFO_COLUMN, std::string(SCREEN_COLS - INFO_COLUMN, ' '));
   if (saved.merged > 0) {
     status_.put(1, INFO_COLUMN,
@@ -270,7 +270,7 @@ bool AreaCommandLoop::save_list() {
 
 void AreaCommandLoop::reload() {
   OpenList& open_list = work_.open_list;
-  if (!load_file_list(open_list.list, work_.areas, area_, false)) {
+  if (!load_area_list(open_list.list, work_.areas, area_, reporter_)) {
     list_gone_ = true;
     return;
   }
@@ -301,7 +301,8 @@ Key area_commands(Workspace& work, int area) {
 
 void enter_area(Workspace& work, int area) {
   OpenList& open_list = work.open_list;
-  if (!load_file_list(open_list.list, work.areas, area, false)) return;
+  ScreenReporter reporter;
+  if (!load_area_list(open_list.list, work.areas, area, reporter)) return;
   open_list.view = fresh_list_view(open_list.list.last_entry());
   ListWindow list;
   KeySummaryWindow summary;

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "dialog/report.h"
 #include "frame/key_summary.h"
 #include "frame/workspace.h"
 #include "platform/keys.h"
@@ -63,6 +64,7 @@ class AreaCommandLoop {
 
   Workspace& work_;
   int area_;
+  ScreenReporter reporter_;
   Window status_;
   int list_changed_ = 0;
   // The list was let go (a load from disk failed): the loop ends.
