@@ -192,7 +192,8 @@ void write_list(benchmark::State& state, bool sorted) {
   fresh_copy(n);
   QuietStdout quiet;
   FileList& list = work.open_list.list;
-  if (!load_file_list(list, work.areas, 0, batch).reported(batch)) state.SkipWithError("list not loaded");
+  if (!load_file_list(list, work.areas, 0, batch).reported(batch))
+    state.SkipWithError("list not loaded");
   if (sorted) sort_entries(list, SortOrder::file_name);
   std::size_t bytes = 0;
   for (auto _ : state) {

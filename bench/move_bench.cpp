@@ -82,7 +82,8 @@ void BM_MoveEntryToBigList(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     t.fresh();
-    if (!load_file_list(open.list, areas, 0, batch).reported(batch)) state.SkipWithError("source not loaded");
+    if (!load_file_list(open.list, areas, 0, batch).reported(batch))
+      state.SkipWithError("source not loaded");
     open.view = fresh_list_view(open.list.last_entry());
     state.ResumeTiming();
     if (!move_entry_to_area(open, areas, 0, 1) || open.list.last_entry() != -1)

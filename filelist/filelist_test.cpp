@@ -141,7 +141,8 @@ TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   HeadlessConsole console;
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop));  // no key is read
+  ASSERT_TRUE(
+      load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop));  // no key is read
   EXPECT_FALSE(test::shows(console.backend(), "Smileys"));
 }
 

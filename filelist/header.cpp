@@ -124,7 +124,8 @@ ListOutcome write_new_file_list(const AreaTable& areas, int area, int file_count
   list.header.lines = area_header(areas, area, file_count, total_text);
   const std::string bytes = file_list_bytes(list);
   int err = 0;
-  if (!replace_file(a.list_file, bytes, err)) return ListOutcome::failure(a.list_file, error_text(err));
+  if (!replace_file(a.list_file, bytes, err))
+    return ListOutcome::failure(a.list_file, error_text(err));
   return {};
 }
 

@@ -176,8 +176,7 @@ bool write_taking_snapshot(const FileList& list, const ContentWriter& write,
 
 }  // namespace
 
-SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path,
-                               ChangedOnDisk changed,
+SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, ChangedOnDisk changed,
                                const std::optional<ListSnapshot>& write_over) {
   FileList& list = open_list.list;
   SaveAnswer answer;
@@ -205,8 +204,8 @@ SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path,
         answer.kind = SaveAnswer::changed_on_disk;
         return answer;
       }
-      if (!as_known && (disk.change != DiskChange::appended ||
-                        !merge_appended(open_list, path, disk, answer))) {
+      if (!as_known &&
+          (disk.change != DiskChange::appended || !merge_appended(open_list, path, disk, answer))) {
         // The file is let go before the sysop is asked, so the BBS is not
         // kept from its list while the question waits.
         answer.kind = SaveAnswer::ask;

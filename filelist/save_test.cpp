@@ -394,7 +394,8 @@ TEST_F(SaveFileList, ABatchRunLogsEveryListItCannotSave) {
   ASSERT_EQ(chmod("KOFILES.BBS", 0644), 0);
   const int result = test_support::run_unprivileged([this] {
     const long long before = now_ms();
-    const bool saved = static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS").reported(batch));
+    const bool saved =
+        static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS").reported(batch));
     const std::string log = read_file("koram.err");
     return !saved && now_ms() == before &&
            log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;

@@ -33,8 +33,7 @@ ChangeChoice ask_changed_on_disk();
 // appended are merged, and for any other change the sysop is asked whether
 // to load the list from disk, write over it or cancel (not_written). A
 // failure has been reported.
-SaveAnswer save_file_list_on_screen(OpenList& open_list, std::string_view path,
-                                    Reporter& reporter);
+SaveAnswer save_file_list_on_screen(OpenList& open_list, std::string_view path, Reporter& reporter);
 SaveAnswer save_file_list_on_screen(OpenList& open_list, const AreaTable& areas, int area,
                                     Reporter& reporter);
 
