@@ -58,6 +58,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test_support::QuietStdout;
 
 const std::string& bench_dir() {
@@ -153,7 +157,7 @@ void batch_run(benchmark::State& state, RunMode run_mode) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = status_kb("VmRSS:");
     state.ResumeTiming();
-    run_on_area(work, run_mode, 0, true, "");
+    run_on_area(work, run_mode, 0, batch, "");
     state.PauseTiming();
     peak = std::max(peak, static_cast<double>(status_kb("VmHWM:") - before) * 1024.0);
     // Both runs change the list's first bytes (header, first entries).
@@ -174,7 +178,7 @@ void BM_LoadList(benchmark::State& state) {
   fresh_copy(n);
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list(work.open_list.list, work.areas, 0, true))
+    if (!load_file_list(work.open_list.list, work.areas, 0, batch).reported(batch))
       state.SkipWithError("list not loaded");
     work.open_list.list.clear();
   }
@@ -188,7 +192,8 @@ void write_list(benchmark::State& state, bool sorted) {
   fresh_copy(n);
   QuietStdout quiet;
   FileList& list = work.open_list.list;
-  if (!load_file_list(list, work.areas, 0, true)) state.SkipWithError("list not loaded");
+  if (!load_file_list(list, work.areas, 0, batch).reported(batch))
+    state.SkipWithError("list not loaded");
   if (sorted) sort_entries(list, SortOrder::file_name);
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -224,7 +229,7 @@ void BM_SearchNearEnd(benchmark::State& state) {
   Workspace work = one_area(n);
   fresh_copy(n);
   HeadlessConsole console;
-  if (!load_file_list(work.open_list.list, work.areas, 0, false))
+  if (!load_file_list(work.open_list.list, work.areas, 0, sysop).reported(sysop))
     state.SkipWithError("list not loaded");
   {
     ListWindow list;

@@ -40,6 +40,8 @@
 namespace koram {
 namespace {
 
+BatchReporter batch;
+
 using test_support::QuietStdout;
 
 const std::string& bench_dir() {
@@ -132,8 +134,9 @@ void BM_LoadSave(benchmark::State& state) {
   OpenList open_list;
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
-    if (!save_file_list_path(open_list, path, true)) state.SkipWithError("save failed");
+    if (!load_file_list_path(open_list.list, path, batch).reported(batch))
+      state.SkipWithError("load failed");
+    if (!save_file_list_path(open_list, path).reported(batch)) state.SkipWithError("save failed");
     open_list.list.clear();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -145,7 +148,8 @@ void BM_Load(benchmark::State& state) {
   OpenList open_list;
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
+    if (!load_file_list_path(open_list.list, path, batch).reported(batch))
+      state.SkipWithError("load failed");
     state.PauseTiming();
     open_list.list.clear();
     state.ResumeTiming();
@@ -156,9 +160,10 @@ void BM_Save(benchmark::State& state) {
   const std::string& path = list_path(static_cast<int>(state.range(0)));
   OpenList open_list;
   QuietStdout quiet;
-  if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
+  if (!load_file_list_path(open_list.list, path, batch).reported(batch))
+    state.SkipWithError("load failed");
   for (auto _ : state) {
-    if (!save_file_list_path(open_list, path, true)) state.SkipWithError("save failed");
+    if (!save_file_list_path(open_list, path).reported(batch)) state.SkipWithError("save failed");
   }
   open_list.list.clear();
 }
@@ -207,8 +212,9 @@ void BM_PeakMemory(benchmark::State& state) {
     // Resets the peak resident size to the present one.
     std::ofstream("/proc/self/clear_refs") << "5";
     long before = status_kb("VmRSS:");
-    if (!load_file_list_path(open_list.list, path, true)) state.SkipWithError("load failed");
-    if (!save_file_list_path(open_list, path, true)) state.SkipWithError("save failed");
+    if (!load_file_list_path(open_list.list, path, batch).reported(batch))
+      state.SkipWithError("load failed");
+    if (!save_file_list_path(open_list, path).reported(batch)) state.SkipWithError("save failed");
     sort_entries(open_list.list, SortOrder::ascending_date);
     open_list.list.clear();
     peak = static_cast<double>(status_kb("VmHWM:") - before) * 1024.0;

@@ -21,6 +21,8 @@
 
 namespace {
 
+koram::BatchReporter batch;
+
 using koram::test_support::QuietStdout;
 using koram::test_support::TempDir;
 
@@ -72,7 +74,7 @@ void BM_ImportUploads(benchmark::State& state) {
     state.PauseTiming();
     up.restore_list(Uploads::kEmptyList);
     state.ResumeTiming();
-    koram::run_on_area(up.work, koram::RUN_IMPORT, 0, true, "");
+    koram::run_on_area(up.work, koram::RUN_IMPORT, 0, batch, "");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -97,13 +99,13 @@ BENCHMARK(BM_ReadUploadDescriptions)->Arg(2000)->Unit(benchmark::kMillisecond);
 void BM_HeaderAfterImport(benchmark::State& state) {
   Uploads up(static_cast<int>(state.range(0)));
   QuietStdout quiet;
-  koram::run_on_area(up.work, koram::RUN_IMPORT, 0, true, "");
+  koram::run_on_area(up.work, koram::RUN_IMPORT, 0, batch, "");
   const std::string imported = up.list();
   for (auto _ : state) {
     state.PauseTiming();
     up.restore_list(imported);
     state.ResumeTiming();
-    koram::run_on_area(up.work, koram::RUN_HEADER, 0, true, "");
+    koram::run_on_area(up.work, koram::RUN_HEADER, 0, batch, "");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

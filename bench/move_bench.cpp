@@ -32,6 +32,8 @@
 namespace koram {
 namespace {
 
+BatchReporter batch;
+
 using test_support::QuietStdout;
 
 constexpr long ENTRIES = 100'000;
@@ -80,7 +82,8 @@ void BM_MoveEntryToBigList(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     t.fresh();
-    if (!load_file_list(open.list, areas, 0, true)) state.SkipWithError("source not loaded");
+    if (!load_file_list(open.list, areas, 0, batch).reported(batch))
+      state.SkipWithError("source not loaded");
     open.view = fresh_list_view(open.list.last_entry());
     state.ResumeTiming();
     if (!move_entry_to_area(open, areas, 0, 1) || open.list.last_entry() != -1)
@@ -97,7 +100,7 @@ void BM_RunHeaderOnBigList(benchmark::State& state) {
     state.PauseTiming();
     t.fresh();
     state.ResumeTiming();
-    run_on_area(work, RUN_HEADER, 1, true, "");
+    run_on_area(work, RUN_HEADER, 1, batch, "");
   }
 }
 

@@ -259,7 +259,8 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
   report_passed_over(first_skipped, skipped, BAD_NAME_REASON);
   report_passed_over(first_outside, outside, OUTSIDE_REASON);
   if (added) {
-    sort_file_list(open_list, default_sort_order(), false);
+    ScreenReporter reporter;
+    sort_file_list(open_list, default_sort_order(), reporter).reported(reporter);
     draw_rows(open_list);
   }
   return added;

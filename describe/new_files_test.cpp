@@ -19,6 +19,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using fileops_test::entry_line;
 using fileops_test::text_of;
 
@@ -146,7 +148,7 @@ TEST_F(NewFiles, TheAreasOwnListIsNotOfferedUnderAnyName) {
   const area_entry external[] = {{"Stash", "C:\\FILES\\", "C:\\FILES\\files.bbs", AREA_EXTERNAL}};
   areas = AreaTable(external, test::AreaDir::location());
   put_file("FILES.BBS", entry_line("ALPHA.ZIP", "1,000", "01-02-94", "Alpha") + "\r\n");
-  ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
+  ASSERT_TRUE(load_file_list(open_list.list, areas, 0, sysop).reported(sysop));
   put_file("NEW.ZIP", "x");
   EXPECT_FALSE(walk());
   EXPECT_EQ(offered, std::vector<std::string>{"NEW.ZIP"});

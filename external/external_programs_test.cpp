@@ -15,6 +15,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using fileops_test::entry_line;
 using fileops_test::FileOps;
 using test_support::RecordingBackend;
@@ -87,7 +89,7 @@ class ExternalPrograms : public FileOps {
     const std::string list_file = dos_dir + "KOFILES.BBS";
     const area_entry area[] = {{"Hostile", dos_dir, list_file, AREA_NORMAL}};
     areas = AreaTable(area, test::AreaDir::location());
-    ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
+    ASSERT_TRUE(load_file_list(open_list.list, areas, 0, sysop).reported(sysop));
     open_list.view = fresh_list_view(open_list.list.last_entry());
   }
 

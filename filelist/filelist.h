@@ -36,7 +36,9 @@
 #include <vector>
 
 #include "areas/area_table.h"
+#include "dialog/report.h"
 #include "filelist/entry_lines.h"
+#include "filelist/list_outcome.h"
 #include "filelist/list_snapshot.h"
 #include "filelist/list_text.h"
 #include "platform/big_memory.h"
@@ -55,11 +57,6 @@ constexpr std::size_t HEADER_LINES_MAX = 79;
 // Tries at opening a list file that another program holds, the "in use"
 // countdown between them.
 constexpr int LIST_ATTEMPTS = 4;
-
-// A list given up because another program holds it. A batch run logs the
-// path in koram.err, so an unattended run says which list it skipped; on
-// screen the sysop has watched the countdown and nothing more is shown.
-void report_list_in_use(std::string_view path, bool batch);
 
 class file_entry {
  public:
@@ -118,12 +115,14 @@ struct OpenList {
 };
 
 // Loads the list file of area (an index into areas) into list, replacing what
-// it held. batch: no windows, reports to koram.err, progress to standard
-// output. On screen a missing list file is offered for creation. On false
-// the list is left empty; every reason has been reported.
-bool load_file_list(FileList& list, const AreaTable& areas, int area, bool batch);
-// The same for a list file named directly; a missing file is reported as
-// missing.
-bool load_file_list_path(FileList& list, std::string_view path, bool batch);
+// it held, with the progress notice of reporter. Lines found behind the
+// end-of-file mark and left out go to koram.err. The answer is done, or
+// done_with_remark when line-break marks were added to entries; in_use,
+// missing or failed leave the list empty. Nothing is reported: the caller
+// hands the answer on (a missing list may first be offered for creation,
+// screen/list_questions.h).
+ListOutcome load_file_list(FileList& list, const AreaTable& areas, int area, Reporter& reporter);
+// The same for a list file named directly.
+ListOutcome load_file_list_path(FileList& list, std::string_view path, Reporter& reporter);
 
 }  // namespace koram

@@ -26,6 +26,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test::first_line;
 using test::fixture;
 using test_support::TempCwd;
@@ -46,7 +50,7 @@ TEST_F(LoadFileList, BatchLoadPrintsItsLineAndKeepsTheList) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path(open_list.list, "kofiles.bbs", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "kofiles.bbs", batch).reported(batch));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
   EXPECT_EQ(open_list.list.last_entry(), 1);
   EXPECT_EQ(open_list.list.total_bytes_text, "1235801");
@@ -59,7 +63,7 @@ TEST_F(LoadFileList, AMissingListInABatchRunIsLogged) {
   TempCwd dir;
   ::testing::internal::CaptureStdout();
   const area_entry one[] = {{"Area", "", "KOFILES.BBS", AREA_NORMAL}};
-  EXPECT_FALSE(load_file_list(open_list.list, AreaTable(one), 0, true));
+  EXPECT_FALSE(load_file_list(open_list.list, AreaTable(one), 0, batch).reported(batch));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\n"), std::string::npos) << log;
@@ -69,7 +73,7 @@ TEST_F(LoadFileList, OtherFailuresNameThePathAndTheReason) {
   TempCwd dir;
   HeadlessConsole console;
   console->push_keys({key::ENTER});
-  EXPECT_FALSE(load_file_list_path(open_list.list, "NODIR\\KOFILES.BBS", false));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "NODIR\\KOFILES.BBS", sysop).reported(sysop));
   EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS"))
       << test::shown_text(console.backend());
   EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
@@ -79,7 +83,7 @@ TEST_F(LoadFileList, AListThatCannotBeReadIsReportedAndNotKept) {
   TempCwd dir;
   std::filesystem::create_directory("KOFILES.BBS");
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(open_list.list.last_entry(), -1);
   std::string log = test_support::read_file("koram.err");
@@ -91,7 +95,7 @@ TEST_F(LoadFileList, OnScreenTheMarksAddedAreAnnounced) {
   test_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
   HeadlessConsole console;
   console->push_keys({key::ENTER});
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", false));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop));
   EXPECT_EQ(console->keys_left(), 0u);
   EXPECT_TRUE(test::shows(console.backend(), "Smileys added in file list."))
       << test::shown_text(console.backend());
@@ -103,7 +107,7 @@ TEST_F(LoadFileList, ABatchLoadAddsTheMarksWithoutAWord) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("awkward.bbs"));
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Loading files. One moment please...\n");
   EXPECT_NE(open_list.list.entries[1].lines[0].find(M), std::string::npos);  // TWO.ZIP
   // The text behind the list's Ctrl-Z is no entry: it is named, with the list.
@@ -120,7 +124,7 @@ TEST_F(LoadFileList, JunkBehindTheEndMarkIsLoggedAtMostTenLinesAndACount) {
   for (int i = 1; i <= 15; ++i) junk += "junk " + std::to_string(i) + "\r\n";
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs") + junk);
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(open_list.list.last_entry(), 1);
   const std::string log = test_support::read_file("koram.err");
@@ -137,7 +141,8 @@ TEST_F(LoadFileList, NoNoticeWithoutAddedMarks) {
   TempCwd dir;
   test_support::write_file("KOFILES.BBS", fixture("no_header.bbs"));
   HeadlessConsole console;
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", false));  // no key is read
+  ASSERT_TRUE(
+      load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop));  // no key is read
   EXPECT_FALSE(test::shows(console.backend(), "Smileys"));
 }
 
@@ -165,7 +170,7 @@ TEST_F(LoadFileList, TheProgressWindowCountsTheEntries) {
   auto backend = std::make_unique<ProgressRecorder>();
   ProgressRecorder* recorder = backend.get();
   console_start(std::move(backend));
-  bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", false);
+  bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop);
   std::vector<std::string> rows = recorder->rows;
   console_stop();
   ASSERT_TRUE(loaded);
@@ -186,7 +191,7 @@ TEST_F(LoadFileList, ALockedListIsTriedFourTimes) {
   test_clock_install(1000000);
   console->push_keys({HeadlessBackend::PAUSE});
   long long before = now_ms();
-  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", false));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop));
   long long waited = now_ms() - before;
   // Four countdowns of five seconds, one after each failed attempt.
   EXPECT_GE(waited, 20000);
@@ -202,7 +207,7 @@ TEST_F(LoadFileList, AKeyEndsTheWaitForALockedList) {
   test_clock_install(1000000);
   console->push_keys({key::ESC});
   long long before = now_ms();
-  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", false));
+  EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", sysop).reported(sysop));
   EXPECT_LT(now_ms() - before, 1000);
   EXPECT_EQ(console->keys_left(), 0u);
 }
@@ -217,7 +222,7 @@ TEST_F(LoadFileList, ABatchRunLogsEveryListItGivesUp) {
     test::LockHolder holder(dir.path() + "/KOFILES.BBS");
     HeadlessConsole console;
     console->push_keys({HeadlessBackend::PAUSE});
-    EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+    EXPECT_FALSE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
   }
   const std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nis in use by another program.\r\n"), std::string::npos)
@@ -228,7 +233,7 @@ TEST_F(LoadFileList, ABatchRunLogsEveryListItGivesUp) {
   ASSERT_EQ(chmod("KOFILES.BBS", 0600), 0);
   const int result = test_support::run_unprivileged([this] {
     const long long before = now_ms();
-    const bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", true);
+    const bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch);
     const std::string log = test_support::read_file("koram.err");
     return !loaded && now_ms() == before &&
            log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;

@@ -4,15 +4,11 @@
 #include <new>
 
 #include "areas/area_table.h"
-#include "config/configuration.h"
-#include "dialog/messages.h"
 #include "filelist/filelist.h"
 #include "filelist/save.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/file_error.h"
 #include "platform/replace.h"
-#include "platform/window.h"
 
 namespace koram {
 
@@ -105,47 +101,32 @@ bool standard_header_block(const header_block& header) {
 
 }  // namespace
 
-bool make_header(FileList& list, const AreaTable& areas, int area, int file_count,
-                 std::string_view total_text, bool batch) {
+ListOutcome make_header(FileList& list, const AreaTable& areas, int area, int file_count,
+                        std::string_view total_text) {
   // A list with no entry lines may be one in another layout read whole as a
   // header block: its text is not given up for the standard header.
-  if (list.entries.empty() && !list.header.lines.empty() && !standard_header_block(list.header)) {
-    report_error(areas.at(area).list_file, "No file entries: header not written", batch);
-    return false;
-  }
+  if (list.entries.empty() && !list.header.lines.empty() && !standard_header_block(list.header))
+    return ListOutcome::failure(areas.at(area).list_file, "No file entries: header not written");
   try {
     header_block block;
     block.lines = area_header(areas, area, file_count, total_text);
     list.header = std::move(block);
   } catch (const std::bad_alloc&) {
-    report_error("Not enough memory for HEADER", "", batch);
-    return false;
+    return ListOutcome::failure("Not enough memory for HEADER", "");
   }
-  return true;
+  return {};
 }
 
-bool create_file_list(const AreaTable& areas, int area, int file_count, std::string_view total_text,
-                      bool batch) {
-  Key k;
-  {
-    Window w(10, 10, 45, 3, colour_error(), colour_error(), Border::single_line, true);
-    w.put(1, 1, "KOFILES.BBS does not exist. Create? [Y/n]");
-    k = read_key();
-  }
-  if (!answer_yes_default(k)) return false;
-
+ListOutcome write_new_file_list(const AreaTable& areas, int area, int file_count,
+                                std::string_view total_text) {
   const area_entry a = areas.at(area);
   FileList list;
   list.header.lines = area_header(areas, area, file_count, total_text);
   const std::string bytes = file_list_bytes(list);
-  // Written whole through a temporary file, so a failed write leaves no
-  // half-made list behind.
   int err = 0;
-  if (!replace_file(a.list_file, bytes, err)) {
-    report_error(a.list_file, error_text(err), batch);
-    return false;
-  }
-  return true;
+  if (!replace_file(a.list_file, bytes, err))
+    return ListOutcome::failure(a.list_file, error_text(err));
+  return {};
 }
 
 }  // namespace koram

@@ -12,6 +12,7 @@
 
 #include "areas/area_table.h"
 #include "filelist/filelist.h"
+#include "filelist/list_outcome.h"
 
 namespace koram {
 
@@ -24,17 +25,18 @@ std::vector<std::string> standard_header(std::string_view description, int area_
                                          const std::tm& today);
 
 // Replaces list's header block with the standard one for area (an index into
-// areas). total_text is the grouped byte total. False leaves the old block,
-// reported: "Not enough memory for HEADER", or, for a list without entries
-// whose header block is neither empty nor a standard one (another program's
-// list, read whole as a header), "No file entries: header not written".
-bool make_header(FileList& list, const AreaTable& areas, int area, int file_count,
-                 std::string_view total_text, bool batch);
+// areas). total_text is the grouped byte total. failed leaves the old block:
+// "Not enough memory for HEADER", or, for a list without entries whose
+// header block is neither empty nor a standard one (another program's list,
+// read whole as a header), the list's path and "No file entries: header not
+// written".
+ListOutcome make_header(FileList& list, const AreaTable& areas, int area, int file_count,
+                        std::string_view total_text);
 
-// Asks "KOFILES.BBS does not exist. Create? [Y/n]" and, on yes, writes the
-// area's list file holding only the standard header block and a Ctrl-Z.
-// False when it was refused or could not be written (reported).
-bool create_file_list(const AreaTable& areas, int area, int file_count, std::string_view total_text,
-                      bool batch);
+// Writes the area's list file holding only the standard header block and a
+// Ctrl-Z, whole through a temporary file, so a failed write leaves no
+// half-made list behind. failed names the path and the error.
+ListOutcome write_new_file_list(const AreaTable& areas, int area, int file_count,
+                                std::string_view total_text);
 
 }  // namespace koram

@@ -21,6 +21,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test_support::read_file;
 using test_support::TempCwd;
 
@@ -87,11 +91,11 @@ class HeaderTest : public ::testing::Test {
 TEST_F(HeaderTest, MakeHeaderReplacesTheBlockAndTwiceGivesTheSameLines) {
   open_list.list.header.lines = {"Old header\n", "more\n"};
   open_list.list.entries.emplace_back("A.ZIP\n");
-  ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234", false));
+  ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234").reported(sysop));
   std::vector<std::string> want = standard_header("Outside", 2, true, 1, "1,234", local_now());
   EXPECT_EQ(open_list.list.header.lines, want);
   EXPECT_EQ(open_list.list.header.last_header_line(), 10);
-  ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234", false));
+  ASSERT_TRUE(make_header(open_list.list, areas_, 1, 1, "1,234").reported(sysop));
   EXPECT_EQ(open_list.list.header.lines, want);
   EXPECT_EQ(open_list.list.last_entry(), 0);
 }
@@ -122,7 +126,7 @@ TEST_F(HeaderTest, AListWithoutEntriesKeepsAHeaderBlockKoramDidNotWrite) {
     ASSERT_TRUE(read_file_list(c.bytes, list).ok) << c.what;
     const std::vector<std::string> before = list.header.lines;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(make_header(list, areas_, 0, 0, "0", true), c.written) << c.what;
+    EXPECT_EQ(make_header(list, areas_, 0, 0, "0").reported(batch), c.written) << c.what;
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(list.header.lines, c.written ? standard : before) << c.what;
     // The refusal is logged with the list's path.
@@ -133,53 +137,6 @@ TEST_F(HeaderTest, AListWithoutEntriesKeepsAHeaderBlockKoramDidNotWrite) {
     }
     std::filesystem::remove("koram.err");
   }
-}
-
-TEST_F(HeaderTest, RefusingTheQuestionCreatesNothing) {
-  TempCwd dir;
-  for (Key k : {key::ESC, Key{0x314E}, Key{0x316E}}) {  // Esc, N, n
-    HeadlessConsole console;
-    console->push_key(k);
-    EXPECT_FALSE(create_file_list(areas_, 0, 0, "0", false));
-    EXPECT_TRUE(test::shows(console.backend(), "KOFILES.BBS does not exist. Create? [Y/n]"));
-    EXPECT_FALSE(file_exists("KOFILES.BBS"));
-  }
-}
-
-TEST_F(HeaderTest, ANewListHoldsTheElevenLinesAndACtrlZ) {
-  TempCwd dir;
-  HeadlessConsole console;
-  console->push_key(key::ENTER);
-  ASSERT_TRUE(create_file_list(areas_, 0, 0, "0", false));
-  std::string want;
-  for (const std::string& l : standard_header("Utilities", 1, false, 0, "0", local_now()))
-    want += l.substr(0, l.size() - 1) + "\r\n";
-  want += '\x1a';
-  EXPECT_EQ(read_file("KOFILES.BBS"), want);
-  EXPECT_EQ(read_file("KOFILES.BBS").size(), 10u * 80 + 2 + 1);
-  EXPECT_NE(want.find("Number of Files: 0     Number of Bytes: 0"), std::string::npos);
-}
-
-TEST_F(HeaderTest, AMissingListIsOfferedForCreationAndThenLoaded) {
-  TempCwd dir;
-  HeadlessConsole console;
-  console->push_key(Key{0x1579});  // y
-  ASSERT_TRUE(load_file_list(open_list.list, areas_, 0, false));
-  EXPECT_EQ(open_list.list.last_entry(), -1);
-  EXPECT_EQ(open_list.list.header.lines,
-            standard_header("Utilities", 1, false, 0, "0", local_now()));
-  EXPECT_EQ(open_list.list.total_bytes_text, "0");
-}
-
-TEST_F(HeaderTest, AListThatCannotBeCreatedIsReported) {
-  TempCwd dir;
-  HeadlessConsole console;
-  console->push_keys({key::ENTER, key::ENTER});  // yes, then the error window
-  EXPECT_FALSE(load_file_list(open_list.list, areas_, 2, false));
-  EXPECT_TRUE(test::shows(console.backend(), "NODIR\\KOFILES.BBS"))
-      << test::shown_text(console.backend());
-  EXPECT_TRUE(test::shows(console.backend(), "No such file or directory"));
-  EXPECT_EQ(console->keys_left(), 0u);
 }
 
 }  // namespace

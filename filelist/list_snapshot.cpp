@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "dialog/messages.h"
+#include "dialog/report.h"
 #include "filelist/filelist.h"
 #include "filelist/list_reader.h"
 #include "platform/dosfile.h"
@@ -267,7 +267,7 @@ void merge_entries(FileList& list, std::vector<file_entry>&& added,
 }
 
 void log_skipped_entry(std::string_view path, std::string_view first_line) {
-  report_error(path, "Already in the list; not added again: " + std::string(first_line), true);
+  log_error(path, "Already in the list; not added again: " + std::string(first_line));
 }
 
 }  // namespace koram

@@ -18,6 +18,8 @@
 namespace koram {
 namespace {
 
+BatchReporter batch;
+
 using test::first_line;
 using test_support::read_file;
 using test_support::TempCwd;
@@ -212,12 +214,12 @@ TEST(ListSnapshotOfALoad, IsTheFileAsRead) {
   write_file("KOFILES.BBS", test::fixture("awkward.bbs"));
   OpenList open_list;
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
   ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(open_list.list.on_disk.known);
   EXPECT_EQ(open_list.list.on_disk, snapshot_of("KOFILES.BBS"));
   // After a save it is the file as written.
-  ASSERT_TRUE(save_file_list_path(open_list, "KOFILES.BBS", true));
+  ASSERT_TRUE(save_file_list_path(open_list, "KOFILES.BBS").reported(batch));
   EXPECT_EQ(open_list.list.on_disk, snapshot_of("KOFILES.BBS"));
   EXPECT_EQ(open_list.list.on_disk.file.size,
             static_cast<std::int64_t>(read_file("KOFILES.BBS").size()));

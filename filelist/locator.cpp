@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "areas/area_table.h"
-#include "dialog/messages.h"
+#include "dialog/in_use.h"
 #include "filelist/filelist.h"
 #include "platform/dosfile.h"
 #include "platform/findfile.h"

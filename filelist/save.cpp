@@ -8,19 +8,16 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "config/configuration.h"
-#include "dialog/messages.h"
+#include "dialog/in_use.h"
 #include "filelist/list_snapshot.h"
 #include "filelist/sort.h"
 #include "platform/both_processors.h"
-#include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/file_error.h"
 #include "platform/file_identity.h"
 #include "platform/list_view.h"
 #include "platform/replace.h"
 #include "platform/text_reader.h"
-#include "platform/window.h"
 
 namespace koram {
 
@@ -111,34 +108,9 @@ std::string file_list_bytes(const FileList& list) {
   return out;
 }
 
-ChangeChoice ask_changed_on_disk() {
-  Key k;
-  {
-    Window w(7, 9, 60, 9, colour_error(), colour_error(), Border::single_line, true);
-    const std::uint8_t hot = colour_hilite_on(colour_error());
-    w.put(1, 2, "KOFILES.BBS has been changed on disk by another program.");
-    w.put(3, 2, "L  Load it from disk: the changes made here are lost.");
-    w.put(4, 2, "W  Write over it: the changes on disk are lost.");
-    w.put(5, 2, "C  Cancel: stay in the area, nothing is written.");
-    for (int row = 3; row <= 5; ++row) w.put(row, 2, std::string(1, "LWC"[row - 3]), hot);
-    w.put(7, 2, "Load, write over it or cancel? [l/w/C]");
-    k = read_key();
-  }
-  switch (key::ascii(k)) {
-    case 'L':
-    case 'l':
-      return ChangeChoice::load;
-    case 'W':
-    case 'w':
-      return ChangeChoice::write;
-    default:
-      return ChangeChoice::cancel;
-  }
-}
-
-SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area, bool batch,
-                          ChangedOnDisk changed) {
-  return save_file_list_path(open_list, areas.at(area).list_file, batch, changed);
+SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area,
+                          ChangedOnDisk changed, const std::optional<ListSnapshot>& write_over) {
+  return save_file_list_path(open_list, areas.at(area).list_file, changed, write_over);
 }
 
 namespace {
@@ -204,92 +176,72 @@ bool write_taking_snapshot(const FileList& list, const ContentWriter& write,
 
 }  // namespace
 
-SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool batch,
-                               ChangedOnDisk changed) {
+SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, ChangedOnDisk changed,
+                               const std::optional<ListSnapshot>& write_over) {
   FileList& list = open_list.list;
   SaveAnswer answer;
-  // The state of the file that the sysop chose to write over.
-  std::optional<ListSnapshot> write_over;
-  for (;;) {
-    // The old list is held with no sharing until the new one has replaced it.
-    DosFile held;
-    if (!open_waiting(held, path, Access::read_write, Share::deny_all, "save", LIST_ATTEMPTS)) {
-      if (held.in_use()) {
-        report_list_in_use(path, batch);
-      } else {
-        report_error(path, error_text(held.error()), batch);
-      }
-      return answer;
-    }
-    if (list.on_disk.known) {
-      DiskCheck disk;
-      int err = 0;
-      bool ask = false;
-      try {
-        if (!check_list_file(held, list.on_disk, disk, err)) {
-          report_error(path, error_text(err), batch);
-          return answer;
-        }
-        // Nothing to do when the file is as the list knows it, or as it was
-        // when the sysop chose to write over it.
-        const bool as_known =
-            disk.change == DiskChange::none || (write_over && *write_over == disk.now);
-        if (!as_known && changed == ChangedOnDisk::give_back) {
-          answer.kind = SaveAnswer::changed_on_disk;
-          return answer;
-        }
-        ask = !as_known && (disk.change != DiskChange::appended ||
-                            !merge_appended(open_list, path, disk, answer));
-      } catch (const std::bad_alloc&) {
-        report_error(path, error_text(ENOMEM), batch);
-        return answer;
-      }
-      if (ask) {
-        // The sysop is asked with the file let go, so the BBS is not kept
-        // from its list while the question waits.
-        held.close();
-        switch (ask_changed_on_disk()) {
-          case ChangeChoice::write:
-            write_over = disk.now;
-            continue;
-          case ChangeChoice::load:
-            answer.kind = SaveAnswer::load_from_disk;
-            return answer;
-          case ChangeChoice::cancel:
-            return answer;
-        }
-      }
-    }
-
-    int err = 0;
-    bool written;
-    SnapshotBuilder snapshot;
-    try {
-      written = replace_file_streamed(
-          path,
-          [&list, &snapshot](const ContentWriter& write) {
-            return write_taking_snapshot(list, write, snapshot);
-          },
-          err, &held);
-    } catch (const std::bad_alloc&) {
-      written = false;
-      err = ENOMEM;
-    }
-    held.close();
-    if (!written) {
-      report_error(path, error_text(err), batch);
-      return answer;
-    }
-    // The new file is let go with the old one; a program that appends to it
-    // before it is looked at here only makes it longer than the bytes
-    // written, which the next save sees.
-    FileIdentity id;
-    int stat_err = 0;
-    if (!file_identity(path, id, stat_err)) id = FileIdentity{};
-    list.on_disk = snapshot.finish(id);
-    answer.kind = SaveAnswer::written;
+  const auto failed = [&answer, path](int err) {
+    answer.problem = ListOutcome::failure(path, error_text(err));
+    return answer;
+  };
+  // The old list is held with no sharing until the new one has replaced it.
+  DosFile held;
+  if (!open_waiting(held, path, Access::read_write, Share::deny_all, "save", LIST_ATTEMPTS)) {
+    if (!held.in_use()) return failed(held.error());
+    answer.problem = {ListOutcome::in_use, std::string(path), {}};
     return answer;
   }
+  if (list.on_disk.known) {
+    DiskCheck disk;
+    int err = 0;
+    try {
+      if (!check_list_file(held, list.on_disk, disk, err)) return failed(err);
+      // Nothing to do when the file is as the list knows it, or as it was
+      // when the sysop chose to write over it.
+      const bool as_known =
+          disk.change == DiskChange::none || (write_over && *write_over == disk.now);
+      if (!as_known && changed == ChangedOnDisk::give_back) {
+        answer.kind = SaveAnswer::changed_on_disk;
+        return answer;
+      }
+      if (!as_known &&
+          (disk.change != DiskChange::appended || !merge_appended(open_list, path, disk, answer))) {
+        // The file is let go before the sysop is asked, so the BBS is not
+        // kept from its list while the question waits.
+        answer.kind = SaveAnswer::ask;
+        answer.disk_now = disk.now;
+        return answer;
+      }
+    } catch (const std::bad_alloc&) {
+      return failed(ENOMEM);
+    }
+  }
+
+  int err = 0;
+  bool written;
+  SnapshotBuilder snapshot;
+  try {
+    written = replace_file_streamed(
+        path,
+        [&list, &snapshot](const ContentWriter& write) {
+          return write_taking_snapshot(list, write, snapshot);
+        },
+        err, &held);
+  } catch (const std::bad_alloc&) {
+    written = false;
+    err = ENOMEM;
+  }
+  held.close();
+  if (!written) return failed(err);
+  // The new file is let go with the old one; a program that appends to it
+  // before it is looked at here only makes it longer than the bytes
+  // written, which the next save sees.
+  FileIdentity id;
+  int stat_err = 0;
+  if (!file_identity(path, id, stat_err)) id = FileIdentity{};
+  list.on_disk = snapshot.finish(id);
+  answer.kind = SaveAnswer::written;
+  return answer;
 }
 
 }  // namespace koram

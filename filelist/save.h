@@ -18,11 +18,15 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "areas/area_table.h"
+#include "dialog/report.h"
 #include "filelist/filelist.h"
+#include "filelist/list_outcome.h"
+#include "filelist/list_snapshot.h"
 #include "platform/replace.h"
 
 namespace koram {
@@ -42,46 +46,58 @@ enum class ChangedOnDisk {
   give_back,
   // The file area screen: entries appended by another program are taken into
   // the list, placed as default_sort orders them, and the save goes on; for
-  // any other change the sysop is asked first.
+  // any other change nothing is written and the answer is ask, for the
+  // caller to ask the sysop first (screen/list_questions.h).
   merge_or_ask,
 };
 
 struct SaveAnswer {
   enum Kind {
     written,
-    // Nothing written: a failure that has been reported, or the sysop chose
-    // to stay with the list as it is.
+    // Nothing written: a failure, said in problem, or the sysop chose to
+    // stay with the list as it is.
     not_written,
-    // give_back: the file changed on disk; nothing written, nothing reported.
+    // give_back: the file changed on disk; nothing written, nothing to say.
     changed_on_disk,
     // merge_or_ask: the sysop chose to load the list from disk, dropping the
     // changes made to it; nothing written.
     load_from_disk,
+    // merge_or_ask: the file changed on disk in another way than by whole
+    // entries appended; nothing written. disk_now is the file's state as
+    // found, which a save that is to write over it is given as write_over.
+    ask,
   };
   Kind kind = not_written;
   // Entries taken in from the disk before writing (those left out because
   // the list held their names already not counted).
   std::size_t merged = 0;
+  // not_written: why (in_use or failed); done when the sysop chose it.
+  ListOutcome problem;
+  // ask: the state of the file that changed.
+  ListSnapshot disk_now;
 
   explicit operator bool() const { return kind == written; }
+
+  // Hands the problem, if any, to reporter.
+  const SaveAnswer& reported(Reporter& reporter) const {
+    problem.reported(reporter);
+    return *this;
+  }
 };
 
-// Writes the open list over the area's list file, which must exist. batch sends
-// reports to koram.err. A file held by another program is tried four times
-// with the "in use" countdown between. The list file is compared with the
-// list's snapshot of it, and written only while it is held with the
-// exclusive lock, so that nothing another program writes can slip in
-// between. Apart from entries merged (added at the end; the highlight stays
-// on its entry), the list in memory is untouched.
-SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area, bool batch,
-                          ChangedOnDisk changed = ChangedOnDisk::give_back);
-SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path, bool batch,
-                               ChangedOnDisk changed = ChangedOnDisk::give_back);
-
-// The question for a list file that another program changed in another way
-// than by appending entries. Only L and W act: any other key, Enter and Esc
-// too, cancels, which leaves both the list and the file as they are.
-enum class ChangeChoice { load, write, cancel };
-ChangeChoice ask_changed_on_disk();
+// Writes the open list over the area's list file, which must exist. A file
+// held by another program is tried four times with the "in use" countdown
+// between. The list file is compared with the list's snapshot of it, and
+// written only while it is held with the exclusive lock, so that nothing
+// another program writes can slip in between; a file found as write_over
+// says is written over. Apart from entries merged (added at the end; the
+// highlight stays on its entry), the list in memory is untouched. Nothing is
+// reported: the caller hands the answer's problem on.
+SaveAnswer save_file_list(OpenList& open_list, const AreaTable& areas, int area,
+                          ChangedOnDisk changed = ChangedOnDisk::give_back,
+                          const std::optional<ListSnapshot>& write_over = std::nullopt);
+SaveAnswer save_file_list_path(OpenList& open_list, std::string_view path,
+                               ChangedOnDisk changed = ChangedOnDisk::give_back,
+                               const std::optional<ListSnapshot>& write_over = std::nullopt);
 
 }  // namespace koram

@@ -25,6 +25,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test::first_line;
 using test::fixture;
 using test_support::read_file;
@@ -40,8 +44,8 @@ class SaveFileList : public ::testing::Test {
   // Loads and saves KOFILES.BBS in a batch run (progress lines swallowed).
   void load_and_save() {
     ::testing::internal::CaptureStdout();
-    bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", true);
-    bool saved = loaded && save_file_list_path(open_list, "KOFILES.BBS", true);
+    bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch);
+    bool saved = loaded && save_file_list_path(open_list, "KOFILES.BBS").reported(batch);
     open_list.list.clear();
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(loaded);
@@ -157,7 +161,7 @@ TEST(FileListBytes, ALongListWrittenOnBothProcessorsKeepsItsOrderAndItsOpenLines
 TEST_F(SaveFileList, AMissingListIsNotCreated) {
   TempCwd dir;
   open_list.list.entries.emplace_back("A.ZIP\n");
-  EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS", true));
+  EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS").reported(batch));
   EXPECT_FALSE(file_exists("KOFILES.BBS"));
   std::string log = read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nNo such file or directory\r\n"), std::string::npos) << log;
@@ -183,7 +187,7 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   const std::string old = fixture("no_header.bbs");
   write_file("KOFILES.BBS", old);
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+  ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
   ::testing::internal::GetCapturedStdout();
   for (int i = 0; i < 50; ++i)
     open_list.list.entries.emplace_back(
@@ -194,7 +198,7 @@ TEST_F(SaveFileList, AFailedWriteLeavesTheOldListAndNoTemporaryFile) {
   bool saved;
   {
     FileSizeLimit limit(old.size() + 100);
-    saved = static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS", false));
+    saved = static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS").reported(sysop));
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(read_file("KOFILES.BBS"), old);
@@ -215,7 +219,7 @@ TEST_F(SaveFileList, ALockedListIsTriedFourTimesAndLeftAlone) {
   test_clock_install(1000000);
   console->push_keys({HeadlessBackend::PAUSE});
   long long before = now_ms();
-  EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS", false));
+  EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS").reported(sysop));
   long long waited = now_ms() - before;
   EXPECT_GE(waited, 20000);
   EXPECT_LT(waited, 25000);
@@ -223,7 +227,7 @@ TEST_F(SaveFileList, ALockedListIsTriedFourTimesAndLeftAlone) {
   holder.release();
   EXPECT_EQ(read_file("KOFILES.BBS"), old);
   // Once the other program lets go, the save goes through.
-  EXPECT_TRUE(save_file_list_path(open_list, "KOFILES.BBS", false));
+  EXPECT_TRUE(save_file_list_path(open_list, "KOFILES.BBS").reported(sysop));
   EXPECT_EQ(read_file("KOFILES.BBS"), "A.ZIP\r\n\x1a");
 }
 
@@ -246,13 +250,16 @@ class ListChangedOnDisk : public SaveFileList {
   // change: an entry added at the end.
   void load_and_add(const std::string& name) {
     ::testing::internal::CaptureStdout();
-    const bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", true);
+    const bool loaded = load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch);
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(loaded);
     open_list.list.entries.emplace_back(named(name) + "\n");
   }
-  SaveAnswer save_on_screen(bool batch = false) {
-    return save_file_list_path(open_list, "KOFILES.BBS", batch, ChangedOnDisk::merge_or_ask);
+  // Saves as the file area screen does, merging what another program
+  // appended.
+  SaveAnswer save_on_screen(Reporter& reporter = sysop) {
+    return save_file_list_path(open_list, "KOFILES.BBS", ChangedOnDisk::merge_or_ask)
+        .reported(reporter);
   }
 };
 
@@ -265,7 +272,7 @@ TEST_F(ListChangedOnDisk, EntriesAppendedAreMergedOnScreenAndGivenBackInABatchRu
   append_to("KOFILES.BBS", named("A.ZIP") + "\r\n");
   const std::string appended = read_file("KOFILES.BBS");
 
-  SaveAnswer saved = save_file_list_path(open_list, "KOFILES.BBS", true);
+  SaveAnswer saved = save_file_list_path(open_list, "KOFILES.BBS").reported(batch);
   EXPECT_EQ(saved.kind, SaveAnswer::changed_on_disk);
   EXPECT_EQ(read_file("KOFILES.BBS"), appended);
   EXPECT_FALSE(file_exists("koram.err"));
@@ -333,7 +340,7 @@ TEST_F(ListChangedOnDisk, AnUploadAfterALastLineWithoutNewlineIsAnEntryOfItsOwn)
     TempCwd dir;
     write_file("KOFILES.BBS", c.old_bytes);
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", true));
+    ASSERT_TRUE(load_file_list_path(open_list.list, "KOFILES.BBS", batch).reported(batch));
     ::testing::internal::GetCapturedStdout();
     write_file("KOFILES.BBS", c.appended);
     const SaveAnswer saved = save_on_screen();
@@ -341,64 +348,6 @@ TEST_F(ListChangedOnDisk, AnUploadAfterALastLineWithoutNewlineIsAnEntryOfItsOwn)
     // B.ZIP stays first and the upload follows it.
     EXPECT_EQ(read_file("KOFILES.BBS"), b + "\r\n" + a + "\r\n\x1a") << c.what;
   }
-}
-
-TEST_F(ListChangedOnDisk, AnyOtherChangeIsAskedAboutAndEnterWritesNothing) {
-  const std::string rewritten = named("B.ZIP") + "\r\n\x1a";
-  struct Case {
-    Key key;
-    SaveAnswer::Kind kind;
-    bool list_written;
-  } cases[] = {
-      {key::ENTER, SaveAnswer::not_written, false},
-      {key::ESC, SaveAnswer::not_written, false},
-      {HeadlessBackend::key_for_char('c'), SaveAnswer::not_written, false},
-      {HeadlessBackend::key_for_char('l'), SaveAnswer::load_from_disk, false},
-      {HeadlessBackend::key_for_char('W'), SaveAnswer::written, true},
-  };
-  for (const Case& c : cases) {
-    TempCwd dir;
-    write_file("KOFILES.BBS", named("B.ZIP") + "\r\n" + named("D.ZIP") + "\r\n\x1a");
-    load_and_add("C.ZIP");
-    // The other program took D.ZIP away.
-    write_file("KOFILES.BBS", rewritten);
-    const std::string mine = file_list_bytes(open_list.list);
-    HeadlessConsole console;
-    console->push_keys({c.key});
-    const SaveAnswer saved = save_on_screen();
-    EXPECT_EQ(saved.kind, c.kind) << c.key;
-    EXPECT_EQ(saved.merged, 0u);
-    EXPECT_EQ(read_file("KOFILES.BBS"), c.list_written ? mine : rewritten) << c.key;
-    EXPECT_EQ(file_list_bytes(open_list.list), mine);
-    const std::string shown = test::shown_text(console.backend());
-    EXPECT_NE(shown.find("KOFILES.BBS has been changed on disk by another program."),
-              std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("Load, write over it or cancel? [l/w/C]"), std::string::npos);
-    open_list.list.clear();
-  }
-}
-
-TEST_F(ListChangedOnDisk, TheQuestionWaitsWithTheFileFreeAndComesAgainWhenItChangesMeanwhile) {
-  TempCwd dir;
-  write_file("KOFILES.BBS", named("B.ZIP") + "\r\n" + named("D.ZIP") + "\r\n\x1a");
-  load_and_add("C.ZIP");
-  write_file("KOFILES.BBS", named("D.ZIP") + "\r\n\x1a");
-  test_support::BasicRecordingConsole<test_support::RecordingBackend> console;
-  console->on_key = [](std::size_t n) {
-    // The BBS can read and write the list while the sysop thinks.
-    DosFile other;
-    EXPECT_TRUE(other.open("KOFILES.BBS", Access::read_write, Share::deny_all)) << n;
-    other.close();
-    if (n == 0) append_to("KOFILES.BBS", named("E.ZIP") + "\r\n");
-  };
-  const Key w = HeadlessBackend::key_for_char('w');
-  console->push_keys({w, w});
-  const SaveAnswer saved = save_on_screen();
-  EXPECT_EQ(saved.kind, SaveAnswer::written);
-  // Asked once more, about the file with E.ZIP, before it was written over.
-  EXPECT_EQ(console.keys_read(), 2u);
-  EXPECT_EQ(read_file("KOFILES.BBS"), file_list_bytes(open_list.list));
 }
 
 TEST_F(ListChangedOnDisk, AMergeWhoseWriteFailedIsNotMergedAgain) {
@@ -410,12 +359,12 @@ TEST_F(ListChangedOnDisk, AMergeWhoseWriteFailedIsNotMergedAgain) {
   SaveAnswer saved;
   {
     FileSizeLimit limit(old.size() + 80);
-    saved = save_on_screen(true);
+    saved = save_on_screen(batch);
   }
   EXPECT_EQ(saved.kind, SaveAnswer::not_written);
   EXPECT_EQ(saved.merged, 1u);
   EXPECT_EQ(read_file("KOFILES.BBS"), old + named("A.ZIP") + "\r\n");
-  saved = save_on_screen(true);
+  saved = save_on_screen(batch);
   EXPECT_EQ(saved.kind, SaveAnswer::written);
   EXPECT_EQ(saved.merged, 0u);
   EXPECT_EQ(read_file("KOFILES.BBS"),
@@ -434,7 +383,7 @@ TEST_F(SaveFileList, ABatchRunLogsEveryListItCannotSave) {
     test::LockHolder holder(dir.path() + "/KOFILES.BBS");
     HeadlessConsole console;
     console->push_keys({HeadlessBackend::PAUSE});
-    EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS", true));
+    EXPECT_FALSE(save_file_list_path(open_list, "KOFILES.BBS").reported(batch));
   }
   const std::string log = read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES.BBS\r\nis in use by another program.\r\n"), std::string::npos)
@@ -445,7 +394,8 @@ TEST_F(SaveFileList, ABatchRunLogsEveryListItCannotSave) {
   ASSERT_EQ(chmod("KOFILES.BBS", 0644), 0);
   const int result = test_support::run_unprivileged([this] {
     const long long before = now_ms();
-    const bool saved = static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS", true));
+    const bool saved =
+        static_cast<bool>(save_file_list_path(open_list, "KOFILES.BBS").reported(batch));
     const std::string log = read_file("koram.err");
     return !saved && now_ms() == before &&
            log.find("\r\nKOFILES.BBS\r\nPermission denied\r\n") != std::string::npos;

@@ -18,21 +18,18 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 
 #include "config/configuration.h"
-#include "dialog/messages.h"
 #include "filelist/sort_grouping.h"
 #include "filelist/sort_key.h"
 #include "filelist/sort_permutation.h"
 #include "platform/big_memory.h"
 #include "platform/both_processors.h"
-#include "platform/console.h"
-#include "platform/list_view.h"
 #include "platform/text.h"
-#include "platform/window.h"
 
 namespace koram {
 
@@ -95,30 +92,16 @@ void sort_entries(FileList& list, SortOrder order) {
   list.entries.swap(sorted);
 }
 
-Key ask_sort_key() {
-  Window w(10, 8, 60, 3, colour_status(), colour_status(), Border::single_line, true);
-  w.put(1, 2, "Sort by <F>ilename or <A>scending, <D>escending date");
-  return read_key();
-}
-
-bool sort_file_list(OpenList& open_list, std::optional<SortOrder> order, bool batch) {
-  const bool asked = !order;
-  if (asked) order = sort_order_for_key(ask_sort_key());
-  std::optional<Window> progress;
-  progress_notice(progress, batch, "Sorting files. One moment please...\n", 5, "Sorting Files...");
-  if (progress) flush_screen();
-  if (!order) return false;
-  // The question form starts the list over at its first entry.
-  list_view& view = open_list.view;
-  if (asked && view.last >= 0) view = fresh_list_view(view.last);
+ListOutcome sort_file_list(OpenList& open_list, SortOrder order, Reporter& reporter) {
+  std::unique_ptr<ProgressNotice> progress =
+      reporter.progress(SORT_PROGRESS_LINE, SORT_PROGRESS_COL, SORT_PROGRESS_LABEL);
+  if (progress) progress->present();
   try {
-    sort_entries(open_list.list, *order);
+    sort_entries(open_list.list, order);
   } catch (const std::bad_alloc&) {
-    progress.reset();
-    report_error("Memory allocation error sorting files", "", batch);
-    return false;
+    return ListOutcome::failure("Memory allocation error sorting files", "");
   }
-  return true;
+  return {};
 }
 
 }  // namespace koram

@@ -9,16 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "dialog/report.h"
 #include "filelist/filelist.h"
+#include "filelist/list_outcome.h"
 #include "platform/keys.h"
 
 namespace koram {
 
 enum class SortOrder { file_name, ascending_date, descending_date };
-
-// The sort question ("Sort by <F>ilename or <A>scending, <D>escending date")
-// and the key that answered it.
-Key ask_sort_key();
 
 // F, A and D in either case; anything else (Esc too) is no order.
 std::optional<SortOrder> sort_order_for_key(Key k);
@@ -41,12 +39,14 @@ SortOrder default_sort_order();
 // memory runs out.
 void sort_entries(FileList& list, SortOrder order);
 
-// Sorts the open list. Without an order it asks for one on screen and moves
-// the view to the first entry; with one it sorts by it without asking or
-// moving the view. batch: progress on standard output, reports to koram.err.
-// False when the answer was none of F, A, D or memory ran out ("Memory
-// allocation error sorting files"); the list is then unchanged. The caller
-// redraws the rows.
-bool sort_file_list(OpenList& open_list, std::optional<SortOrder> order, bool batch);
+// The lines of the progress notice while a list is sorted.
+constexpr std::string_view SORT_PROGRESS_LINE = "Sorting files. One moment please...\n";
+constexpr std::string_view SORT_PROGRESS_LABEL = "Sorting Files...";
+constexpr int SORT_PROGRESS_COL = 5;
+
+// Sorts the open list by order, with the progress notice of reporter; the
+// view stays. failed ("Memory allocation error sorting files") when memory
+// ran out; the list is then unchanged. The caller redraws the rows.
+ListOutcome sort_file_list(OpenList& open_list, SortOrder order, Reporter& reporter);
 
 }  // namespace koram

@@ -20,6 +20,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test::first_line;
 
 const std::string M(1, LINE_BREAK_MARK);
@@ -283,41 +287,10 @@ class SortFileList : public ::testing::Test {
   OpenList open_list;
 };
 
-TEST_F(SortFileList, TheQuestionChoosesTheOrderAndTheViewGoesHome) {
-  open_list.view = {2, 0, 2, 2, 2};
-  test_support::RecordingConsole console;
-  console->keep_presented = true;
-  console->push_key(Key{0x1E61});  // a
-  bool sorted = sort_file_list(open_list, std::nullopt, false);
-  const std::vector<Screen>& screens = console->presented;
-  EXPECT_TRUE(sorted);
-  // The question, then the progress window.
-  ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(cut(screens[0], 12, 8, 70),
-            "\xB3  Sort by <F>ilename or <A>scending, <D>escending date      \xB3");
-  EXPECT_EQ(cut(screens[1], 12, 30, 59), "\xB3     Sorting Files...      \xB3");
-  EXPECT_EQ(names_of(open_list.list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
-  EXPECT_EQ(open_list.view, fresh_list_view(2));
-  // The windows are gone.
-  EXPECT_EQ(screen_text().find("Sort"), std::string::npos);
-}
-
-TEST_F(SortFileList, AnyOtherKeyChangesNothing) {
-  for (Key k : {key::ESC, Key{0x1F73}, key::ENTER}) {  // Esc, s, Enter
-    open_list.view = {2, 0, 2, 1, 1};
-    HeadlessConsole console;
-    console->push_key(k);
-    EXPECT_FALSE(sort_file_list(open_list, std::nullopt, false));
-    EXPECT_EQ(names_of(open_list.list), (Names{"C.ZIP", "A.ZIP", "B.ZIP"}));
-    EXPECT_EQ(open_list.view, (list_view{2, 0, 2, 1, 1}));
-    EXPECT_EQ(screen_text().find("Sort"), std::string::npos);
-  }
-}
-
 TEST_F(SortFileList, TheProgressWindowIsShownOnScreen) {
   test_support::RecordingConsole console;
   console->keep_presented = true;
-  bool sorted = sort_file_list(open_list, SortOrder::ascending_date, false);
+  bool sorted = sort_file_list(open_list, SortOrder::ascending_date, sysop).reported(sysop);
   const std::vector<Screen>& screens = console->presented;
   EXPECT_TRUE(sorted);
   ASSERT_EQ(screens.size(), 1u);
@@ -328,16 +301,16 @@ TEST_F(SortFileList, TheProgressWindowIsShownOnScreen) {
 TEST_F(SortFileList, WithoutTheQuestionTheOrderDecidesAndTheViewStays) {
   open_list.view = {2, 0, 2, 1, 1};
   HeadlessConsole console;
-  EXPECT_TRUE(sort_file_list(open_list, SortOrder::descending_date, false));
+  EXPECT_TRUE(sort_file_list(open_list, SortOrder::descending_date, sysop).reported(sysop));
   EXPECT_EQ(names_of(open_list.list), (Names{"C.ZIP", "B.ZIP", "A.ZIP"}));
   EXPECT_EQ(open_list.view, (list_view{2, 0, 2, 1, 1}));
-  EXPECT_TRUE(sort_file_list(open_list, SortOrder::file_name, false));
+  EXPECT_TRUE(sort_file_list(open_list, SortOrder::file_name, sysop).reported(sysop));
   EXPECT_EQ(names_of(open_list.list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
 }
 
 TEST_F(SortFileList, ABatchRunPrintsItsLine) {
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(sort_file_list(open_list, SortOrder::ascending_date, true));
+  EXPECT_TRUE(sort_file_list(open_list, SortOrder::ascending_date, batch).reported(batch));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Sorting files. One moment please...\n");
   EXPECT_EQ(names_of(open_list.list), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
 }

@@ -1,45 +1,15 @@
 #include "filelist/verify.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 
-#include "config/configuration.h"
-#include "dialog/messages.h"
 #include "filelist/entry_field.h"
 #include "filelist/locator.h"
-#include "platform/console.h"
 #include "platform/list_view.h"
 #include "platform/text.h"
-#include "platform/window.h"
 
 namespace koram {
-
-namespace {
-
-bool verify_silently(OpenList& open_list, const AreaTable& areas, int area, bool console) {
-  std::optional<Window> progress;
-  progress_notice(progress, console, "Verifying file sizes. One moment please...\n", 2,
-                  "Verify File: ");
-  FileLocator locator(areas, area);
-  bool changed = false;
-  FileList& list = open_list.list;
-  list_view& view = open_list.view;
-  const int last = list.last_entry();
-  for (int i = std::max<int>(view.selected, 0); i <= last; ++i) {
-    view.selected = i;
-    if (progress) {
-      progress->put(1, 16, std::to_string(i));
-      flush_screen();
-    }
-    if (verify_entry(list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
-  }
-  view.selected = last;
-  return changed;
-}
-
-}  // namespace
 
 bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing) {
   if (missing != nullptr) *missing = false;
@@ -61,11 +31,22 @@ bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing) {
   return write_column(entry, SIZE_COLUMN, text);
 }
 
-bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, bool silent,
-                  bool console) {
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporter& reporter) {
   if (open_list.list.entries.empty()) return false;
-  if (silent) return verify_silently(open_list, areas, area, console);
-  return false;
+  std::unique_ptr<ProgressNotice> progress =
+      reporter.progress("Verifying file sizes. One moment please...\n", 2, "Verify File: ");
+  FileLocator locator(areas, area);
+  bool changed = false;
+  FileList& list = open_list.list;
+  list_view& view = open_list.view;
+  const int last = list.last_entry();
+  for (int i = std::max<int>(view.selected, 0); i <= last; ++i) {
+    view.selected = i;
+    if (progress) progress->show(16, std::to_string(i));
+    if (verify_entry(list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
+  }
+  view.selected = last;
+  return changed;
 }
 
 }  // namespace koram

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "areas/area_table.h"
+#include "dialog/report.h"
 #include "filelist/filelist.h"
 
 namespace koram {
@@ -19,14 +20,14 @@ class FileLocator;
 // when the entry is not offline and its file was found nowhere.
 bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing = nullptr);
 
-// Verifies the sizes of the open list of area (an index into areas).
-// silent: the pass from current_entry (the view's selected) to the last entry
-// that only corrects sizes, with a progress window, or with console set,
-// a line on standard output; current_entry is left on the last entry. A file
-// that cannot be found keeps its recorded size. True when an entry changed.
-// The interactive pass, with the not-found question of the file area screen,
-// is verify_sizes_on_screen (fileops/verify_pass.h); silent false here
-// changes nothing and answers false.
-bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, bool silent, bool console);
+// The quiet pass over the open list of area (an index into areas): from
+// current_entry (the view's selected) to the last entry, each entry checked
+// by verify_entry, with the progress notice of reporter (on screen the count
+// of entries, in a batch run a line on standard output); current_entry is
+// left on the last entry. A file that cannot be found keeps its recorded
+// size. True when an entry changed; an empty list is left alone. The pass
+// on the file area screen, which asks about each file found nowhere, is
+// verify_sizes_on_screen (fileops/verify_pass.h).
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporter& reporter);
 
 }  // namespace koram

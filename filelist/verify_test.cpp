@@ -18,6 +18,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test::AreaDir;
 
 std::string entry_line(const std::string& name, const std::string& size_column) {
@@ -113,7 +117,7 @@ TEST_F(Verify, SilentPassOnTheConsole) {
   open_list.view.selected = 1;
 
   testing::internal::CaptureStdout();
-  const bool changed = verify_sizes(open_list, areas_, 0, true, true);
+  const bool changed = verify_sizes(open_list, areas_, 0, batch);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Verifying file sizes. One moment please...\n");
 
   EXPECT_TRUE(changed);
@@ -129,13 +133,13 @@ TEST_F(Verify, SilentPassWithNothingToCorrectReportsNoChange) {
   add_entry(entry_line("A.ZIP", "    0,010"));
   add_entry(entry_line("GONE.ZIP", "    5,000"));
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(verify_sizes(open_list, areas_, 0, true, true));
+  EXPECT_FALSE(verify_sizes(open_list, areas_, 0, batch));
   testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Verify, EmptyListIsLeftAlone) {
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(verify_sizes(open_list, areas_, 0, true, true));
+  EXPECT_FALSE(verify_sizes(open_list, areas_, 0, batch));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(open_list.view.selected, 0);
 }
@@ -145,7 +149,7 @@ TEST_F(Verify, SilentPassShowsItsProgressWindow) {
   for (int i = 0; i < 12; ++i) add_entry(entry_line("A.ZIP", "    0,001"));
   HeadlessConsole console;
   const Screen before = screen();
-  EXPECT_TRUE(verify_sizes(open_list, areas_, 0, true, false));
+  EXPECT_TRUE(verify_sizes(open_list, areas_, 0, sysop));
   // The last picture shown: the window with the index of the last entry.
   const std::string row = screen_row_text(console->shown(), 12);
   EXPECT_EQ(row.substr(30, 33), "\u2502  Verify File:  11         \u2502") << row;
@@ -159,7 +163,7 @@ TEST_F(Verify, SizeIsTakenFromTheFurtherDirectoryThatHoldsTheFile) {
   AreaDir::write(dir.host("FA1.TXT"), "D:\\CD1\\\r\nD:\\CD2\\\r\n");
   add_entry(entry_line("A.ZIP", "    1,000"));
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(verify_sizes(open_list, areas_, 0, true, true));
+  EXPECT_TRUE(verify_sizes(open_list, areas_, 0, batch));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(size_column_of(open_list.list.entries[0]), "    0,777");
 }
@@ -178,7 +182,7 @@ TEST_F(Verify, LockedFurtherListIsGivenUpForTheRestOfThePass) {
     // One key breaks off the first countdown; a second countdown would run
     // out of keys.
     console->push_key(key::ESC);
-    EXPECT_FALSE(verify_sizes(open_list, areas_, 0, true, false));
+    EXPECT_FALSE(verify_sizes(open_list, areas_, 0, sysop));
     EXPECT_EQ(console->keys_left(), 0u);
   }
   test_clock_remove();

@@ -14,6 +14,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using area_screen_test::AreaScreen;
 using area_screen_test::entry_line;
 using area_screen_test::numbered_entries;
@@ -83,7 +85,7 @@ class DeleteRemove : public AreaScreen {
  protected:
   void load(const std::vector<std::string>& lines) {
     write_list(lines);
-    ASSERT_TRUE(load_file_list(open_.list, areas_, 0, false));
+    ASSERT_TRUE(load_file_list(open_.list, areas_, 0, sysop).reported(sysop));
     open_.view = fresh_list_view(open_.list.last_entry());
   }
   std::filesystem::path file(const std::string& name) const {

@@ -9,7 +9,6 @@
 #include "dialog/delete_waiting.h"
 #include "dialog/messages.h"
 #include "filelist/entry_field.h"
-#include "filelist/header.h"
 #include "filelist/list_reader.h"
 #include "filelist/locator.h"
 #include "fileops/delete_remove.h"
@@ -24,6 +23,7 @@
 #include "platform/window.h"
 #include "screen/area_picker.h"
 #include "screen/file_area.h"
+#include "screen/list_questions.h"
 #include "screen/name_refusal.h"
 #include "screen/tagged_walk.h"
 
@@ -324,7 +324,8 @@ int choose_target_area(AreaTable& areas, int area, bool tagged) {
     report_error("Cannot Move files onto CD-ROM", "", false);
     return -1;
   }
-  if (!file_exists(areas.at(target).list_file) && !create_file_list(areas, target, 0, "", false))
+  ScreenReporter reporter;
+  if (!file_exists(areas.at(target).list_file) && !create_file_list(areas, target, 0, "", reporter))
     return -1;
   return target;
 }

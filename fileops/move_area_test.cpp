@@ -19,6 +19,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using area_screen_test::AreaScreen;
 using area_screen_test::entry_line;
 using area_screen_test::screen_text_of;
@@ -69,7 +71,7 @@ class MoveArea : public AreaScreen {
         name.erase(name.find_last_not_of(' ') + 1);
         put("FILES/" + name, "bytes of " + name);
       }
-    ASSERT_TRUE(load_file_list(open_.list, areas_, SOURCE, false));
+    ASSERT_TRUE(load_file_list(open_.list, areas_, SOURCE, sysop).reported(sysop));
     open_.view = fresh_list_view(open_.list.last_entry());
     for (int i = 0; i < selected; ++i) list_step_view(open_.view, Direction::down);
     areas_.view = fresh_list_view(areas_.count() - 1);

@@ -15,6 +15,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using area_screen_test::AreaScreen;
 using area_screen_test::numbered_entries;
 using area_screen_test::text_of;
@@ -38,7 +40,7 @@ class VerifyPass : public AreaScreen {
       std::filesystem::remove(path);
       if (!missing.count(i)) test::AreaDir::write(path, std::string(i == 1 ? 1500 : 1000, 'x'));
     }
-    ASSERT_TRUE(load_file_list(open_.list, areas_, 0, false));
+    ASSERT_TRUE(load_file_list(open_.list, areas_, 0, sysop).reported(sysop));
     open_.view = fresh_list_view(open_.list.last_entry());
     for (int i = 0; i < selected; ++i) move_highlight(open_, Direction::down);
   }

@@ -16,7 +16,6 @@
 #include "filelist/filelist.h"
 #include "filelist/header.h"
 #include "filelist/save.h"
-#include "filelist/sort.h"
 #include "fileops/copy_to_directory.h"
 #include "fileops/date_marking.h"
 #include "fileops/delete_remove.h"
@@ -30,6 +29,7 @@
 #include "platform/sysinfo.h"
 #include "program_info.h"
 #include "screen/file_area.h"
+#include "screen/list_questions.h"
 #include "screen/text_search.h"
 #include "screen/viewer.h"
 
@@ -155,7 +155,7 @@ struct AreaCommandLoop::Commands {
     return false;
   }
   static bool sort(AreaCommandLoop& loop, Key) {
-    const bool sorted = sort_file_list(loop.work_.open_list, std::nullopt, false);
+    const bool sorted = sort_file_list_on_screen(loop.work_.open_list, loop.reporter_);
     draw_rows(loop.work_.open_list);
     return sorted;
   }
@@ -298,7 +298,8 @@ const AreaCommand* area_command(Key k) {
 
 bool AreaCommandLoop::header_command() {
   FileList& list = work_.open_list.list;
-  if (!make_header(list, work_.areas, area_, work_.open_list.view.last + 1, total_text_, false))
+  if (!make_header(list, work_.areas, area_, work_.open_list.view.last + 1, total_text_)
+           .reported(reporter_))
     return false;
   {
     Window w(0, 0, 78, 11, colour_status(), colour_status(), Border::single_line);
@@ -327,8 +328,7 @@ bool AreaCommandLoop::leave() {
 }
 
 bool AreaCommandLoop::save_list() {
-  const SaveAnswer saved =
-      save_file_list(work_.open_list, work_.areas, area_, false, ChangedOnDisk::merge_or_ask);
+  const SaveAnswer saved = save_file_list_on_screen(work_.open_list, work_.areas, area_, reporter_);
   status_.put(1, INFO_COLUMN, std::string(SCREEN_COLS - INFO_COLUMN, ' '));
   if (saved.merged > 0) {
     status_.put(1, INFO_COLUMN,
@@ -343,7 +343,7 @@ bool AreaCommandLoop::save_list() {
 
 void AreaCommandLoop::reload() {
   OpenList& open_list = work_.open_list;
-  if (!load_file_list(open_list.list, work_.areas, area_, false)) {
+  if (!load_area_list(open_list.list, work_.areas, area_, reporter_)) {
     list_gone_ = true;
     return;
   }
@@ -374,7 +374,8 @@ Key area_commands(Workspace& work, int area) {
 
 void enter_area(Workspace& work, int area) {
   OpenList& open_list = work.open_list;
-  if (!load_file_list(open_list.list, work.areas, area, false)) return;
+  ScreenReporter reporter;
+  if (!load_area_list(open_list.list, work.areas, area, reporter)) return;
   open_list.view = fresh_list_view(open_list.list.last_entry());
   ListWindow list;
   KeySummaryWindow summary;

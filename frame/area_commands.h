@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "dialog/report.h"
 #include "frame/key_summary.h"
 #include "frame/workspace.h"
 #include "platform/keys.h"
@@ -139,6 +140,7 @@ class AreaCommandLoop {
 
   Workspace& work_;
   int area_;
+  ScreenReporter reporter_;
   Window status_;
   int list_changed_ = 0;
   // The sysop left the area.

@@ -20,6 +20,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using area_screen_test::AreaScreen;
 using area_screen_test::entry_line;
 using area_screen_test::hex;
@@ -294,7 +296,7 @@ TEST_F(AreaCommands, HeaderIsMadeAndShown) {
 
 TEST_F(AreaCommands, TheByteTotalIsCountedAgainOnlyWhenTold) {
   write_three();
-  ASSERT_TRUE(load_file_list(work.open_list.list, work.areas, 0, false));
+  ASSERT_TRUE(load_file_list(work.open_list.list, work.areas, 0, sysop).reported(sysop));
   work.open_list.view = fresh_list_view(work.open_list.list.last_entry());
   {
     AreaCommandLoop loop(work, 0);

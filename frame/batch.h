@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "dialog/report.h"
 #include "frame/workspace.h"
 
 namespace koram {
@@ -31,10 +32,11 @@ constexpr int JOB_RUNS = 4;
 // Loads the area's list, runs the job, saves the list when the job changed
 // it and releases it. When the list file changed on disk in between, nothing
 // is written over it: the list is loaded again and the job done over, at
-// most JOB_RUNS times in all; then the list is reported and left alone. With
-// batch set no window opens: progress lines go to standard output and errors
-// to koram.err. Answers RUN_NEXT or RUN_STOPPED.
-int run_on_area(Workspace& work, RunMode run_mode, int area_index, bool batch,
+// most JOB_RUNS times in all; then the list is reported and left alone.
+// Progress and outcomes go to reporter: on screen windows, in a batch run
+// lines on standard output and entries in koram.err. Answers RUN_NEXT or
+// RUN_STOPPED.
+int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& reporter,
                 std::string_view search_text);
 
 }  // namespace koram

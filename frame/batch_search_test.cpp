@@ -18,6 +18,8 @@
 namespace koram {
 namespace {
 
+ScreenReporter sysop;
+
 using test::AreaDir;
 
 std::string entry_line(const std::string& name, const std::string& description) {
@@ -53,7 +55,7 @@ class SearchRun : public ::testing::Test {
 
 TEST_F(SearchRun, EscInTheViewerStopsTheRun) {
   console_->push_keys({key::ESC});
-  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, false, "zip"), RUN_STOPPED);
+  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, sysop, "zip"), RUN_STOPPED);
   EXPECT_EQ(console_->keys_left(), 0u);
   const Screen& shown = console_->shown();
   // The first match in the viewer, over the status window of the run.
@@ -68,13 +70,13 @@ TEST_F(SearchRun, OtherKeysGoOnToTheNextArea) {
   // A view left from an earlier visit does not shorten the search.
   work.open_list.view = list_view{2, 0, 2, 2, 2};
   console_->push_keys({key::ENTER, key::SPACE});
-  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, false, "zip"), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 0, sysop, "zip"), RUN_NEXT);
   EXPECT_EQ(console_->keys_left(), 0u) << "both matches were shown";
   EXPECT_EQ(read_file(files_list()), list_);
 }
 
 TEST_F(SearchRun, AnAreaWithoutEntriesIsNotSearched) {
-  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 1, false, "zip"), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SEARCH, 1, sysop, "zip"), RUN_NEXT);
   EXPECT_EQ(console_->keys_left(), 0u);
 }
 

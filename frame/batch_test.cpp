@@ -22,6 +22,10 @@
 namespace koram {
 namespace {
 
+// The reporters of a batch run and of the screen.
+BatchReporter batch;
+ScreenReporter sysop;
+
 using test::AreaDir;
 using test_support::read_file;
 using test_support::RecordingBackend;
@@ -102,7 +106,7 @@ TEST_F(ChangedDuringARun, ABatchRunLoadsTheListAgainAndSortsWhatTheFileNowHolds)
       uploaded = true;
     };
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
+    EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, batch, ""), RUN_NEXT);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(uploaded);
     EXPECT_EQ(read_file(list_), "Our files\r\n" + entry_line("ALPHA.ZIP") +
@@ -136,7 +140,7 @@ TEST_F(ChangedDuringARun, TheHeaderCountsTheEntriesTakenInFromBehindTheEndMark) 
     uploaded = true;
   };
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run_on_area(work, RUN_HEADER, 0, true, ""), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_HEADER, 0, batch, ""), RUN_NEXT);
   ::testing::internal::GetCapturedStdout();
   const std::string saved = read_file(list_);
   EXPECT_NE(saved.find("Number of Files: 4     Number of Bytes: 4,000"), std::string::npos)
@@ -158,7 +162,7 @@ TEST_F(ChangedDuringARun, LinesBehindTheEndMarkThatAreNoEntriesAreLeftOutAndName
     written = true;
   };
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, true, ""), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, batch, ""), RUN_NEXT);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_file(list_), "Our files\r\n" + entry_line("ALPHA.ZIP") + entry_line("BRAVO.ZIP") +
                                   entry_line("ZULU.ZIP") + "\x1a");
@@ -173,7 +177,7 @@ TEST_F(ChangedDuringARun, AListThatKeepsChangingIsReportedAndLeftAsItIs) {
   test_support::BasicRecordingConsole<UploadingBackend> console;
   console->list = &list_;
   console->push_keys({key::ENTER});
-  EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, false, ""), RUN_NEXT);
+  EXPECT_EQ(run_on_area(work, RUN_SORT_NAME, 0, sysop, ""), RUN_NEXT);
   EXPECT_EQ(console->uploads, JOB_RUNS);
   std::string expect = list_bytes_;
   for (int i = 1; i <= JOB_RUNS; ++i) expect += entry_line("NEW" + std::to_string(i) + ".ZIP");

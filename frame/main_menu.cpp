@@ -8,7 +8,6 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "filelist/sort.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
 #include "platform/console.h"
@@ -17,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "screen/area_picker.h"
+#include "screen/list_questions.h"
 #include "screen/text_search.h"
 
 namespace koram {
@@ -145,8 +145,9 @@ std::optional<int> menu_command(Workspace& work, Key k) {
 }  // namespace
 
 void run_over_all_areas(Workspace& work, RunMode run_mode, std::string_view search_text) {
+  ScreenReporter reporter;
   for (int i = 0; i < work.areas.count(); ++i) {
-    const int result = run_on_area(work, run_mode, i, false, search_text);
+    const int result = run_on_area(work, run_mode, i, reporter, search_text);
     if (run_mode == RUN_SEARCH && result == RUN_STOPPED) return;
     if (key_waiting() && read_key() == key::ESC) return;
   }

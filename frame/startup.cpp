@@ -6,6 +6,7 @@
 #include "areas/area_table.h"
 #include "config/configuration.h"
 #include "dialog/messages.h"
+#include "dialog/report.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
 #include "frame/finish.h"
@@ -71,10 +72,11 @@ bool needs_screen(const std::vector<CommandOption>& options) {
 int run_batch_option(Workspace& work, const CommandOption& o) {
   AreaTable& areas = work.areas;
   if (const int code = areas.load(true)) return code;
+  BatchReporter reporter;
   if (o.all_areas) {
-    for (int i = 0; i < areas.count(); ++i) run_on_area(work, o.run_mode, i, true, "");
+    for (int i = 0; i < areas.count(); ++i) run_on_area(work, o.run_mode, i, reporter, "");
   } else {
-    run_on_area(work, o.run_mode, o.area_index, true, "");
+    run_on_area(work, o.run_mode, o.area_index, reporter, "");
   }
   areas.free();
   return 0;

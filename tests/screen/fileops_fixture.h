@@ -31,7 +31,8 @@ class FileOps : public area_screen_test::AreaScreen {
   // highlighted.
   void open(const std::vector<std::string>& lines) {
     write_list(lines);
-    ASSERT_TRUE(load_file_list(open_list.list, areas, 0, false));
+    ScreenReporter sysop;
+    ASSERT_TRUE(load_file_list(open_list.list, areas, 0, sysop).reported(sysop));
     open_list.view = fresh_list_view(open_list.list.last_entry());
     window.emplace();
     draw_rows(open_list);
