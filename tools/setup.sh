@@ -1,20 +1,55 @@
 #!/usr/bin/env bash
-# Installs everything KORAM needs to build, test and run on a Debian machine.
-# Safe to run again: it asks apt only for packages that are missing.
+# Installs what KORAM needs on a Debian machine. Safe to run again: it asks
+# apt only for packages that are missing.
+#
+#   tools/setup.sh             everything to build, test and run KORAM
+#   tools/setup.sh --runtime   only what building, packaging and running need
+#   --dry-run                  with either: print the packages, one a line,
+#                              and install nothing
 set -euo pipefail
 
-packages=(
-  build-essential clang clang-format cmake pkg-config time
+# Building the program and its Debian package (build-essential brings
+# dpkg-dev, whose dpkg-shlibdeps finds the package's dependencies; cpack asks
+# file which files are programs), and what the program runs: less, the
+# default F2 viewer, and 7-Zip's 7zz for ARJ and SDN archives.
+runtime_packages=(
+  build-essential dpkg-dev cmake pkg-config file
   libncurses-dev libarchive-dev
+  less 7zip
+)
+# What only the tests and the developer's checks use.
+test_packages=(
+  clang clang-format time
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  tmux 7zip zip
-  # less, the default F2 viewer, which the external programs' test runs
-  less
+  tmux zip
   # ARJ archives for the archive tests, made by the arj program itself
   arj
-  # the Debian package (cpack runs dpkg-shlibdeps and file), the manual page check
-  dpkg-dev file groff-base
+  # the manual page check, and the Debian package's check against Debian's rules
+  groff-base lintian
 )
+
+runtime=false
+dry_run=false
+for arg in "$@"; do
+  case $arg in
+    --runtime) runtime=true ;;
+    --dry-run) dry_run=true ;;
+    *)
+      echo "usage: tools/setup.sh [--runtime] [--dry-run]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+packages=("${runtime_packages[@]}")
+if ! $runtime; then
+  packages+=("${test_packages[@]}")
+fi
+
+if $dry_run; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

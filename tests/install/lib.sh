@@ -54,10 +54,12 @@ check_help_found() {
     fail "a program without its help files found some: $(cat "$tmp/alone.txt")"
 }
 
-# check_manual <page> <program>: the page renders without a warning and names
-# every option of the program's usage text.
+# check_manual <page.gz> <program>: the page is compressed, renders without a
+# warning and names every option of the program's usage text.
 check_manual() {
-  local page=$1 program=$2 option
+  local program=$2 option page=$tmp/koram.1
+  gzip -t "$1" 2> /dev/null || fail "the manual page $1 is not compressed with gzip"
+  gzip -d -c "$1" > "$page"
   groff -man -ww -z "$page" 2> "$tmp/groff.txt" || fail "groff failed on $page"
   [[ ! -s "$tmp/groff.txt" ]] || fail "groff warns about $page: $(cat "$tmp/groff.txt")"
   groff -man -Tascii -P-cbou "$page" > "$tmp/manual.txt" 2> /dev/null
