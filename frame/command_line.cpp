@@ -2,12 +2,13 @@
 
 #include <cctype>
 #include <climits>
+#include <optional>
 
 #include "platform/text.h"
 
 namespace koram {
 
-const char* const USAGE_TEXT[14] = {
+const char* const USAGE_TEXT[23] = {
     "\nKORAM Kornath File Area Manager",
     "\nCommand line parameters: ( case is not important ): ",
     "\n/C      Runs configuration.",
@@ -15,13 +16,22 @@ const char* const USAGE_TEXT[14] = {
     "\n/BBS=   Filename of external file areas.",
     "\n/VA     Verify sizes in all areas. (CD-ROMS will be skipped if",
     "\ndisabled in the configuration)",
-    "\n/V#     Vefify sizes in area # only.",
+    "\n/V#     Verify sizes in area # only.",
     "\n/HA     Make headers for all areas.",
     "\n/H#     Make header for area # only.",
     "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas.",
     "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.",
     "\n/AA     Add the new files found on disk to all areas.",
     "\n/A#     Add the new files found on disk to area # only.",
+    "\n-h, --help     This text.       -V, --version  The version.",
+    "\n",
+    "\nExit codes: 0 done; 1 KORAM.DAT unreadable, too many areas; 2 no terminal;",
+    "\n5 old KORAM.DAT (run KORAM /C); 10, 13, 14 out of memory; 21, 22 KOFAREA.DAT",
+    "\nin use, unreadable; 23, 24 KONODE.DAT in use, unreadable; 64 unknown option.",
+    "\nKORAM_DRIVES maps DOS drives to Linux directories, for example",
+    "\n  export KORAM_DRIVES='C=/srv/bbs/c;D=/mnt/cdrom'",
+    "\nSee the manual page koram(1).",
+    "\n",
 };
 
 namespace {
@@ -58,6 +68,37 @@ constexpr BatchLead BATCH_LEADS[] = {
 
 bool wants_usage(const std::vector<std::string>& args) {
   return !args.empty() && args[0].find('?') != std::string::npos;
+}
+
+CommandCheck check_command_line(const std::vector<std::string>& args) {
+  CommandCheck check;
+  if (wants_usage(args)) {
+    check.answer = CommandCheck::usage;
+    return check;
+  }
+  bool version = false;
+  std::optional<std::string> unknown;
+  for (const std::string& arg : args) {
+    if (arg == "-h" || arg == "--help") {
+      check.answer = CommandCheck::usage;
+      return check;
+    }
+    // Only the first argument asks for the usage with "?"; behind it an
+    // argument holding one is passed over, so "/VA ?" still verifies.
+    if (arg.find('?') != std::string::npos) continue;
+    if (arg == "-V" || arg == "--version") {
+      version = true;
+    } else if (!unknown && parse_command_line({arg}).empty()) {
+      unknown = arg;
+    }
+  }
+  if (version) {
+    check.answer = CommandCheck::version;
+  } else if (unknown) {
+    check.answer = CommandCheck::unknown;
+    check.unknown_argument = *unknown;
+  }
+  return check;
 }
 
 std::vector<CommandOption> parse_command_line(const std::vector<std::string>& args) {

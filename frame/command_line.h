@@ -24,6 +24,17 @@ std::vector<CommandOption> parse_command_line(const std::vector<std::string>& ar
 
 // True when the first argument asks for the usage text.
 bool wants_usage(const std::vector<std::string>& args);
-extern const char* const USAGE_TEXT[14];
+extern const char* const USAGE_TEXT[23];
+
+// What the whole command line asks for before anything else is done: the
+// usage text ("?" in the first argument, or an argument "-h" or "--help"),
+// the version ("-V" or "--version"), or a run. An argument behind the first
+// that holds a "?" is passed over, as it always was; any other argument that
+// is none of these and no option is unknown and named in the answer.
+struct CommandCheck {
+  enum Answer { run, usage, version, unknown } answer = run;
+  std::string unknown_argument;
+};
+CommandCheck check_command_line(const std::vector<std::string>& args);
 
 }  // namespace koram

@@ -21,7 +21,7 @@ int main_loop(Workspace& work) {
       case MENU_CONFIGURE:
         areas.free();
         code = run_configuration_menu(areas.location);
-        if (code == 0) code = areas.load(false);
+        if (code == 0) code = load_area_table(areas, false);
         break;
       case MENU_BBS_DIRECTORY:
         code = change_bbs_dir(areas);
@@ -29,7 +29,7 @@ int main_loop(Workspace& work) {
       case MENU_EDIT_AREAS:
         areas.free();
         edit_areas(areas.location);
-        code = areas.load(false);
+        code = load_area_table(areas, false);
         break;
       default:
         if (choice < 0) return 0;

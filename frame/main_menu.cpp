@@ -111,6 +111,9 @@ std::string ask_global_search_text() {
 bool ask_quit() { return ask_yes_no(10, 17, 38, "Quit! Are you sure? [Y/n]", true); }
 
 std::optional<int> menu_command(Workspace& work, Key k) {
+  // Esc at the notice of a terminal too small: the sysop cannot see the
+  // question, and nothing unsaved is lost.
+  if (k == key::QUIT) return MENU_QUIT;
   if (k == key::ESC) {
     if (ask_quit()) return MENU_QUIT;
     return std::nullopt;

@@ -146,6 +146,16 @@ TEST_F(MainMenu, QuitQuestionAnsweredYes) {
   }
 }
 
+// A terminal too small offers Esc to quit while the menu itself reads its
+// keys, not at its questions; that Esc quits with no question, since the
+// sysop cannot see one.
+TEST_F(MainMenu, EscAtTheNoticeOfATerminalTooSmallQuitsWithoutAQuestion) {
+  set_area_count(2);
+  EXPECT_EQ(run({key::DOWN, key::ESC, k('n'), key::QUIT}), MENU_QUIT);
+  EXPECT_EQ(console_->quit_offered_at_keys(), (std::vector<bool>{true, true, false, true}));
+  EXPECT_FALSE(shown_anywhere({console_.at_key(3)}, "Quit! Are you sure?"));
+}
+
 TEST_F(MainMenu, AltHShowsTheGlobalFunctionsTopic) {
   set_area_count(2);
   run({key::ALT_H, key::ESC, k('c')});

@@ -14,6 +14,7 @@
 #include "platform/archive.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/dospath.h"
 #include "platform/file_actions.h"
 #include "platform/file_error.h"
 #include "platform/help.h"
@@ -31,10 +32,37 @@ namespace {
 constexpr int EXIT_CONFIG_FILE = 1;
 constexpr int EXIT_NO_TERMINAL = 2;
 constexpr int EXIT_CONFIG_CONVERSION = 5;
+// An argument that is no option (as sysexits.h's EX_USAGE).
+constexpr int EXIT_UNKNOWN_ARGUMENT = 64;
+// A BBS directory on a drive that cannot be reached: the code the area
+// table's read of KONODE.DAT ends with when the file is not there.
+constexpr int EXIT_BBS_DRIVE = 24;
 
-void print_usage() {
-  for (const char* line : USAGE_TEXT) std::fputs(line, stdout);
-  std::fflush(stdout);
+void print_usage(std::FILE* to) {
+  for (const char* line : USAGE_TEXT) std::fputs(line, to);
+  std::fflush(to);
+}
+
+// The usage text, the version, or an unknown argument: answered from the
+// command line alone, before any file is looked at. Nothing for a run.
+std::optional<int> answer_command_line(const std::vector<std::string>& args) {
+  const CommandCheck check = check_command_line(args);
+  switch (check.answer) {
+    case CommandCheck::run:
+      return std::nullopt;
+    case CommandCheck::usage:
+      print_usage(stdout);
+      return 0;
+    case CommandCheck::version:
+      std::fputs("KORAM " KORAM_VERSION "\n", stdout);
+      std::fflush(stdout);
+      return 0;
+    case CommandCheck::unknown:
+      break;
+  }
+  std::fprintf(stderr, "KORAM: unknown argument \"%s\"\n", check.unknown_argument.c_str());
+  print_usage(stderr);
+  return EXIT_UNKNOWN_ARGUMENT;
 }
 
 // Takes the terminal for the screens; false with the reason when there is
@@ -71,7 +99,7 @@ bool needs_screen(const std::vector<CommandOption>& options) {
 // code when the area table cannot be read.
 int run_batch_option(Workspace& work, const CommandOption& o) {
   AreaTable& areas = work.areas;
-  if (const int code = areas.load(true)) return code;
+  if (const int code = load_area_table(areas, true)) return code;
   BatchReporter reporter;
   if (o.all_areas) {
     for (int i = 0; i < areas.count(); ++i) run_on_area(work, o.run_mode, i, reporter, "");
@@ -83,6 +111,20 @@ int run_batch_option(Workspace& work, const CommandOption& o) {
 }
 
 }  // namespace
+
+int check_bbs_drive(const BbsLocation& bbs) {
+  const std::string problem = drive_problem(bbs.bbs_dir);
+  if (problem.empty()) return 0;
+  // Said on the terminal the screen hands back.
+  console_stop();
+  std::fprintf(stderr, "%s\n", problem.c_str());
+  return EXIT_BBS_DRIVE;
+}
+
+int load_area_table(AreaTable& areas, bool log_errors) {
+  if (const int code = check_bbs_drive(areas.location)) return code;
+  return areas.load(log_errors);
+}
 
 std::vector<std::string> help_directories() {
   std::vector<std::string> dirs{"."};
@@ -158,10 +200,8 @@ int run(Workspace& work, std::vector<std::string> args) {
   config.colours[ERROR_FG] = 0x0E;
   screen().clear(0x07);
   set_help_key(key::ALT_H);
-
-  if (wants_usage(args)) {
-    print_usage();
-    return 0;
+  for (const std::string& entry : unreadable_drive_entries()) {
+    std::fprintf(stderr, "KORAM_DRIVES: cannot read %s\n", entry.c_str());
   }
 
   if (first_run()) {
@@ -205,19 +245,22 @@ int run(Workspace& work, std::vector<std::string> args) {
 
   if (const std::optional<int> code = run_command_line(work, args)) return *code;
 
+  if (const int code = check_bbs_drive(areas.location)) return code;
   if (!start_terminal()) return EXIT_NO_TERMINAL;
-  if (const int code = areas.load(false)) return code;
+  if (const int code = load_area_table(areas, false)) return code;
   return main_loop(work);
 }
 
 }  // namespace
 
 int start(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Workspace work;
+  if (const std::optional<int> code = answer_command_line(args)) return finish(work, *code);
   platform_init();
   // What an earlier run that was killed left in the temporary directory.
   remove_stale_archive_dirs();
-  Workspace work;
-  return finish(work, run(work, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+  return finish(work, run(work, std::move(args)));
 }
 
 }  // namespace koram

@@ -27,6 +27,16 @@ int load_settings(BbsLocation& bbs);
 // (reported).
 int run_configuration_menu(BbsLocation& bbs);
 
+// A BBS directory on a drive that cannot be reached (not mapped, or mapped
+// to a directory that is not there) is explained on standard error, after
+// the screen has given the terminal back. Answers 0, or the exit code the
+// read of the area table would have ended with.
+int check_bbs_drive(const BbsLocation& bbs);
+
+// Reads the area table from the BBS directory once its drive is checked.
+// Answers 0, or the exit code of the failure.
+int load_area_table(AreaTable& areas, bool log_errors);
+
 // Where the help files are looked for: the current directory, then beside
 // the program (where the build puts them), then the data directory of an
 // installed program (PREFIX/share/koram for PREFIX/bin/koram).

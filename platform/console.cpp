@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "platform/clock.h"
@@ -10,6 +11,16 @@ namespace {
 
 std::unique_ptr<Backend> g_backend;
 bool g_monochrome = false;
+bool g_quit_when_too_small = false;
+// NO_COLOR set and not empty asks every program for no colour (no-color.org):
+// the screen is drawn as on a monochrome monitor, whatever the settings say.
+bool no_colour_asked() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+bool drawn_monochrome() { return g_monochrome || no_colour_asked(); }
+
 // A key that esc_waiting() took and that was not Esc: the next key read.
 std::optional<Key> g_held;
 
@@ -29,7 +40,10 @@ void console_start(std::unique_ptr<Backend> backend) {
   g_held.reset();
   g_backend = std::move(backend);
   screen().clear(0x07);
-  if (g_backend) g_backend->set_monochrome(g_monochrome);
+  if (g_backend) {
+    g_backend->set_monochrome(drawn_monochrome());
+    g_backend->offer_quit_when_too_small(g_quit_when_too_small);
+  }
 }
 
 void console_stop() {
@@ -92,14 +106,24 @@ void ring_bell() {
 
 void set_monochrome(bool mono) {
   g_monochrome = mono;
-  if (g_backend) g_backend->set_monochrome(mono);
+  if (g_backend) g_backend->set_monochrome(drawn_monochrome());
 }
 
 std::uint8_t highlight_attr(std::uint8_t normal, std::uint8_t hilite) {
-  if (!g_monochrome) return hilite;
+  if (!drawn_monochrome()) return hilite;
   const CellStyle normal_look = cell_style(normal, ColourDepth::mono);
   if (cell_style(hilite, ColourDepth::mono) != normal_look) return hilite;
   return normal_look.reverse ? 0x07 : 0x70;
+}
+
+QuitWhenTooSmall::QuitWhenTooSmall(bool offered) : before_(g_quit_when_too_small) {
+  g_quit_when_too_small = offered;
+  if (g_backend) g_backend->offer_quit_when_too_small(offered);
+}
+
+QuitWhenTooSmall::~QuitWhenTooSmall() {
+  g_quit_when_too_small = before_;
+  if (g_backend) g_backend->offer_quit_when_too_small(before_);
 }
 
 int with_terminal_released(const std::function<int()>& fn) {

@@ -31,6 +31,8 @@ class Backend {
   virtual void write_released(std::string_view text) = 0;
   // Puts the terminal back as it was; called once at the end.
   virtual void shutdown() = 0;
+  // Whether Esc at the notice of a terminal too small quits (key::QUIT).
+  virtual void offer_quit_when_too_small(bool /*offered*/) {}
 };
 
 // Installs the back end; the screen is cleared to 0x07.
@@ -49,11 +51,28 @@ bool esc_waiting();
 bool wait_for_key(int timeout_ms);
 void flush_screen();
 void ring_bell();
+// Monochrome (monitor type 7) or colour; NO_COLOR set and not empty in the
+// environment draws in monochrome either way.
 void set_monochrome(bool mono);
 // The attribute of a highlight over text drawn in normal: hilite, but on a
 // monochrome screen, where the two can look alike (bold white both), reverse
 // video; over text that is itself reversed, plain text.
 std::uint8_t highlight_attr(std::uint8_t normal, std::uint8_t hilite);
+// While one lives, a terminal too small for the screen offers Esc to quit,
+// and a key read answers key::QUIT for that Esc. For the screens on which
+// nothing unsaved can be lost (the main menu); elsewhere the notice only asks
+// for a larger terminal.
+class QuitWhenTooSmall {
+ public:
+  explicit QuitWhenTooSmall(bool offered = true);
+  ~QuitWhenTooSmall();
+  QuitWhenTooSmall(const QuitWhenTooSmall&) = delete;
+  QuitWhenTooSmall& operator=(const QuitWhenTooSmall&) = delete;
+
+ private:
+  bool before_;
+};
+
 // Runs fn with the terminal handed over to it, then redraws the whole screen.
 int with_terminal_released(const std::function<int()>& fn);
 // Inside with_terminal_released, before the program runs: clears the terminal

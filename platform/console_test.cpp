@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/test_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace koram {
 namespace {
@@ -56,6 +57,25 @@ TEST(Console, ForwardsBellAndMonochrome) {
   EXPECT_TRUE(console->monochrome());
   set_monochrome(false);
   EXPECT_FALSE(console->monochrome());
+}
+
+// NO_COLOR, set and not empty, draws as "Monitor type: MONO" does.
+TEST(Console, NoColorInTheEnvironmentDrawsInMonochrome) {
+  const struct {
+    const char* value;
+    bool mono;
+  } cases[] = {{"1", true}, {"0", true}, {"", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    test_support::ScopedEnv env("NO_COLOR", c.value);
+    HeadlessConsole console;
+    EXPECT_EQ(console->monochrome(), c.mono) << (c.value ? c.value : "unset");
+    set_monochrome(false);
+    EXPECT_EQ(console->monochrome(), c.mono) << (c.value ? c.value : "unset");
+    EXPECT_EQ(highlight_attr(0x1E, 0x4F), c.mono ? 0x70 : 0x4F) << (c.value ? c.value : "unset");
+    set_monochrome(true);
+    EXPECT_TRUE(console->monochrome());
+    set_monochrome(false);
+  }
 }
 
 TEST(Console, MonochromeHighlightNeverLooksLikeTheNormalText) {

@@ -32,8 +32,12 @@ struct MappedDrive {
   std::string root;  // as mapped, without a trailing '/'
 };
 
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // The drives of KORAM_DRIVES; for a letter given twice the first one counts.
-std::vector<MappedDrive> mapped_drives() {
+// An entry that is no "letter=directory" pair maps nothing and goes into
+// unreadable when it is given; empty entries (";;") are passed over.
+std::vector<MappedDrive> mapped_drives(std::vector<std::string>* unreadable = nullptr) {
   std::vector<MappedDrive> drives;
   const char* env = std::getenv("KORAM_DRIVES");
   if (env == nullptr) return drives;
@@ -42,7 +46,11 @@ std::vector<MappedDrive> mapped_drives() {
     std::size_t end = list.find(';');
     std::string_view item = list.substr(0, end);
     list = (end == std::string_view::npos) ? std::string_view() : list.substr(end + 1);
-    if (item.size() < 3 || item[1] != '=') continue;
+    if (item.empty()) continue;
+    if (item.size() < 3 || item[1] != '=' || !is_drive_letter(item[0])) {
+      if (unreadable) unreadable->emplace_back(item);
+      continue;
+    }
     std::string root(item.substr(2));
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     drives.push_back(MappedDrive{ascii_lower(item[0]), std::move(root)});
@@ -93,8 +101,6 @@ bool current_drive_root(std::string& root) {
   }
   return found;
 }
-
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Where a DOS path starts: the root of its drive ("X:" or a leading ''), the
 // host's root for a leading '/', or "" for the current directory; rest is
@@ -262,6 +268,28 @@ bool enterable_directory(std::string_view dos_path, std::string& host, int& err)
     return false;
   }
   return true;
+}
+
+std::string drive_problem(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':' || !is_drive_letter(dos_path[0])) return {};
+  const char letter = ascii_upper(dos_path[0]);
+  const std::string drive = std::string(1, letter) + ":";
+  std::string root;
+  if (!drive_root(letter, root)) {
+    return "Drive " + drive + " is not mapped; set KORAM_DRIVES (for example " +
+           std::string(1, letter) + "=/srv/bbs/" + std::string(1, ascii_lower(letter)) + ")";
+  }
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    return "Drive " + drive + " maps to " + root + ", which does not exist";
+  }
+  return {};
+}
+
+std::vector<std::string> unreadable_drive_entries() {
+  std::vector<std::string> unreadable;
+  mapped_drives(&unreadable);
+  return unreadable;
 }
 
 bool stat_path(std::string_view path, struct stat& st, int& err) {

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace koram {
 
@@ -37,6 +38,16 @@ bool absolute_host_path(std::string_view dos_path, std::string& host, int& err);
 // The absolute host path of a directory another program can be started in:
 // it exists, is a directory and may be entered. False with err otherwise.
 bool enterable_directory(std::string_view dos_path, std::string& host, int& err);
+
+// What keeps the drive of a DOS path from being reached, in words for the
+// sysop: a drive letter that KORAM_DRIVES does not map, or one mapped to a
+// directory that does not exist. Empty when the path names no drive letter or
+// its drive is there. The file calls themselves still fail with ENOENT.
+std::string drive_problem(std::string_view dos_path);
+
+// The entries of KORAM_DRIVES that are no "letter=directory" pair, as they
+// are written there; they map nothing.
+std::vector<std::string> unreadable_drive_entries();
 
 // The current directory as a host path ("/srv/bbs"), which translate_path
 // takes as it is; "" when it cannot be had.

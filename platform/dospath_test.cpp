@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/dosfile.h"
 #include "platform/file_actions.h"
@@ -76,6 +78,57 @@ TEST_F(DosPathTest, UnmappedDriveIsNoSuchFile) {
     EXPECT_EQ(err, ENOENT);
     EXPECT_EQ(error_text(err), "No such file or directory");
   }
+}
+
+// Why a drive cannot be reached is said for the sysop; the file calls keep
+// failing with "No such file or directory".
+TEST_F(DosPathTest, ADriveThatCannotBeReachedIsExplained) {
+  const std::string root = dir_.path();
+  const struct {
+    const char* drives;
+    std::string path, problem;
+  } cases[] = {
+      {nullptr, "C:\\KO\\", "Drive C: is not mapped; set KORAM_DRIVES (for example C=/srv/bbs/c)"},
+      {"D=/tmp", "e:\\KO\\", "Drive E: is not mapped; set KORAM_DRIVES (for example E=/srv/bbs/e)"},
+      {"C:/tmp", "C:\\KO\\", "Drive C: is not mapped; set KORAM_DRIVES (for example C=/srv/bbs/c)"},
+      {"C=/no/such/dir/", "C:\\KO\\", "Drive C: maps to /no/such/dir, which does not exist"},
+      {"C=/etc/passwd/x", "C:\\KO\\", "Drive C: maps to /etc/passwd/x, which does not exist"},
+      {"C=/tmp", "C:\\KO\\", ""},
+      {"C=/tmp", "c:", ""},
+      {nullptr, "\\KO\\", ""},
+      {nullptr, "/srv/KO/", ""},
+      {nullptr, "KO\\", ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env("KORAM_DRIVES", c.drives);
+    EXPECT_EQ(drive_problem(c.path), c.problem) << c.path;
+  }
+  ScopedEnv env("KORAM_DRIVES", ("C=" + root).c_str());
+  std::string host;
+  int err = 0;
+  EXPECT_FALSE(translate_path("D:\\X", host, err));
+  EXPECT_EQ(error_text(err), "No such file or directory");
+}
+
+TEST_F(DosPathTest, EntriesOfKoramDrivesThatAreNoPairAreNamed) {
+  const std::string root = dir_.path();
+  const struct {
+    const char* drives;
+    std::vector<std::string> unreadable;
+  } cases[] = {
+      {nullptr, {}},
+      {"C=/srv/c;d=/mnt/cd;", {}},
+      {";;C=/srv/c", {}},
+      {"C:/srv/c;D=/mnt", {"C:/srv/c"}},
+      {"C=;/srv/x; C=/y;1=/z;CD=/w", {"C=", "/srv/x", " C=/y", "1=/z", "CD=/w"}},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env("KORAM_DRIVES", c.drives);
+    EXPECT_EQ(unreadable_drive_entries(), c.unreadable) << (c.drives ? c.drives : "unset");
+  }
+  // The pairs beside one that cannot be read still map their drives.
+  ScopedEnv env("KORAM_DRIVES", ("C:" + root + ";C=" + root).c_str());
+  EXPECT_EQ(translated("C:\\BBS\\kofiles.bbs"), root + "/BBS/KOFILES.BBS");
 }
 
 TEST_F(DosPathTest, RelativeToTheCurrentDirectory) {

@@ -120,6 +120,10 @@ class FieldEditor {
       case key::INS:
         insert_ = !insert_;
         return;
+      case key::CTRL_Y:
+        for (std::size_t j = 0; j < slots_.size(); ++j) at(j) = ' ';
+        cur_ = 0;
+        return;
       case key::BACKSPACE:
         if (cur_ == 0) {
           ring_bell();

@@ -13,7 +13,9 @@
 // Keys: Left, Right, Home, End move the cursor (End to just after the last
 // non-blank character); Backspace deletes the character before the cursor and
 // Del the one under it, the rest of the field moving left; Ins switches between
-// overwrite (the mode every field starts in) and insert. Typing moves the
+// overwrite (the mode every field starts in) and insert; Ctrl-Y clears the
+// field (its fixed characters stay) and puts the cursor on its first
+// position, the mode unchanged. Typing moves the
 // cursor on; just after the last position the field is full and a typed
 // character rings the bell. The help key (see help.h) shows the field's help
 // topic and editing goes on. The field ends with one of its leaving keys and

@@ -93,6 +93,13 @@ TEST_F(FieldTest, EditsTextAsAPersonExpects) {
       {"Up leaves", "ttt", "", script({key::UP}), "   ", key::UP, 0},
       {"Down leaves", "ttt", "", script({key::DOWN}), "   ", key::DOWN, 0},
       {"Ctrl-S leaves", "ttt", "", script({key::CTRL_S}), "   ", key::CTRL_S, 0},
+      {"Ctrl-Y clears the field and starts again at its start", "uuuuu", "C:\\KO",
+       script({key::END, key::CTRL_Y, "d:", E}), "D:   ", E, 0},
+      {"Ctrl-Y keeps overwrite typing", "tttt", "ABCD",
+       script({key::CTRL_Y, "xy", key::HOME, "z", E}), "zy  ", E, 0},
+      {"Ctrl-Y keeps fixed characters", "##-##", "12-34", script({key::CTRL_Y, "567", E}), "56-7 ",
+       E, 0},
+      {"Ctrl-Y is no character of an a field", "aaa", "xyz", script({key::CTRL_Y, E}), "   ", E, 0},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,6 +164,7 @@ TEST_F(FieldTest, NumberFieldTakesOnlyNumbersInRange) {
        script({key::DEL, key::DEL, E, "3", key::TAB}), 3, key::TAB, 1},
       {"Esc keeps the old value", 5, 0, 99, script({"9", key::ESC}), 5, key::ESC, 0},
       {"Esc keeps it even when out of range", 5, 0, 50, script({"99", key::ESC}), 5, key::ESC, 0},
+      {"Ctrl-Y clears the number", 57, 0, 99, script({key::CTRL_Y, "3", E}), 3, E, 0},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);

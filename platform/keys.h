@@ -33,6 +33,10 @@ constexpr Key ALT_T = 0x1400;
 constexpr Key ALT_U = 0x1600;
 constexpr Key CTRL_D = 0x2004;
 constexpr Key CTRL_S = 0x1F13;
+constexpr Key CTRL_Y = 0x1519;
+// No keyboard sends this word: the console answers it for Esc pressed at the
+// notice of a terminal too small, where quitting is offered (console.h).
+constexpr Key QUIT = 0xFFFE;
 
 // F1..F10 and Alt-F1..Alt-F10, n from 1 to 10.
 constexpr Key f(int n) { return static_cast<Key>(0x3A00 + n * 0x100); }

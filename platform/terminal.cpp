@@ -95,23 +95,36 @@ void choose_ctype_locale() {
 
 }  // namespace
 
-bool terminal_available() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+std::string terminal_type_problem(const char* term) {
+  constexpr const char* TRY = "; try TERM=xterm-256color";
+  if (term == nullptr || *term == '\0') return std::string("TERM is not set") + TRY;
+  const std::string named = std::string("the terminal type \"") + term + "\"";
   // Looks the terminal up without taking it over.
   TERMINAL* before = cur_term;
   int status = 0;
   if (setupterm(term, STDOUT_FILENO, &status) != OK) {
     set_curterm(before);
-    return false;
+    return named + " is not known" + TRY;
   }
   // A terminal that cannot place the cursor cannot show a full screen.
-  const bool usable = tigetstr(const_cast<char*>("cup")) != nullptr &&
-                      tigetstr(const_cast<char*>("cup")) != reinterpret_cast<char*>(-1);
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool usable =
+      std::strcmp(term, "dumb") != 0 && cup != nullptr && cup != reinterpret_cast<char*>(-1);
   TERMINAL* probe = set_curterm(before);
   del_curterm(probe);
-  return usable;
+  if (!usable) return named + " cannot place the cursor" + TRY;
+  return {};
+}
+
+bool terminal_available(std::string* why) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    if (why) *why = "standard input or output is not a terminal";
+    return false;
+  }
+  const std::string problem = terminal_type_problem(std::getenv("TERM"));
+  if (problem.empty()) return true;
+  if (why) *why = problem;
+  return false;
 }
 
 CellStyle cell_style(std::uint8_t attr, ColourDepth depth) {
@@ -195,7 +208,7 @@ bool TerminalBackend::start(std::string* err) {
   }
   SCREEN* scr = newterm(nullptr, out_file_.get(), in_file_.get());
   if (scr == nullptr) {
-    *err = std::string("unknown terminal type \"") + term + "\"";
+    *err = terminal_type_problem(term);
     in_file_.reset();
     out_file_.reset();
     remove_resize_signal();
@@ -285,12 +298,33 @@ void TerminalBackend::show_cursor(bool visible) {
 void TerminalBackend::show_notice() {
   erase();
   attrset(A_NORMAL);
-  mvaddnstr(0, 0, TERMINAL_TOO_SMALL, COLS);
+  // Each line is broken at blanks to the terminal's width, however narrow.
+  const std::string notice[] = {std::string(TERMINAL_TOO_SMALL) + "; this one is " +
+                                    std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+                                quit_offered_ ? RESIZE_OR_QUIT : RESIZE_TO_GO_ON};
+  const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
+  int row = 0;
+  for (const std::string& line : notice) {
+    std::string_view rest(line);
+    while (!rest.empty() && row < LINES) {
+      std::size_t take = std::min(rest.size(), width);
+      if (take < rest.size()) {
+        const std::size_t blank = rest.substr(0, take + 1).rfind(' ');
+        if (blank != std::string_view::npos && blank > 0) take = blank;
+      }
+      mvaddnstr(row++, 0, rest.data(), static_cast<int>(take));
+      rest.remove_prefix(take);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+  }
   show_cursor(false);
   refresh();
   notice_shown_ = true;
+  notice_offers_quit_ = quit_offered_;
   shown_valid_ = false;
 }
+
+void TerminalBackend::offer_quit_when_too_small(bool offered) { quit_offered_ = offered; }
 
 void TerminalBackend::draw(const Screen& s) {
   const ColourDepth depth = mono_ ? ColourDepth::mono : depth_;
@@ -331,7 +365,7 @@ void TerminalBackend::present(const Screen& s) {
   current_ = s;
   if (!active_ || suspended_) return;
   if (LINES < SCREEN_ROWS || COLS < SCREEN_COLS) {
-    if (!notice_shown_) show_notice();
+    if (!notice_shown_ || notice_offers_quit_ != quit_offered_) show_notice();
     return;
   }
   // Nothing changed: skip even the cursor and refresh work.
@@ -362,15 +396,22 @@ void TerminalBackend::read_input(long long now) {
   char buf[256];
   const ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n > 0) {
-    // Keys typed while the notice hides the screen would act on what the
-    // sysop cannot see: they are thrown away, half-read sequences with them.
-    if (notice_shown_) {
-      parser_ = KeyParser{};
-      return;
-    }
     parser_.feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     terminal_lost();
+  }
+}
+
+void TerminalBackend::take_parsed(long long now) {
+  for (Key k : parser_.poll(now)) {
+    // Keys typed while the notice hides the screen would act on what the
+    // sysop cannot see: they are thrown away, but for the Esc that the
+    // notice offers for quitting.
+    if (!notice_shown_) {
+      ready_.push_back(k);
+    } else if (k == key::ESC && notice_offers_quit_) {
+      ready_.push_back(key::QUIT);
+    }
   }
 }
 
@@ -381,7 +422,7 @@ bool TerminalBackend::wait_key(int timeout_ms) {
   bool polled = false;
   for (;;) {
     const long long now = clock_ms();
-    for (Key k : parser_.poll(now)) ready_.push_back(k);
+    take_parsed(now);
     if (!ready_.empty()) return true;
     // Bytes already read are settled before the answer, even past the
     // timeout: a lone Esc typed during a long run and read only now is a key
@@ -408,6 +449,8 @@ bool TerminalBackend::wait_key(int timeout_ms) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input(clock_ms());
     if (count == 2 && (fds[1].revents & POLLIN) && drain_resize_signal()) {
       fit_to_terminal();
+      // What was half typed at the notice is not carried over to the screen.
+      if (notice_shown_) parser_ = KeyParser{};
       notice_shown_ = false;
       present(current_);
     }
@@ -459,9 +502,9 @@ void TerminalBackend::write_released(std::string_view text) {
 }
 
 bool console_start_terminal(std::string* err) {
-  std::string why = "standard input or output is not a terminal";
+  std::string why;
   std::unique_ptr<TerminalBackend> backend;
-  if (terminal_available()) backend = TerminalBackend::open(&why);
+  if (terminal_available(&why)) backend = TerminalBackend::open(&why);
   if (!backend) {
     if (err) *err = why;
     return false;

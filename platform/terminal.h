@@ -7,9 +7,10 @@
 //   console_start(std::move(term));
 //
 // The screen sits at the terminal's top left; a terminal smaller than 80 x 25
-// shows a short notice until it is made larger, and keys typed at the notice
-// are thrown away. The terminal is put back by shutdown(), by the destructor,
-// and by the fatal signals (see signals.h).
+// shows a short notice with its size until it is made larger, and keys typed
+// at the notice are thrown away, but for an Esc where quitting is offered
+// (console.h), which is read as key::QUIT. The terminal is put back by shutdown(), by the
+// destructor, and by the fatal signals (see signals.h).
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,13 @@
 namespace koram {
 
 // True when standard input and output are terminals and TERM names one that
-// the terminal database knows well enough to draw on.
-bool terminal_available();
+// the terminal database knows well enough to draw on; false with *why (when
+// given) saying what is missing.
+bool terminal_available(std::string* why = nullptr);
+
+// What keeps the terminal type term (the value of TERM, nullptr when unset)
+// from being drawn on, with the TERM to try instead; empty when it can be.
+std::string terminal_type_problem(const char* term);
 
 // Starts the console on the terminal when there is one it can draw on.
 // False, with *err (when given) saying why, when there is none: the console
@@ -58,8 +64,11 @@ CellStyle cell_style(std::uint8_t attr, ColourDepth depth);
 // the eight-colour set fits the 64 pairs of a basic terminal.
 int colour_pair(const CellStyle& style, ColourDepth depth);
 
-// What the program shows when the terminal is too small for the screen.
+// What the program shows when the terminal is too small for the screen: the
+// first line with the terminal's size after it, then what to do.
 inline constexpr const char* TERMINAL_TOO_SMALL = "KORAM needs an 80 x 25 terminal";
+inline constexpr const char* RESIZE_OR_QUIT = "Resize to 80 x 25, or press Esc to quit";
+inline constexpr const char* RESIZE_TO_GO_ON = "Resize to 80 x 25 to go on";
 
 class TerminalBackend : public Backend {
  public:
@@ -87,6 +96,7 @@ class TerminalBackend : public Backend {
   void resume() override;
   void write_released(std::string_view text) override;
   void shutdown() override;
+  void offer_quit_when_too_small(bool offered) override;
 
   // The colours the terminal offers (mono when it has none).
   ColourDepth depth() const { return depth_; }
@@ -99,6 +109,7 @@ class TerminalBackend : public Backend {
 
   bool start(std::string* err);
   void read_input(long long now);
+  void take_parsed(long long now);
   void terminal_lost();
   void fit_to_terminal();
   void draw(const Screen& s);
@@ -123,7 +134,9 @@ class TerminalBackend : public Backend {
   Screen shown_;    // the screen as last drawn on the terminal
   bool shown_valid_ = false;
   bool notice_shown_ = false;
-  int cursor_state_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  bool quit_offered_ = false;
+  bool notice_offers_quit_ = false;  // what the notice on the terminal says
+  int cursor_state_ = -1;            // -1 unknown, 0 hidden, 1 shown
 };
 
 }  // namespace koram

@@ -101,6 +101,22 @@ TEST(TerminalAvailableTest, NeedsAUsableTerm) {
   }
 }
 
+// What keeps a terminal type from being drawn on is said with the TERM to try.
+TEST(TerminalAvailableTest, SaysWhyATerminalTypeCannotBeDrawnOn) {
+  const struct {
+    const char* term;
+    std::string why;
+  } cases[] = {
+      {"xterm-256color", ""},
+      {"no-such-terminal",
+       "the terminal type \"no-such-terminal\" is not known; try TERM=xterm-256color"},
+      {"dumb", "the terminal type \"dumb\" cannot place the cursor; try TERM=xterm-256color"},
+      {"", "TERM is not set; try TERM=xterm-256color"},
+      {nullptr, "TERM is not set; try TERM=xterm-256color"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(terminal_type_problem(c.term), c.why) << c.why;
+}
+
 // A pseudo-terminal whose far end the test reads and types into.
 class Pty {
  public:
@@ -297,6 +313,37 @@ TEST_F(TerminalBackendTest, KeysTypedAtTheNoticeAreThrownAway) {
   EXPECT_EQ(t->take_key(), 0x1E61);
 }
 
+// The notice says the terminal's size and what to do: where quitting is
+// offered, Esc is read as key::QUIT; elsewhere it is thrown away like any key.
+TEST_F(TerminalBackendTest, NoticeSaysTheSizeAndEscQuitsOnlyWhereOffered) {
+  Pty pty(20, 60);
+  ASSERT_TRUE(pty.ok());
+  std::string err;
+  auto t = TerminalBackend::open(&err, pty.slave(), pty.slave());
+  ASSERT_TRUE(t) << err;
+  Screen s;
+  s.clear(0x07);
+
+  t->present(s);
+  ASSERT_TRUE(pty.wait_for("KORAM needs an 80 x 25 terminal; this one is 60 x 20."));
+  ASSERT_TRUE(pty.wait_for(RESIZE_TO_GO_ON));
+  pty.type("\x1b");
+  ASSERT_TRUE(pty.wait_typed(1));
+  EXPECT_FALSE(t->wait_key(300));
+
+  t->offer_quit_when_too_small(true);
+  t->present(s);
+  // Only what differs from the notice before is sent.
+  ASSERT_TRUE(pty.wait_for("press Esc to quit"));
+  pty.type("x\x1b[A");  // other keys, a sequence among them, do not quit
+  ASSERT_TRUE(pty.wait_typed(4));
+  EXPECT_FALSE(t->wait_key(300));
+  pty.type("\x1b");
+  ASSERT_TRUE(t->wait_key(2000));
+  EXPECT_EQ(t->take_key(), key::QUIT);
+  EXPECT_FALSE(t->wait_key(100));
+}
+
 TEST_F(TerminalBackendTest, SmallTerminalShowsNoticeUntilResized) {
   Pty pty(20, 60);
   ASSERT_TRUE(pty.ok());
@@ -324,7 +371,7 @@ TEST_F(TerminalBackendTest, RefusesWhatItCannotDrawOn) {
   {
     ScopedEnv term("TERM", "no-such-terminal");
     EXPECT_FALSE(TerminalBackend::open(&err, pty.slave(), pty.slave()));
-    EXPECT_EQ(err, "unknown terminal type \"no-such-terminal\"");
+    EXPECT_EQ(err, "the terminal type \"no-such-terminal\" is not known; try TERM=xterm-256color");
   }
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

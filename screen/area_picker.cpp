@@ -48,8 +48,15 @@ int pick_area(AreaTable& areas, bool main_menu_mode, const AreaMenuKeys& menu_ke
   w.title_top("[ " + areas.location.bbs_dir + " ]", Align::centre, colour_hilite_on(normal));
   draw_area_list(w, areas);
 
+  const bool main_menu = main_menu_mode && menu_keys;
   for (;;) {
-    const Key k = read_key();
+    Key k;
+    {
+      // On the main menu nothing unsaved can be lost: a terminal too small
+      // offers Esc to quit, which reaches menu_keys as key::QUIT.
+      QuitWhenTooSmall quit(main_menu);
+      k = read_key();
+    }
     list_view& v = areas.view;
     const bool empty = v.last < 0;
     if (list_navigate(
@@ -66,7 +73,7 @@ int pick_area(AreaTable& areas, bool main_menu_mode, const AreaMenuKeys& menu_ke
       default:
         break;
     }
-    if (!main_menu_mode || !menu_keys) {
+    if (!main_menu) {
       if (k == key::ESC) return -1;
       continue;
     }

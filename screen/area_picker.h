@@ -26,7 +26,9 @@ using AreaMenuKeys = std::function<std::optional<int>(Key)>;
 // its key loop on the table's view; closes the window and answers the chosen
 // index, or -1. In main-menu mode (menu_keys
 // given) Esc and every other key go to menu_keys, which may end the loop with
-// its own result; in picker mode Esc answers -1 and other keys are ignored.
+// its own result, and so does key::QUIT, the Esc that a terminal too small
+// for the screen offers for quitting; in picker mode Esc answers -1 and other
+// keys are ignored.
 int pick_area(AreaTable& areas, bool main_menu_mode, const AreaMenuKeys& menu_keys = {});
 
 // Clears the list window and draws the lines top..bottom of the table's view,

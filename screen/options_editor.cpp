@@ -123,6 +123,7 @@ class OptionsForm {
       w_.put(field.row, field.col, field.label);
       w_.put_char(field.row, field.col + 1, static_cast<std::uint8_t>(field.hot), value_attr_);
     }
+    w_.put(9, 1, "Direct video, EMS/XMS swapping and overlays have no effect on Linux.");
     w_.put(10, 30, "EXTERNAL PROGRAMS");
     for (int n = 0; n < 9; ++n) {
       w_.put(program_row(n), 1, "(F ):");

@@ -55,6 +55,7 @@ TEST_F(OptionsEditor, ShowsEveryLabelValueAndProgram) {
       {7, framed(" (F) Lines to use in FILE_ID.DIZ: 99   (C) CDROM on global options: FALSE")},
       {8, framed(" (X) Swap to EMS/XMS on shell: TRUE    (O) Put overlays in EMS/Extended: TRUE")},
       {9, framed(" (T) Temp Directory: C:\\TEMP\\")},
+      {10, framed(" Direct video, EMS/XMS swapping and overlays have no effect on Linux.")},
       {11, framed("                              EXTERNAL PROGRAMS")},
       {13, framed(" (F1): COMSPEC")},
       {14, framed(" (F2): less +f")},

@@ -72,6 +72,7 @@ Key HeadlessBackend::take_key() {
   Key k = script_.front();
   script_.pop_front();
   idle_waits_ = 0;
+  quit_offered_at_keys_.push_back(quit_offered_);
   return k;
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -49,6 +50,9 @@ class HeadlessBackend : public Backend {
   int shutdowns() const { return shutdowns_; }
   bool monochrome() const { return monochrome_; }
   bool suspended() const { return suspended_; }
+  // For each key taken so far, whether a terminal too small would have
+  // offered Esc to quit while it was read.
+  const std::vector<bool>& quit_offered_at_keys() const { return quit_offered_at_keys_; }
   // The screen as last presented.
   const Screen& shown() const { return shown_; }
 
@@ -68,6 +72,7 @@ class HeadlessBackend : public Backend {
   // after the clearing mark "<clear>".
   const std::string& released_text() const { return released_text_; }
   void shutdown() override { ++shutdowns_; }
+  void offer_quit_when_too_small(bool offered) override { quit_offered_ = offered; }
 
  private:
   bool real_key_first() const { return !script_.empty() && script_.front() != PAUSE; }
@@ -79,7 +84,8 @@ class HeadlessBackend : public Backend {
   Screen shown_;
   std::string released_text_;
   int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0, shutdowns_ = 0;
-  bool monochrome_ = false, suspended_ = false;
+  bool monochrome_ = false, suspended_ = false, quit_offered_ = false;
+  std::vector<bool> quit_offered_at_keys_;
 };
 
 // The console started on a fresh headless back end (screen cleared to 0x07)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keys typed when the program cannot act on them at once, through a real
 # terminal: at the "needs an 80 x 25 terminal" notice they are thrown away
-# (Esc then Enter must not answer the hidden quit question); during a header
+# (Enter must not open the hidden area, C not the configuration; only Esc,
+# which quits there, is taken); during a header
 # run over all areas an Esc waits until the area being worked on is done and
 # then stops the run, and does not reach the main menu as a quit question.
 #
@@ -50,16 +51,14 @@ tmux -L "$sock" new-session -d -s koram -x 80 -y 24 -e LANG=C.UTF-8 \
   -e "KORAM_DRIVES=C=$tmp/c" -c "$work" \
   "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
 wait_for "KORAM needs an 80 x 25 terminal"
-keys Escape
-# Apart, so that they are two keys and not Alt-Enter.
-sleep 0.3
-keys Enter
+keys Enter c
 wait_keys_read
 tmux -L "$sock" resize-window -t koram -x 80 -y 25
 wait_for "Configure KO-RAM"
 wait_for "│  3. Big area"
 [[ -f "$work/exit-code" ]] && fail "keys typed at the notice ended the program"
-screen_text | grep -qF "Quit! Are you sure?" && fail "keys typed at the notice reached the menu"
+screen_text | grep -qF "File area #" && fail "Enter typed at the notice opened an area"
+screen_text | grep -qF "CONFIGURATION" && fail "C typed at the notice opened the configuration"
 
 # --- Esc during a header run over all areas -------------------------------------
 [[ -z $(header_area) ]] || fail "the list has a header before the run"

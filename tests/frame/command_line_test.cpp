@@ -66,6 +66,37 @@ TEST(CommandLine, OnlyTheFirstArgumentAsksForUsage) {
   EXPECT_FALSE(wants_usage({}));
 }
 
+TEST(CommandLine, WholeLineIsCheckedBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandCheck::Answer answer;
+    std::string unknown;
+  } cases[] = {
+      {{}, CommandCheck::run, ""},
+      {{"/VA", "/dir=c:\\bbs", "/BBS=x", "/C", "/sfa", "/H2", "/A3"}, CommandCheck::run, ""},
+      {{"x?y", "/X"}, CommandCheck::usage, ""},
+      {{"/VA", "?"}, CommandCheck::run, ""},
+      {{"/VA", "-h"}, CommandCheck::usage, ""},
+      {{"--help"}, CommandCheck::usage, ""},
+      {{"/X", "--help", "-V"}, CommandCheck::usage, ""},
+      {{"-V"}, CommandCheck::version, ""},
+      {{"/VA", "--version", "/X"}, CommandCheck::version, ""},
+      {{"/VA", "/X", "hello"}, CommandCheck::unknown, "/X"},
+      {{"/S"}, CommandCheck::unknown, "/S"},
+      {{"/SX"}, CommandCheck::unknown, "/SX"},
+      {{"-v"}, CommandCheck::unknown, "-v"},
+      {{"--HELP"}, CommandCheck::unknown, "--HELP"},
+      {{""}, CommandCheck::unknown, ""},
+      {{"/VA", "x?y", "/H2"}, CommandCheck::run, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandCheck check = check_command_line(c.args);
+    const std::string first = c.args.empty() ? "" : c.args[0];
+    EXPECT_EQ(check.answer, c.answer) << "args from " << first;
+    EXPECT_EQ(check.unknown_argument, c.unknown) << "args from " << first;
+  }
+}
+
 TEST(CommandLine, UsageTextLinesEachStartWithALineFeed) {
   std::string all;
   for (const char* line : USAGE_TEXT) {
@@ -73,7 +104,8 @@ TEST(CommandLine, UsageTextLinesEachStartWithALineFeed) {
     all += line;
   }
   EXPECT_EQ(all.substr(0, 32), "\nKORAM Kornath File Area Manager");
-  EXPECT_EQ(all.substr(all.size() - 7), "# only.");  // no line feed after it
+  EXPECT_NE(all.find("\n/V#     Verify sizes in area # only.\n"), std::string::npos);
+  EXPECT_EQ(all.substr(all.size() - 31), "\nSee the manual page koram(1).\n");
 }
 
 }  // namespace

@@ -190,6 +190,29 @@ std::vector<std::string> padded(std::vector<std::string> rows, std::size_t heigh
   return rows;
 }
 
+// Every page on editing a field names every key the fields take, Ctrl-Y
+// among them: the main menu's prompts, the text search, the general options,
+// the area record editor and the description editor.
+TEST_F(HelpFilesTest, EveryFieldPageNamesTheFieldKeys) {
+  int field_pages = 0;
+  for (const TopicCase& c : kTopics) {
+    const IndexEntry* e = lookup(entries, c.topic);
+    ASSERT_NE(e, nullptr) << c.topic;
+    for (const std::vector<std::string>& page : read_topic(hlp, e->offset).pages) {
+      if (page.empty() || page[0] != "EDITING A FIELD") continue;
+      ++field_pages;
+      std::string keys;
+      for (const std::string& row : page) keys += row.substr(0, 15) + "|";
+      for (const char* name :
+           {"  Left, Right  ", "  Home         ", "  End          ", "  Backspace    ",
+            "  Del          ", "  Ins          ", "  Ctrl-Y       "}) {
+        EXPECT_NE(keys.find(std::string(name) + "|"), std::string::npos) << c.topic << ": " << name;
+      }
+    }
+  }
+  EXPECT_EQ(field_pages, 5);
+}
+
 TEST_F(HelpFilesTest, HelpFacilityShowsTheFirstAndLastPageOfEveryTopic) {
   const std::vector<std::string> dirs{kDataDir};
   HeadlessConsole console;

@@ -42,26 +42,117 @@ ProgramRun run_program(const std::string& args) {
   return r;
 }
 
-TEST(Program, UsageTextTouchesNoFile) {
-  test_support::TempCwd dir;
-  ProgramRun r = run_program("'/?' /VA");
-  EXPECT_EQ(r.out,
-            "\nKORAM Kornath File Area Manager"
-            "\nCommand line parameters: ( case is not important ): "
-            "\n/C      Runs configuration."
-            "\n/DIR=   Directory to KONODE.DAT/KOFAREA.DAT"
-            "\n/BBS=   Filename of external file areas."
-            "\n/VA     Verify sizes in all areas. (CD-ROMS will be skipped if"
-            "\ndisabled in the configuration)"
-            "\n/V#     Vefify sizes in area # only."
-            "\n/HA     Make headers for all areas."
-            "\n/H#     Make header for area # only."
-            "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas."
-            "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only."
-            "\n/AA     Add the new files found on disk to all areas."
-            "\n/A#     Add the new files found on disk to area # only.");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+// Runs the program with stdin from /dev/null, keeping its standard error
+// apart from its standard output.
+struct SplitRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+SplitRun run_program_split(const std::string& args) {
+  const std::filesystem::path err_file =
+      std::filesystem::temp_directory_path() / ("koram-stderr-" + std::to_string(getpid()));
+  const std::string cmd =
+      std::string("'") + KORAM_BINARY + "' " + args + " </dev/null 2>'" + err_file.string() + "'";
+  SplitRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = test_support::read_file(err_file);
+  std::filesystem::remove(err_file);
+  return r;
+}
+
+const std::string USAGE =
+    "\nKORAM Kornath File Area Manager"
+    "\nCommand line parameters: ( case is not important ): "
+    "\n/C      Runs configuration."
+    "\n/DIR=   Directory to KONODE.DAT/KOFAREA.DAT"
+    "\n/BBS=   Filename of external file areas."
+    "\n/VA     Verify sizes in all areas. (CD-ROMS will be skipped if"
+    "\ndisabled in the configuration)"
+    "\n/V#     Verify sizes in area # only."
+    "\n/HA     Make headers for all areas."
+    "\n/H#     Make header for area # only."
+    "\n/SAA, /SDA, /SFA  Sort Ascending, Descending, Filename, all areas."
+    "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only."
+    "\n/AA     Add the new files found on disk to all areas."
+    "\n/A#     Add the new files found on disk to area # only."
+    "\n-h, --help     This text.       -V, --version  The version."
+    "\n"
+    "\nExit codes: 0 done; 1 KORAM.DAT unreadable, too many areas; 2 no terminal;"
+    "\n5 old KORAM.DAT (run KORAM /C); 10, 13, 14 out of memory; 21, 22 KOFAREA.DAT"
+    "\nin use, unreadable; 23, 24 KONODE.DAT in use, unreadable; 64 unknown option."
+    "\nKORAM_DRIVES maps DOS drives to Linux directories, for example"
+    "\n  export KORAM_DRIVES='C=/srv/bbs/c;D=/mnt/cdrom'"
+    "\nSee the manual page koram(1)."
+    "\n";
+
+// The usage text and the version are answered from the command line alone,
+// wherever -h, --help or --version stands ("?" asks only as the first
+// argument), and leave the directory as it was.
+TEST(Program, UsageAndVersionTouchNoFile) {
+  const struct {
+    const char* args;
+    std::string out;
+  } cases[] = {
+      {"'/?' /VA", USAGE},        {"?", USAGE},
+      {"/VA -h", USAGE},          {"-h", USAGE},
+      {"/C --help", USAGE},       {"--version", "KORAM 2.12\n"},
+      {"/VA -V", "KORAM 2.12\n"},
+  };
+  for (const auto& c : cases) {
+    test_support::TempCwd dir;
+    SplitRun r = run_program_split(c.args);
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.err, "") << c.args;
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.args;
+  }
+}
+
+// An argument that is no option stops the run before KORAM.DAT is read or
+// written, with the usage text on standard error.
+TEST(Program, AnUnknownArgumentEndsWithUsageOnStandardError) {
+  for (const char* args : {"/X", "/VA /SX", "hello", "-v"}) {
+    test_support::TempCwd dir;
+    SplitRun r = run_program_split(args);
+    const std::string first = std::string(args).substr(std::string(args).rfind(' ') + 1);
+    EXPECT_EQ(r.err, "KORAM: unknown argument \"" + first + "\"\n" + USAGE) << args;
+    EXPECT_EQ(r.out, "\n\nError: Exit Code = 64\n") << args;
+    EXPECT_EQ(r.status, 64) << args;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << args;
+  }
+}
+
+// A BBS directory on a drive that cannot be reached is explained on standard
+// error before the area table is read, and the run ends with the code an
+// unreadable KONODE.DAT gives, with nothing in koram.err.
+TEST(Program, ADriveThatCannotBeReachedIsExplained) {
+  const struct {
+    const char* drives;
+    std::string err;
+  } cases[] = {
+      {nullptr, "Drive C: is not mapped; set KORAM_DRIVES (for example C=/srv/bbs/c)\n"},
+      {"C:/srv/bbs/c",
+       "KORAM_DRIVES: cannot read C:/srv/bbs/c\n"
+       "Drive C: is not mapped; set KORAM_DRIVES (for example C=/srv/bbs/c)\n"},
+      {"C=/no/such/bbs", "Drive C: maps to /no/such/bbs, which does not exist\n"},
+  };
+  for (const auto& c : cases) {
+    test_support::TempCwd dir;
+    test_support::ScopedEnv env("KORAM_DRIVES", c.drives);
+    test_support::write_bytes(CONFIG_FILE_NAME, encode_configuration(Configuration{}));
+    SplitRun r = run_program_split("'/DIR=C:\\BBS' /VA");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "\n\nError: Exit Code = 24\n");
+    EXPECT_EQ(r.status, 24);
+    EXPECT_FALSE(std::filesystem::exists("koram.err"));
+  }
 }
 
 // Today as the header block writes it.
