@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "platform/file_error.h"
-#include "platform/help.h"
-#include "platform/keys.h"
+#include "platform/files/file_error.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/screen_text.h"
 #include "tests/area_editor/hand_record.h"
 #include "tests/areas/area_fixture.h"

@@ -6,9 +6,9 @@
 
 #include "areas/area_record_encode.h"
 #include "dialog/messages.h"
-#include "platform/dosfile.h"
-#include "platform/file_error.h"
-#include "platform/replace.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/file_error.h"
+#include "platform/files/replace.h"
 
 namespace koram {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "areas/area_file.h"
-#include "platform/file_identity.h"
+#include "platform/files/file_identity.h"
 
 namespace koram {
 

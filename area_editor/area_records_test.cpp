@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "platform/testing/screen_text.h"
 #include "tests/area_editor/hand_record.h"
 #include "tests/areas/area_fixture.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text.h"
-#include "platform/text_reader.h"
+#include "platform/files/text.h"
+#include "platform/files/text_reader.h"
 
 namespace koram {
 

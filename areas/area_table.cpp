@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "dialog/messages.h"
-#include "platform/dosfile.h"
-#include "platform/file_error.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/file_error.h"
 
 namespace koram {
 

@@ -8,7 +8,7 @@
 
 #include "areas/area_file.h"
 #include "areas/bbs_location.h"
-#include "platform/list_view.h"
+#include "platform/terminal/list_view.h"
 
 namespace koram {
 

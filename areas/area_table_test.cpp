@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "dialog/messages.h"
-#include "platform/clock.h"
+#include "platform/files/text.h"
+#include "platform/machine/clock.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/test_clock.h"
-#include "platform/text.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/unprivileged.h"

@@ -1,6 +1,6 @@
 #include "areas/bbs_location.h"
 
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 namespace koram {
 

@@ -14,7 +14,7 @@
 
 #include "config/configuration.h"
 #include "dialog/copy.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/headless.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "describe/description_text.h"
-#include "platform/spawn.h"
+#include "platform/programs/spawn.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo_archive.h"
 

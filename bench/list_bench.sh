@@ -22,7 +22,7 @@
 #   enter / cat    stated (the load parses every line; cat does not)
 #
 # The two screen times are taken by polling the terminal every 10 ms or so,
-# so they carry that much slack; bench/filelist_bench.cpp has the same
+# so they carry that much slack; bench/file_list_bench.cpp has the same
 # measures in-process (BM_EnterArea, BM_SearchNearEnd).
 #
 # Each size runs 7 rounds, the measures in turn, so that a drift of the

@@ -10,10 +10,10 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 #include "frame/area_commands.h"
-#include "platform/console.h"
-#include "platform/list_view.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/list_view.h"
 #include "platform/testing/headless.h"
 #include "screen/file_area.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "describe/description_text.h"
-#include "platform/spawn.h"
+#include "platform/programs/spawn.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

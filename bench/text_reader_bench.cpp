@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dosfile.h"
-#include "platform/replace.h"
-#include "platform/text_reader.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/replace.h"
+#include "platform/files/text_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "areas/area_table.h"
-#include "filelist/filelist.h"
-#include "filelist/locator.h"
-#include "filelist/verify.h"
+#include "file_list/file_list.h"
+#include "file_list/locator.h"
+#include "file_list/verify.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

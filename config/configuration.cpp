@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/help.h"
-#include "platform/replace.h"
-#include "platform/screen.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/replace.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/screen.h"
 
 namespace koram {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "platform/testing/headless.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/screen_text.h"
-#include "tests/screen/fileops_fixture.h"
+#include "tests/screen/file_ops_fixture.h"
 #include "tools/demo_archive.h"
 
 namespace koram {
 namespace {
 
-using fileops_test::entry_line;
-using fileops_test::FileOps;
-using fileops_test::text_of;
+using file_ops_test::entry_line;
+using file_ops_test::FileOps;
+using file_ops_test::text_of;
 
 const std::string M(1, '\x02');
 const std::string ALPHA = entry_line("ALPHA.ZIP", "1,234", "01-02-93", "Old text");
@@ -62,13 +62,13 @@ TEST_F(Editor, TheWindowShowsTheEntryAndATypedLineIsSaved) {
   EXPECT_EQ(test_support::cells(first, 3, 11, 15), "[ ESC to exit ]");
   EXPECT_EQ(test_support::cells(first, 19, 11, 14), "[ Alt-H=Help ]");
   EXPECT_EQ(test_support::attrs(first, 3, 11, 1),
-            fileops_test::hex(colour_hilite_on(colour_input()), 1));
+            file_ops_test::hex(colour_hilite_on(colour_input()), 1));
   EXPECT_EQ(window_row(0, 1), "Filename : ALPHA.ZIP");
   EXPECT_EQ(window_row(0, 3), "File Size:     1,234");
   EXPECT_EQ(window_row(0, 5), "File Date: 01-02-93");
   EXPECT_EQ(window_row(0, 7), " 1: Old text");
   EXPECT_EQ(window_row(0, 11), " 5:");
-  EXPECT_EQ(test_support::attrs(first, row_of(1), 14, 11), fileops_test::hex(colour_input(), 11));
+  EXPECT_EQ(test_support::attrs(first, row_of(1), 14, 11), file_ops_test::hex(colour_input(), 11));
   // The question over the window, the typed lines still shown under it.
   const std::size_t question = keys_read() - 1;
   EXPECT_NE(test_support::whole_screen(at_key(question)).find("Do you wish to save changes? [Y/n]"),
@@ -317,10 +317,10 @@ TEST_F(Extract, TaggedEntriesInTurnEachLosingItsTag) {
   EXPECT_EQ(tag(0) + tag(1) + tag(2), 0);
   // Each entry highlighted while its editor was open; the view back at the end.
   EXPECT_EQ(test_support::cells(at_key(0), 4, 1, 9), "ALPHA.ZIP");
-  EXPECT_EQ(test_support::attrs(at_key(0), 4, 1, 1), fileops_test::hex(colour_list_hilite(), 1));
-  EXPECT_EQ(test_support::attrs(at_key(2), 6, 1, 1), fileops_test::hex(colour_list_hilite(), 1));
+  EXPECT_EQ(test_support::attrs(at_key(0), 4, 1, 1), file_ops_test::hex(colour_list_hilite(), 1));
+  EXPECT_EQ(test_support::attrs(at_key(2), 6, 1, 1), file_ops_test::hex(colour_list_hilite(), 1));
   EXPECT_EQ(open_list.view.selected, 1);
-  EXPECT_EQ(test_support::attrs(screen(), 5, 1, 1), fileops_test::hex(colour_list_hilite(), 1));
+  EXPECT_EQ(test_support::attrs(screen(), 5, 1, 1), file_ops_test::hex(colour_list_hilite(), 1));
 }
 
 TEST_F(Extract, NoTaggedEntryChangesNothing) {

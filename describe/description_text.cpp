@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "filelist/entry_field.h"
-#include "platform/archive.h"
-#include "platform/text.h"
+#include "file_list/entry_field.h"
+#include "platform/files/text.h"
+#include "platform/programs/archive.h"
 
 namespace koram {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 
 namespace koram {
 

@@ -28,8 +28,8 @@
 #include <unordered_set>
 
 #include "areas/area_table.h"
-#include "filelist/filelist.h"
-#include "platform/findfile.h"
+#include "file_list/file_list.h"
+#include "platform/files/find_file.h"
 
 namespace koram {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "filelist/save.h"
-#include "platform/list_view.h"
+#include "file_list/save.h"
+#include "platform/terminal/list_view.h"
 #include "screen/file_area.h"
-#include "tests/screen/fileops_fixture.h"
+#include "tests/screen/file_ops_fixture.h"
 #include "tools/demo_archive.h"
 
 namespace koram {
@@ -21,15 +21,15 @@ namespace {
 
 ScreenReporter sysop;
 
-using fileops_test::entry_line;
-using fileops_test::text_of;
+using file_ops_test::entry_line;
+using file_ops_test::text_of;
 
 Key ch(char c) { return HeadlessBackend::key_for_char(static_cast<unsigned char>(c)); }
 
 // The walk of key A over the area "Test files" (C:\FILES\, and C:\MORE\ as
 // its second directory when FA1.TXT is written), answering each offer by the
 // offered file's name.
-class NewFiles : public fileops_test::FileOps {
+class NewFiles : public file_ops_test::FileOps {
  protected:
   NewFiles() {
     backend_->on_key = [this](std::size_t n) {

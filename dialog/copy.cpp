@@ -11,17 +11,17 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "platform/byte_copy.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/file_actions.h"
-#include "platform/file_error.h"
-#include "platform/file_identity.h"
-#include "platform/file_stamp.h"
-#include "platform/findfile.h"
-#include "platform/keys.h"
-#include "platform/replace.h"
-#include "platform/window.h"
+#include "platform/files/byte_copy.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/file_actions.h"
+#include "platform/files/file_error.h"
+#include "platform/files/file_identity.h"
+#include "platform/files/file_stamp.h"
+#include "platform/files/find_file.h"
+#include "platform/files/replace.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

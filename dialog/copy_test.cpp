@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/screen_text.h"
 #include "platform/testing/test_clock.h"

@@ -1,8 +1,8 @@
 #include "dialog/delete_waiting.h"
 
 #include "dialog/messages.h"
-#include "platform/dosfile.h"
-#include "platform/file_actions.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/file_actions.h"
 
 namespace koram {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/terminal.h"
-#include "platform/window.h"
+#include "platform/machine/clock.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "config/configuration.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/terminal.h"
-#include "platform/text_reader.h"
-#include "platform/window.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/text_reader.h"
+#include "platform/machine/clock.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

@@ -7,7 +7,7 @@
 
 #include "dialog/in_use.h"
 #include "dialog/report.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 
 namespace koram {
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/dosfile.h"
+#include "platform/files/dos_file.h"
+#include "platform/machine/clock.h"
+#include "platform/terminal/cp437.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/screen_text.h"
 #include "platform/testing/test_clock.h"

@@ -6,11 +6,11 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/text_reader.h"
-#include "platform/window.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/text_reader.h"
+#include "platform/machine/clock.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

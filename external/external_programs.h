@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "areas/area_table.h"
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 
 namespace koram {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/screen_text.h"
-#include "tests/screen/fileops_fixture.h"
+#include "tests/screen/file_ops_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -17,8 +17,8 @@ namespace {
 
 ScreenReporter sysop;
 
-using fileops_test::entry_line;
-using fileops_test::FileOps;
+using file_ops_test::entry_line;
+using file_ops_test::FileOps;
 using test_support::RecordingBackend;
 using test_support::ScopedEnv;
 

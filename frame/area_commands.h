@@ -19,8 +19,8 @@
 #include "dialog/report.h"
 #include "frame/key_summary.h"
 #include "frame/workspace.h"
-#include "platform/keys.h"
-#include "platform/window.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "filelist/header.h"
-#include "platform/help.h"
-#include "platform/list_view.h"
+#include "file_list/header.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/list_view.h"
 #include "platform/testing/screen_text.h"
 #include "screen/file_area.h"
 #include "tests/screen/area_screen_fixture.h"

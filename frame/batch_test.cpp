@@ -9,9 +9,9 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 #include "frame/command_line.h"
-#include "platform/list_view.h"
+#include "platform/terminal/list_view.h"
 #include "platform/testing/test_clock.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/entry_text.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <optional>
 
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 namespace koram {
 

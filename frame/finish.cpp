@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/help.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/help.h"
 
 namespace koram {
 

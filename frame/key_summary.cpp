@@ -10,7 +10,7 @@
 
 #include "config/configuration.h"
 #include "frame/area_commands.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace koram {
 

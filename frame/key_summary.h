@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "areas/area_table.h"
-#include "platform/window.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

@@ -7,7 +7,7 @@
 #include "areas/area_table.h"
 #include "areas/bbs_location.h"
 #include "config/configuration.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/screen_text.h"
 #include "tests/frame/bbs_fixture.h"
 #include "tests/support/recording_console.h"

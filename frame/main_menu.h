@@ -8,7 +8,7 @@
 
 #include "frame/batch.h"
 #include "frame/workspace.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 
 namespace koram {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "areas/area_table.h"
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 
 namespace koram {
 

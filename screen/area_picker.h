@@ -8,7 +8,7 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 
 namespace koram {
 

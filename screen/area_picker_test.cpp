@@ -8,8 +8,8 @@
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
-#include "platform/help.h"
-#include "platform/keys.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/keys.h"
 #include "tests/areas/area_fixture.h"
 #include "tests/support/recording_console.h"
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "config/configuration.h"
-#include "platform/console.h"
-#include "platform/help.h"
-#include "platform/keys.h"
-#include "platform/text.h"
+#include "platform/files/text.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/keys.h"
 #include "screen/config_menu.h"
 #include "screen/editor_frame.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/screen_text.h"
 #include "screen/config_menu.h"
 #include "tests/screen/editor_fixture.h"

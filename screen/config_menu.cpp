@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/menu.h"
+#include "platform/terminal/menu.h"
 
 namespace koram {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "platform/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/screen_text.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"

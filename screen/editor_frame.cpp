@@ -2,8 +2,8 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "platform/file_error.h"
-#include "platform/screen.h"
+#include "platform/files/file_error.h"
+#include "platform/terminal/screen.h"
 
 namespace koram {
 

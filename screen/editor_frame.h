@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

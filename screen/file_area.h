@@ -22,9 +22,9 @@
 #include <memory>
 #include <string>
 
-#include "filelist/filelist.h"
-#include "platform/list_view.h"
-#include "platform/window.h"
+#include "file_list/file_list.h"
+#include "platform/terminal/list_view.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

@@ -7,11 +7,11 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "filelist/header.h"
-#include "filelist/sort.h"
-#include "platform/console.h"
-#include "platform/list_view.h"
-#include "platform/window.h"
+#include "file_list/header.h"
+#include "file_list/sort.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/list_view.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 

@@ -1,15 +1,15 @@
 // What the sysop is asked about a list file: the sort order, what to do with
 // a list file another program changed, whether to create a missing one. Each
-// question is asked here and the job itself done by filelist/.
+// question is asked here and the job itself done by file_list/.
 #pragma once
 
 #include <string_view>
 
 #include "areas/area_table.h"
 #include "dialog/report.h"
-#include "filelist/filelist.h"
-#include "filelist/save.h"
-#include "platform/keys.h"
+#include "file_list/file_list.h"
+#include "file_list/save.h"
+#include "platform/terminal/keys.h"
 
 namespace koram {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dialog/messages.h"
-#include "filelist/locator.h"
-#include "platform/text.h"
+#include "file_list/locator.h"
+#include "platform/files/text.h"
 
 namespace koram {
 

@@ -2,7 +2,7 @@
 // would lead out of the area's directory is not acted on.
 #pragma once
 
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 
 namespace koram {
 

@@ -10,11 +10,11 @@
 #include <variant>
 
 #include "config/configuration.h"
-#include "platform/console.h"
-#include "platform/field.h"
-#include "platform/help.h"
-#include "platform/keys.h"
-#include "platform/text.h"
+#include "platform/files/text.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/field.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/keys.h"
 #include "screen/config_menu.h"
 #include "screen/editor_frame.h"
 

@@ -1,7 +1,7 @@
 #include "screen/tagged_walk.h"
 
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keys.h"
 #include "screen/file_area.h"
 
 namespace koram {

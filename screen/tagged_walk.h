@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "filelist/filelist.h"
-#include "platform/list_view.h"
+#include "file_list/file_list.h"
+#include "platform/terminal/list_view.h"
 
 namespace koram {
 

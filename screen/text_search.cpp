@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "config/configuration.h"
-#include "filelist/filelist.h"
-#include "platform/console.h"
-#include "platform/field.h"
-#include "platform/keys.h"
-#include "platform/list_view.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "file_list/file_list.h"
+#include "platform/files/text.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/field.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/list_view.h"
+#include "platform/terminal/window.h"
 #include "screen/file_area.h"
 #include "screen/viewer.h"
 

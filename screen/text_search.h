@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 
 namespace koram {
 

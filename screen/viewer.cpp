@@ -6,10 +6,10 @@
 
 #include "config/configuration.h"
 #include "dialog/messages.h"
-#include "platform/console.h"
-#include "platform/help.h"
-#include "platform/list_view.h"
-#include "platform/window.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/list_view.h"
+#include "platform/terminal/window.h"
 
 namespace koram {
 namespace {

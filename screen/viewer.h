@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filelist/filelist.h"
-#include "platform/keys.h"
+#include "file_list/file_list.h"
+#include "platform/terminal/keys.h"
 
 namespace koram {
 

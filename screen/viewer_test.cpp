@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/help.h"
+#include "platform/terminal/help.h"
 #include "platform/testing/screen_text.h"
 #include "tests/screen/search_view_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 
 namespace koram {
 

@@ -15,7 +15,7 @@
 
 #include "areas/area_record_encode.h"
 #include "config/configuration.h"
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 #include "tools/big_list.h"
 
 namespace {

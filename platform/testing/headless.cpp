@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/keyparse.h"
+#include "platform/machine/clock.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_parse.h"
 #include "platform/testing/screen_text.h"
 #include "platform/testing/test_clock.h"
 

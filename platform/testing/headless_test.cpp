@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/testing/test_clock.h"
 
 namespace koram {

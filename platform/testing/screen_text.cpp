@@ -1,6 +1,6 @@
 #include "platform/testing/screen_text.h"
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace koram {
 

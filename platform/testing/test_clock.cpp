@@ -1,6 +1,6 @@
 #include "platform/testing/test_clock.h"
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace koram {
 

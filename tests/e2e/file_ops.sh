@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 e2e_program "$1"
 e2e_make_demo
 
-e2e_demo fileops
+e2e_demo file_ops
 
 area_one
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/help.h"
-#include "platform/keys.h"
+#include "platform/terminal/help.h"
+#include "platform/terminal/keys.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/screen_text.h"
 #include "tests/support/temp_dir.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "filelist/filelist.h"
+#include "file_list/file_list.h"
 #include "frame/startup.h"
 #include "frame/workspace.h"
+#include "platform/files/text.h"
 #include "platform/testing/test_clock.h"
-#include "platform/text.h"
 #include "tests/frame/bbs_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/lock_holder.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "filelist/filelist.h"
-#include "platform/list_view.h"
+#include "file_list/file_list.h"
+#include "platform/terminal/list_view.h"
 #include "tests/support/entry_text.h"
 #include "tests/support/recording_console.h"
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/screen.h"
 #include "platform/testing/headless.h"
 #include "platform/testing/screen_text.h"
 

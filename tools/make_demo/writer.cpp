@@ -23,10 +23,10 @@
 
 #include "areas/area_record_encode.h"
 #include "config/configuration.h"
-#include "filelist/filelist.h"
-#include "filelist/header.h"
-#include "platform/text.h"
-#include "platform/text_reader.h"
+#include "file_list/file_list.h"
+#include "file_list/header.h"
+#include "platform/files/text.h"
+#include "platform/files/text_reader.h"
 #include "tools/demo_archive.h"
 
 namespace koram::demo {

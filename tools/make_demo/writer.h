@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/text_reader.h"
+#include "platform/files/text_reader.h"
 #include "tools/demo_archive.h"
 #include "tools/make_demo/demo_model.h"
 
