@@ -417,6 +417,25 @@ TEST_F(MoveArea, AltMMovesEveryTaggedEntryAndStopsAtAListThatCannotTakeOne) {
   EXPECT_EQ(test_support::read_file(outside), other);
 }
 
+// Alt-M looks for a waiting Esc before each entry: typed ahead of the run,
+// it moves nothing, and every entry keeps its place and its tag.
+TEST_F(MoveArea, AltMStopsAtAnEscTypedAhead) {
+  ListWindow window;
+  put("OTHER/KOFILES.BBS", dos_list({zeta_}));
+  std::vector<std::string> lines;
+  for (const char* n : {"A1.ZIP", "B2.ZIP"}) lines.push_back(entry_line(n, "1,000", "01-02-94", n));
+  load(lines);
+  for (file_entry& e : open_.list.entries) e.tag = 1;
+  pick(OTHER);
+  backend_->push_key(key::ESC);
+  move_tagged_to_area(open_, areas_, SOURCE);
+  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"A1.ZIP", "B2.ZIP"}));
+  for (const file_entry& e : open_.list.entries) EXPECT_EQ(e.tag, 1);
+  EXPECT_EQ(read("OTHER/KOFILES.BBS"), dos_list({zeta_}));
+  EXPECT_TRUE(std::filesystem::exists(c_path("FILES/A1.ZIP")));
+}
+
 TEST_F(MoveArea, AcrossFileSystemsTheFileIsCopiedThenDeleted) {
   struct stat here {
   }, shm{};
