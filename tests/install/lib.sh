@@ -73,4 +73,26 @@ check_manual() {
   for section in "EXIT STATUS" "ENVIRONMENT" "KORAM_DRIVES" "FILES" "crontab"; do
     grep -qF -- "$section" "$tmp/manual.txt" || fail "the manual page has no $section"
   done
+  # Every variable the program reads is in the environment section.
+  local environment
+  environment=$(sed -n '/^ENVIRONMENT/,/^FILES/p' "$tmp/manual.txt")
+  for variable in KORAM_DRIVES COMSPEC SHELL NO_COLOR; do
+    grep -qE "^ +$variable" <<< "$environment" ||
+      fail "the manual's environment section does not name $variable"
+  done
+  # KOFAREA.DAT is written by the area record editor, not only read.
+  sed -n '/KONODE.DAT, KOFAREA.DAT/,/^ *$/p' "$tmp/manual.txt" | tr -s ' \n' ' ' |
+    grep -q 'KOFAREA.DAT is read, and written' ||
+    fail "the manual page does not say that KOFAREA.DAT is written"
+  # The crontab finds the program where either install puts it (the package
+  # in /usr/bin, cmake --install in /usr/local/bin): cron's own PATH holds
+  # only /usr/bin and /bin.
+  local cron_path
+  cron_path=$(grep -oE '^ *PATH=[^ ]+' "$tmp/manual.txt" | sed 's/^ *PATH=//')
+  grep -qE '^ *30 3 \* \* \* .*&& koram ' "$tmp/manual.txt" ||
+    fail "the manual's crontab line does not start koram by name"
+  for bin in /usr/bin /usr/local/bin; do
+    [[ ":$cron_path:" == *":$bin:"* ]] ||
+      fail "the manual's crontab PATH ($cron_path) does not hold $bin"
+  done
 }
