@@ -45,15 +45,6 @@ chmod +x "$fake/7zz"
 temp=$tmp/temp
 mkdir -p "$temp"
 
-# next_session: the tmux server of the last run is stopped and the next run
-# gets a server of its own, so it never meets one that is still going away.
-sock_base=$sock
-sock_n=0
-next_session() {
-  tmux -L "$sock" kill-server 2> /dev/null || true
-  sock_n=$(( sock_n + 1 ))
-  sock=$sock_base-$sock_n
-}
 
 # start <path>: the program on the demo with TMPDIR=$temp and that PATH; its
 # pid goes to $work/pid, its exit code to $work/exit-code.
@@ -113,7 +104,7 @@ for n in $(( count - 2 )) $(( count - 1 )); do
 done
 
 # --- Esc breaks off 7-Zip ------------------------------------------------------------
-next_session
+e2e_next_server
 start "$fake:$PATH"
 to "$count"
 keys f
@@ -128,7 +119,7 @@ keys Escape
 quit_ok
 
 # --- SIGTERM while 7-Zip runs ----------------------------------------------------------
-next_session
+e2e_next_server
 start "$fake:$PATH"
 to "$count"
 keys f
@@ -140,7 +131,7 @@ wait_dead "$pid" SIGTERM
 [[ -z "$(ls -A "$temp")" ]] || fail "SIGTERM: left $(ls -A "$temp")"
 
 # --- SIGKILL while 7-Zip runs, then the next run ----------------------------------------
-next_session
+e2e_next_server
 start "$fake:$PATH"
 to "$count"
 keys f
@@ -150,7 +141,7 @@ ended SIGKILL
 wait_dead "$pid" SIGKILL
 # Something that is not KORAM's own stays.
 mkdir "$temp/koram-arc-keep"
-next_session
+e2e_next_server
 start "$PATH"
 [[ "$(ls -A "$temp")" == koram-arc-keep ]] || fail "the next run left: $(ls -A "$temp")"
 keys Escape

@@ -178,7 +178,7 @@ cmp -s "$work/before" "$work/after" ||
 
 # --- bash as the interpreter: EXIT returns, and ~/.bashrc is read ------------------
 if [[ -x /bin/bash ]]; then
-  tmux -L "$sock" kill-session -t koram
+  e2e_next_server
   rm -f "$work/exit-code"
   mkdir -p "$tmp/home"
   printf '%s\n' 'PS1="bashrc-was-read\$ "' > "$tmp/home/.bashrc"

@@ -237,7 +237,7 @@ eval "exec ${HOLD[1]}>&-"
 wait "$hold_pid" || true
 expect_logged 'C:\FILES\A1\kofiles.bbs' "is in use by another program." "held list"
 [[ $(md5sum < "$list1") == "$before" ]] || fail "the held list was written"
-tmux -L "$sock" kill-session -t koram
+e2e_next_server
 
 # A list the user may not read brings no countdown: the run ends at once.
 if [[ $other_user == yes ]]; then
@@ -249,7 +249,7 @@ if [[ $other_user == yes ]]; then
     "${as_user[*]} \"$bin\" /H1; echo \$? > \"$tmp/code\"; sleep 60"
   wait_exit_ok "$tmp/code"
   expect_logged 'C:\FILES\A1\kofiles.bbs' "Permission denied" "unreadable list in a terminal"
-  tmux -L "$sock" kill-session -t koram
+  e2e_next_server
 fi
 
 echo "PASS"

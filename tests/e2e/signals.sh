@@ -34,6 +34,6 @@ stty -g > after; echo 'back in the shell'; sleep 30"
     fail "SIG$sig: terminal modes changed: $(cat "$run/before") -> $(cat "$run/after")"
   want=$((128 + $(kill -l "$sig")))
   [[ $(cat "$run/code") == "code=$want" ]] || fail "SIG$sig: $(cat "$run/code"), not code=$want"
-  tmux -L "$sock" kill-session -t koram
+  e2e_next_server
 done
 echo "PASS"

@@ -26,7 +26,7 @@ start_sized() {
     "\"$bin\"; echo \$? > \"$work/exit-code\"; sleep 30"
 }
 stop_session() {
-  tmux -L "$sock" kill-session -t koram 2>/dev/null || true
+  e2e_next_server
   rm -f "$work/exit-code"
 }
 

@@ -36,8 +36,17 @@ e2e_demo() {
 # wait_exit_ok.
 e2e_tmux() {
   sock=$1
+  e2e_sock_base=$1
   e2e_scratch=$2
   trap e2e_tmux_cleanup EXIT
+}
+# e2e_next_server: stops the tmux server of the last run and gives the next
+# session a server of its own. A session started at once on the old server
+# can meet it still going away ("server exited unexpectedly").
+e2e_next_server() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  e2e_server_n=$((${e2e_server_n:-0} + 1))
+  sock=$e2e_sock_base-$e2e_server_n
 }
 e2e_tmux_cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null || true
