@@ -94,8 +94,7 @@ bool dos_file_name(std::string_view name) {
   if (base.empty() || base.size() > 8) return false;
   if (dot != std::string_view::npos) {
     const std::string_view extension = name.substr(dot + 1);
-    if (extension.empty() || extension.size() > 3 ||
-        extension.find('.') != std::string_view::npos)
+    if (extension.empty() || extension.size() > 3 || extension.find('.') != std::string_view::npos)
       return false;
   }
   for (const char c : name) {
@@ -138,8 +137,8 @@ ForeignList parse_foreign_list(std::string_view bytes) {
 ListOutcome read_foreign_list(std::string_view path, ForeignList& out) {
   DosFile file;
   if (!file.open(path, Access::read, Share::deny_write))
-    return ListOutcome::failure(path, file.in_use() ? "is in use by another program."
-                                                    : error_text(file.error()));
+    return ListOutcome::failure(
+        path, file.in_use() ? "is in use by another program." : error_text(file.error()));
   std::string bytes;
   char buffer[65536];
   for (;;) {

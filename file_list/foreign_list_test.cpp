@@ -58,13 +58,17 @@ TEST(ForeignList, EntriesAndTheirContinuationLines) {
        "   | stray\r\n+ stray\r\nFOO.ZIP  First\r\n",
        {{"FOO.ZIP", "First"}},
        {}},
-      {"LF alone ends a line too", "FOO.ZIP  First\n | second\nBAR.ZIP Bar\n",
+      {"LF alone ends a line too",
+       "FOO.ZIP  First\n | second\nBAR.ZIP Bar\n",
        {{"FOO.ZIP", "First", "second"}, {"BAR.ZIP", "Bar"}},
        {}},
-      {"the last line without its newline", "FOO.ZIP  First\r\n | second",
+      {"the last line without its newline",
+       "FOO.ZIP  First\r\n | second",
        {{"FOO.ZIP", "First", "second"}},
        {}},
-      {"a Ctrl-Z ends the text", "FOO.ZIP  First\r\n\x1A" "BAR.ZIP  Behind the end\r\n",
+      {"a Ctrl-Z ends the text",
+       "FOO.ZIP  First\r\n\x1A"
+       "BAR.ZIP  Behind the end\r\n",
        {{"FOO.ZIP", "First"}},
        {}},
       {"a tab inside a description", "FOO.ZIP  One\ttwo\r\n", {{"FOO.ZIP", "One two"}}, {}},
@@ -99,9 +103,10 @@ TEST(ForeignList, DosFileNames) {
   for (const char* name : {"A", "FOO.ZIP", "12345678.123", "README", "X.Y", "A-B_C.~1!", "@#$.%"}) {
     EXPECT_TRUE(dos_file_name(name)) << name;
   }
-  for (const char* name : {"", ".ZIP", "123456789.ZIP", "FOO.ZIPS", "FOO.", "A.B.C", "A B.ZIP",
-                           "A*.ZIP", "A?.ZIP", "A\\B", "A/B", "C:X", "A+B", "A,B", "A;B", "A=B",
-                           "A[B]", "A|B", "A\"B", "A<B>", "\x82T\xC9.ZIP", "A\tB"}) {
+  for (const char* name :
+       {"",     ".ZIP", "123456789.ZIP", "FOO.ZIPS", "FOO.", "A.B.C", "A B.ZIP", "A*.ZIP", "A?.ZIP",
+        "A\\B", "A/B",  "C:X",           "A+B",      "A,B",  "A;B",   "A=B",     "A[B]",   "A|B",
+        "A\"B", "A<B>", "\x82T\xC9.ZIP", "A\tB"}) {
     EXPECT_FALSE(dos_file_name(name)) << name;
   }
 }
@@ -131,11 +136,11 @@ TEST(ForeignList, ConvertedEntryKeepsTheWholeDescription) {
   const std::vector<std::string> lines =
       lines_of(converted_entry_lines(e, "    1,234", "01-02-94"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], test_support::first_line("FOO.ZIP", "1,234", "01-02-94",
-                                               "word\x02" + std::string(44, 'a') + "\x02" +
-                                                   std::string(6, 'a') +
-                                                   " and some more words to wrap") +
-                          "\n");
+  EXPECT_EQ(lines[0],
+            test_support::first_line("FOO.ZIP", "1,234", "01-02-94",
+                                     "word\x02" + std::string(44, 'a') + "\x02" +
+                                         std::string(6, 'a') + " and some more words to wrap") +
+                "\n");
   EXPECT_EQ(lines[1], "\x02" + std::string(44, 'b') + "\x02" + std::string(44, 'b') + "\x02" +
                           std::string(12, 'b') + "\n");
   EXPECT_TRUE(is_entry_line(lines[0]));
@@ -195,8 +200,7 @@ TEST_F(AddForeignEntries, SizeAndDateFromDiskOrOffline) {
   put_file("FOUND.ZIP", 1234, 1994, 1, 2);
   put_file("lower.arj", 5, 2003, 12, 31);
   FileList list;
-  list.entries.emplace_back(test_support::first_line("OLD.ZIP", "0,001", "01-01-90", "Old") +
-                            "\n");
+  list.entries.emplace_back(test_support::first_line("OLD.ZIP", "0,001", "01-01-90", "Old") + "\n");
   const std::vector<ForeignEntry> foreign = {
       {"FOUND.ZIP", {"Found", "on disk"}, 1},
       {"Lower.Arj", {"Lower"}, 3},
@@ -216,9 +220,9 @@ TEST_F(AddForeignEntries, SizeAndDateFromDiskOrOffline) {
                        {"FOUND.ZIP", ConvertedName::listed},
                    }));
   ASSERT_EQ(list.entries.size(), 4u);
-  EXPECT_EQ(list.entries[1].lines.text(),
-            test_support::first_line("FOUND.ZIP", "1,234", "01-02-94", "Found") +
-                "\n\x02on disk\n");
+  EXPECT_EQ(
+      list.entries[1].lines.text(),
+      test_support::first_line("FOUND.ZIP", "1,234", "01-02-94", "Found") + "\n\x02on disk\n");
   EXPECT_EQ(list.entries[2].lines.text(),
             test_support::first_line("LOWER.ARJ", "0,005", "12-31-03", "Lower") + "\n");
   EXPECT_EQ(list.entries[3].lines.text(),
