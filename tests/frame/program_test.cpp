@@ -451,6 +451,16 @@ TEST_F(ProgramConvert, AnAreaThatDoesNotExistOrAListThatCannotBeRead) {
   }
 }
 
+// A list that the other BBS program holds locked is not read, and nothing is
+// written.
+TEST_F(ProgramConvert, AListHeldByAnotherProgramIsNotConverted) {
+  test_support::LockHolder bbs_program((bbs_.root() / "AREA1" / "FILES.BBS").string());
+  SplitRun r = run_program_split("'/DIR=C:\\BBS' '--convert=C:\\AREA1\\FILES.BBS' --areas=1");
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(log().find("is in use by another program."), std::string::npos) << log();
+  EXPECT_EQ(list(), "");
+}
+
 // The program started with its output read as it comes.
 class RunningProgram {
  public:
