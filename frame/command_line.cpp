@@ -8,7 +8,7 @@
 
 namespace koram {
 
-const char* const USAGE_TEXT[23] = {
+const char* const USAGE_TEXT[25] = {
     "\nKORAM Kornath File Area Manager",
     "\nCommand line parameters: ( case is not important ): ",
     "\n/C      Runs configuration.",
@@ -23,6 +23,8 @@ const char* const USAGE_TEXT[23] = {
     "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.",
     "\n/AA     Add the new files found on disk to all areas.",
     "\n/A#     Add the new files found on disk to area # only.",
+    "\n--convert=PATH --areas=#  Make area #'s list from a FILES.BBS or DESCRIPT.ION.",
+    "\n--merge  With --convert: add the names area #'s list does not hold yet.",
     "\n-h, --help     This text.       -V, --version  The version.",
     "\n",
     "\nExit codes: 0 done; 1 KORAM.DAT unreadable, too many areas; 2 no terminal;",
@@ -64,6 +66,32 @@ constexpr BatchLead BATCH_LEADS[] = {
     {"/V", RUN_VERIFY},     {"/H", RUN_HEADER},          {"/A", RUN_IMPORT},
 };
 
+// Whether text is a number of one or more digits, and not 0.
+bool area_number(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return text.find_first_not_of('0') != std::string_view::npos;
+}
+
+// What keeps the conversion options from going together, or "".
+std::string conversion_problem(const std::vector<CommandOption>& options) {
+  int converts = 0;
+  int areas = 0;
+  bool merge = false;
+  for (const CommandOption& o : options) {
+    converts += o.kind == CommandOption::convert;
+    areas += o.kind == CommandOption::areas;
+    merge = merge || o.kind == CommandOption::merge;
+  }
+  if (converts == 0) {
+    if (areas > 0) return "--areas= goes only with --convert=";
+    if (merge) return "--merge goes only with --convert=";
+    return {};
+  }
+  if (converts > 1) return "--convert= takes one list at a time";
+  if (areas != 1) return "--convert= needs --areas= with one area number";
+  return {};
+}
+
 }  // namespace
 
 bool wants_usage(const std::vector<std::string>& args) {
@@ -97,6 +125,9 @@ CommandCheck check_command_line(const std::vector<std::string>& args) {
   } else if (unknown) {
     check.answer = CommandCheck::unknown;
     check.unknown_argument = *unknown;
+  } else {
+    check.problem = conversion_problem(parse_command_line(args));
+    if (!check.problem.empty()) check.answer = CommandCheck::incomplete;
   }
   return check;
 }
@@ -108,6 +139,14 @@ std::vector<CommandOption> parse_command_line(const std::vector<std::string>& ar
       out.push_back({CommandOption::set_dir, arg.substr(5)});
     } else if (starts_with_nocase(arg, "/BBS=")) {
       out.push_back({CommandOption::set_bbs, arg.substr(5)});
+    } else if (starts_with_nocase(arg, "--convert=") && arg.size() > 10) {
+      out.push_back({CommandOption::convert, arg.substr(10)});
+    } else if (starts_with_nocase(arg, "--areas=") && area_number(arg.substr(8))) {
+      CommandOption opt{CommandOption::areas, {}};
+      opt.area_index = to_number(arg.substr(8)) - 1;
+      out.push_back(opt);
+    } else if (same_ignoring_case(arg, "--merge")) {
+      out.push_back({CommandOption::merge, {}});
     } else if (starts_with_nocase(arg, "/C")) {
       out.push_back({CommandOption::configure, {}});
     } else {

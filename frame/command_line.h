@@ -11,11 +11,12 @@
 namespace koram {
 
 struct CommandOption {
-  enum Kind { set_dir, set_bbs, configure, batch } kind;
-  std::string text;                  // the rest after "/DIR=" or "/BBS="
+  enum Kind { set_dir, set_bbs, configure, batch, convert, areas, merge } kind;
+  // The rest after "/DIR=", "/BBS=" or "--convert=".
+  std::string text;
   RunMode run_mode = RUN_SORT_NAME;  // for batch
   bool all_areas = false;
-  int area_index = -1;  // for one area: the number given minus 1
+  int area_index = -1;  // for one area (and --areas=): the number given minus 1
 };
 
 // The options an argument list asks for, in order; unknown arguments are
@@ -24,16 +25,20 @@ std::vector<CommandOption> parse_command_line(const std::vector<std::string>& ar
 
 // True when the first argument asks for the usage text.
 bool wants_usage(const std::vector<std::string>& args);
-extern const char* const USAGE_TEXT[23];
+extern const char* const USAGE_TEXT[25];
 
 // What the whole command line asks for before anything else is done: the
 // usage text ("?" in the first argument, or an argument "-h" or "--help"),
 // the version ("-V" or "--version"), or a run. An argument behind the first
 // that holds a "?" is passed over, as it always was; any other argument that
 // is none of these and no option is unknown and named in the answer.
+// "--convert=" needs "--areas=" with one area number, and "--areas=" and
+// "--merge" go only with "--convert="; a command line that breaks this is
+// incomplete, with the problem in words.
 struct CommandCheck {
-  enum Answer { run, usage, version, unknown } answer = run;
+  enum Answer { run, usage, version, unknown, incomplete } answer = run;
   std::string unknown_argument;
+  std::string problem;
 };
 CommandCheck check_command_line(const std::vector<std::string>& args);
 

@@ -9,6 +9,7 @@
 #include "dialog/report.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
+#include "frame/convert_list.h"
 #include "frame/finish.h"
 #include "frame/main_loop.h"
 #include "platform/files/dos_file.h"
@@ -57,6 +58,10 @@ std::optional<int> answer_command_line(const std::vector<std::string>& args) {
       std::fputs("KORAM " KORAM_VERSION "\n", stdout);
       std::fflush(stdout);
       return 0;
+    case CommandCheck::incomplete:
+      std::fprintf(stderr, "KORAM: %s\n", check.problem.c_str());
+      print_usage(stderr);
+      return EXIT_UNKNOWN_ARGUMENT;
     case CommandCheck::unknown:
       break;
   }
@@ -84,15 +89,34 @@ bool start_terminal() {
 // Nothing at all of the name KORAM.DAT: the first run, which writes it.
 bool first_run() { return !file_exists(CONFIG_FILE_NAME) && !directory_exists(CONFIG_FILE_NAME); }
 
+// Whether the command line asks for a run that needs no one at the screen:
+// a batch option or a conversion.
+bool unattended(const std::vector<CommandOption>& options) {
+  for (const CommandOption& o : options) {
+    if (o.kind == CommandOption::batch || o.kind == CommandOption::convert) return true;
+  }
+  return false;
+}
+
 // A batch run needs the terminal only when /C asks for the configuration
 // menu.
 bool needs_screen(const std::vector<CommandOption>& options) {
-  bool batch = false;
   for (const CommandOption& o : options) {
     if (o.kind == CommandOption::configure) return true;
-    if (o.kind == CommandOption::batch) batch = true;
   }
-  return !batch;
+  return !unattended(options);
+}
+
+// An unattended run (cron) where there are no settings: nothing is written,
+// and the directory looked in is named, so a job started in the wrong
+// directory is seen at once.
+int no_settings_here() {
+  std::fprintf(stderr,
+               "KORAM: no KORAM.DAT in %s; nothing done.\n"
+               "Start koram /C in a terminal there first, or run from the BBS's KORAM "
+               "directory.\n",
+               current_directory().c_str());
+  return EXIT_CONFIG_FILE;
 }
 
 // One batch option over its area or over all areas. Answers 0, or the exit
@@ -139,7 +163,8 @@ std::vector<std::string> help_directories() {
 std::optional<int> run_command_line(Workspace& work, const std::vector<std::string>& args) {
   BbsLocation& bbs = work.areas.location;
   bool batch = false;
-  for (const CommandOption& o : parse_command_line(args)) {
+  const std::vector<CommandOption> options = parse_command_line(args);
+  for (const CommandOption& o : options) {
     switch (o.kind) {
       case CommandOption::set_dir:
         bbs.set_bbs_dir(o.text);
@@ -154,6 +179,21 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
       case CommandOption::batch:
         if (const int code = run_batch_option(work, o)) return code;
         batch = true;
+        break;
+      case CommandOption::convert: {
+        // The command line check has made sure of exactly one area number.
+        int area_index = -1;
+        bool merge = false;
+        for (const CommandOption& other : options) {
+          if (other.kind == CommandOption::areas) area_index = other.area_index;
+          if (other.kind == CommandOption::merge) merge = true;
+        }
+        if (const int code = convert_list(work, o.text, area_index, merge)) return code;
+        batch = true;
+        break;
+      }
+      case CommandOption::areas:
+      case CommandOption::merge:
         break;
     }
   }
@@ -206,9 +246,9 @@ int run(Workspace& work, std::vector<std::string> args) {
 
   if (first_run()) {
     // The configuration menu follows; without a terminal KORAM.DAT is still
-    // written, and the run says so below.
+    // written, and the run says so below, unless the run is one for cron.
     std::string why;
-    open_terminal(why);
+    if (!open_terminal(why) && unattended(parse_command_line(args))) return no_settings_here();
   } else if (needs_screen(parse_command_line(args)) && !start_terminal()) {
     return EXIT_NO_TERMINAL;
   }

@@ -74,7 +74,7 @@ has_header() { grep -qa "File Area # $2" "$1"; }
 # fails the test.
 koram() {
   local prefix=()
-  if [[ $1 == as ]]; then
+  if [[ ${1:-} == as ]]; then
     prefix=("${as_user[@]}")
     shift
   fi
@@ -95,7 +95,15 @@ mkdir -p "$run" "$tmp/outside"
 
 # --- the first run without a terminal -------------------------------------------
 make_bbs
+# A batch run (from cron) writes nothing where there are no settings, and says
+# where it looked.
 koram /HA
+expect_code 1 "batch run without settings"
+expect_out "no KORAM.DAT in $run; nothing done." "batch run without settings"
+[[ -e "$run/KORAM.DAT" ]] && fail "batch run without settings: KORAM.DAT written"
+has_header "$list1" 1 && fail "batch run without settings: the lists were changed"
+# A start without options writes the defaults and says they are to be set.
+koram
 expect_code 2 "first run"
 expect_out "KORAM.DAT was created with the default settings." "first run"
 expect_out "koram /C" "first run"

@@ -64,7 +64,7 @@ list2=$c/FILES/A2/KOFILES.BBS
 before2=$(md5sum < "$list2")
 
 # The first run writes KORAM.DAT and ends; the runs after it work.
-koram /H2
+koram
 [[ -f "$run/KORAM.DAT" ]] || fail "KORAM.DAT was not written: $(cat "$out")"
 
 # Every line of an entry, whatever the run did to the order and the header.

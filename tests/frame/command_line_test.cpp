@@ -23,6 +23,15 @@ std::string describe(const std::vector<CommandOption>& opts) {
         out += "run" + std::to_string(o.run_mode) + ":" +
                (o.all_areas ? std::string("all") : std::to_string(o.area_index));
         break;
+      case CommandOption::convert:
+        out += "convert[" + o.text + "]";
+        break;
+      case CommandOption::areas:
+        out += "areas:" + std::to_string(o.area_index);
+        break;
+      case CommandOption::merge:
+        out += "merge";
+        break;
     }
   }
   return out;
@@ -51,6 +60,11 @@ TEST(CommandLine, OptionsActLeftToRightByLeadingText) {
       {{"/VA", "/DIR=d:\\other"}, "run4:all dir[d:\\other]"},
       {{"/V99999999999999999999"}, "run4:2147483646"},
       {{"/AA", "/a3", "/A"}, "run7:all run7:2 run7:-1"},
+      {{"--convert=C:\\FILES\\FILES.BBS", "--areas=12", "--merge"},
+       "convert[C:\\FILES\\FILES.BBS] areas:11 merge"},
+      {{"--CONVERT=/srv/x/DESCRIPT.ION", "--Areas=007", "--MERGE"},
+       "convert[/srv/x/DESCRIPT.ION] areas:6 merge"},
+      {{"--convert=", "--areas=", "--areas=0", "--areas=1x", "--areas=-1", "--merged"}, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(parse_command_line(c.args)), c.expected)

@@ -1,6 +1,7 @@
 // The real program, run as a sysop's script would run it.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,8 @@ const std::string USAGE =
     "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only."
     "\n/AA     Add the new files found on disk to all areas."
     "\n/A#     Add the new files found on disk to area # only."
+    "\n--convert=PATH --areas=#  Make area #'s list from a FILES.BBS or DESCRIPT.ION."
+    "\n--merge  With --convert: add the names area #'s list does not hold yet."
     "\n-h, --help     This text.       -V, --version  The version."
     "\n"
     "\nExit codes: 0 done; 1 KORAM.DAT unreadable, too many areas; 2 no terminal;"
@@ -277,10 +280,10 @@ TEST(Program, ScreensWithoutATerminalEndWithAClearMessage) {
 }
 
 // The first run writes KORAM.DAT even without a terminal, and says that it
-// is to be configured in one; its options are not taken.
+// is to be configured in one.
 TEST(Program, AFirstRunWithoutATerminalWritesKoramDatAndSaysSo) {
   test_support::TempCwd dir;
-  ProgramRun r = run_program("/HA");
+  ProgramRun r = run_program("");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("KORAM.DAT was created with the default settings."), std::string::npos)
       << r.out;
@@ -290,6 +293,172 @@ TEST(Program, AFirstRunWithoutATerminalWritesKoramDatAndSaysSo) {
   Configuration defaults;
   default_configuration(defaults);
   EXPECT_EQ(test_support::read_bytes(CONFIG_FILE_NAME), encode_configuration(defaults));
+}
+
+// A run for cron (a batch option or a conversion) where there is no KORAM.DAT
+// and no terminal writes nothing and names the directory it looked in.
+TEST(Program, AnUnattendedRunWithoutSettingsWritesNothingAndNamesTheDirectory) {
+  for (const char* args : {"/HA", "/SF1", "--convert=FILES.BBS --areas=1", "/VA /C"}) {
+    test_support::TempCwd dir;
+    SplitRun r = run_program_split(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("KORAM: no KORAM.DAT in " + std::filesystem::current_path().string() +
+                         "; nothing done.\n"),
+              std::string::npos)
+        << args << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << args;
+  }
+}
+
+// The conversion options go together or not at all.
+TEST(Program, ConversionOptionsThatDoNotGoTogetherEndWith64) {
+  const struct {
+    const char* args;
+    const char* problem;
+  } cases[] = {
+      {"--convert=FILES.BBS", "--convert= needs --areas= with one area number"},
+      {"--convert=FILES.BBS --areas=1 --areas=2", "--convert= needs --areas= with one area number"},
+      {"--areas=1", "--areas= goes only with --convert="},
+      {"/VA --merge", "--merge goes only with --convert="},
+      {"--convert=A.BBS --convert=B.BBS --areas=1", "--convert= takes one list at a time"},
+  };
+  for (const auto& c : cases) {
+    test_support::TempCwd dir;
+    SplitRun r = run_program_split(c.args);
+    EXPECT_EQ(r.err, "KORAM: " + std::string(c.problem) + "\n" + USAGE) << c.args;
+    EXPECT_EQ(r.status, 64) << c.args;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.args;
+  }
+  for (const char* args :
+       {"--areas=x --convert=A.BBS", "--areas=0 --convert=A.BBS", "--convert= --areas=1"}) {
+    test_support::TempCwd dir;
+    SplitRun r = run_program_split(args);
+    EXPECT_EQ(r.status, 64) << args;
+    EXPECT_EQ(r.err.rfind("KORAM: unknown argument", 0), 0u) << args << r.err;
+  }
+}
+
+// What a list file holds behind its header block.
+std::string behind_header(const std::string& list) {
+  const std::string end = double_line('\xD4', '\xBE') + "\r\n";
+  const std::size_t at = list.find(end);
+  return at == std::string::npos ? "(no header) " + list : list.substr(at + end.size());
+}
+
+std::string today_in_entries() {
+  std::string today = today_mm_dd_yy();
+  for (char& c : today)
+    if (c == '/') c = '-';
+  return today;
+}
+
+// A BBS of one area with KORAM.DAT, a file on disk and another BBS's
+// FILES.BBS beside it.
+class ProgramConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    int err = 0;
+    ASSERT_TRUE(save_configuration(err)) << err;
+    bbs_.add_area("Uploads", "");
+    const std::string here = (bbs_.root() / "AREA1" / "HERE.ZIP").string();
+    bbs_.write(here, std::string(1234, 'x'));
+    std::tm t{};
+    t.tm_year = 94;
+    t.tm_mon = 0;
+    t.tm_mday = 2;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, here.c_str(), times, 0), 0);
+    bbs_.write("AREA1/FILES.BBS",
+               "HERE.ZIP    Here on disk\r\n"
+               "                             | second line\r\n"
+               "gone.arj\tNot on disk\r\n"
+               "LONGFILENAME.ZIP  Long\r\n"
+               "ABC.ZIP  Third\r\n"
+               "\x1A");
+  }
+  std::string list() const { return test::BbsFixture::read(bbs_.list_path(1)); }
+  std::string log() const { return test::BbsFixture::read("koram.err"); }
+
+  test::BbsFixture bbs_;
+};
+
+TEST_F(ProgramConvert, AnotherBbsListBecomesTheAreaList) {
+  std::filesystem::remove(bbs_.list_path(1));
+  SplitRun r = run_program_split("'/DIR=C:\\BBS' '--convert=C:\\AREA1\\FILES.BBS' --areas=1");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("      Left out LONGFILENAME.ZIP: not a DOS file name\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("   3 entries added to area 1, 2 of them OFFLINE\n"), std::string::npos)
+      << r.out;
+  const std::string today = today_in_entries();
+  // A missing list is made under the name the area table gives it.
+  const std::string list = test::BbsFixture::read(bbs_.root() / "AREA1" / "kofiles.bbs");
+  EXPECT_NE(list.find("Number of Files: 3     Number of Bytes: 1,234"), std::string::npos);
+  EXPECT_EQ(behind_header(list),
+            test::entry_line("ABC.ZIP", "OFFLINE", today, "Third") +
+                test::entry_line("GONE.ARJ", "OFFLINE", today, "Not on disk") +
+                test::entry_line("HERE.ZIP", "1,234", "01-02-94", "Here on disk") +
+                "\x02second line\r\n\x1A");
+  EXPECT_NE(log().find("C:\\AREA1\\FILES.BBS line 4: LONGFILENAME.ZIP"), std::string::npos)
+      << log();
+  EXPECT_NE(log().find("Not a DOS file name; left out"), std::string::npos) << log();
+}
+
+// A list with entries is left alone unless --merge is given; then only the
+// names it does not hold yet are added, and the list given may be a Linux
+// path.
+TEST_F(ProgramConvert, AListWithEntriesIsMergedIntoOnlyWhenAsked) {
+  const std::string old = "Area one\r\n" + test::entry_line("here.zip", "0,001", "03-04-95", "Old");
+  bbs_.write(bbs_.list_path(1), old);
+  const std::string args =
+      "'/DIR=C:\\BBS' --areas=1 '--convert=" + (bbs_.root() / "AREA1" / "FILES.BBS").string() + "'";
+  SplitRun refused = run_program_split(args);
+  EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("KORAM: Area 1 has a list with entries; use --merge\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(log().find("Area 1 has a list with entries; use --merge"), std::string::npos);
+  EXPECT_EQ(list(), old);
+
+  SplitRun merged = run_program_split(args + " --MERGE");
+  EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
+  EXPECT_NE(merged.out.find("      Passed over HERE.ZIP: listed already\n"), std::string::npos)
+      << merged.out;
+  const std::string today = today_in_entries();
+  EXPECT_EQ(behind_header(list()),
+            test::entry_line("ABC.ZIP", "OFFLINE", today, "Third") +
+                test::entry_line("GONE.ARJ", "OFFLINE", today, "Not on disk") +
+                test::entry_line("here.zip", "0,001", "03-04-95", "Old") + "\x1A");
+}
+
+TEST_F(ProgramConvert, AnAreaThatDoesNotExistOrAListThatCannotBeRead) {
+  const struct {
+    const char* args;
+    const char* said;
+  } cases[] = {
+      {"'/DIR=C:\\BBS' '--convert=C:\\AREA1\\FILES.BBS' --areas=2", "Area 2 does not exist"},
+      {"'/DIR=C:\\BBS' '--convert=C:\\AREA1\\NONE.BBS' --areas=1", "C:\\AREA1\\NONE.BBS"},
+  };
+  for (const auto& c : cases) {
+    SplitRun r = run_program_split(c.args);
+    EXPECT_EQ(r.status, 3) << c.args << r.out << r.err;
+    EXPECT_NE(log().find(c.said), std::string::npos) << c.args << log();
+    EXPECT_EQ(list(), "") << c.args;
+  }
+}
+
+// A list that the other BBS program holds locked is not read, and nothing is
+// written.
+TEST_F(ProgramConvert, AListHeldByAnotherProgramIsNotConverted) {
+  test_support::LockHolder bbs_program((bbs_.root() / "AREA1" / "FILES.BBS").string());
+  SplitRun r = run_program_split("'/DIR=C:\\BBS' '--convert=C:\\AREA1\\FILES.BBS' --areas=1");
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(log().find("is in use by another program."), std::string::npos) << log();
+  EXPECT_EQ(list(), "");
 }
 
 // The program started with its output read as it comes.
