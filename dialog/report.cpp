@@ -171,6 +171,11 @@ void BatchReporter::area_begins(int area_number, std::string_view list_path) {
   log_area_ = std::make_unique<LogArea>(area_number, list_path);
 }
 
+void BatchReporter::area_ends() {
+  log_area_.reset();
+  area_ = 0;
+}
+
 void BatchReporter::not_done(std::string_view text) {
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -178,8 +183,7 @@ void BatchReporter::not_done(std::string_view text) {
 }
 
 int BatchReporter::run_ends() {
-  log_area_.reset();
-  area_ = 0;
+  area_ends();
   if (failed_.empty()) return 0;
   const std::size_t n = failed_.size();
   not_done(std::to_string(n) + (n == 1 ? " area" : " areas") + " not done; see koram.err\n");

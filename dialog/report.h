@@ -76,6 +76,8 @@ class Reporter {
   // The work on one area's list (area counted from 1) begins; what is
   // reported until the next area counts for this one.
   virtual void area_begins(int area_number, std::string_view list_path) = 0;
+  // The work on that area is over: entries of koram.err name no area again.
+  virtual void area_ends() = 0;
   // Something a batch run was asked to do and did not, with the reason; on
   // screen there is none.
   virtual void not_done(std::string_view text) = 0;
@@ -94,6 +96,7 @@ class ScreenReporter final : public Reporter {
   void line(std::string_view text) override;
   std::unique_ptr<ProgressNotice> area_status(int area_number) override;
   void area_begins(int, std::string_view) override {}
+  void area_ends() override {}
   void not_done(std::string_view) override {}
 };
 
@@ -115,6 +118,7 @@ class BatchReporter final : public Reporter {
   void line(std::string_view text) override;
   std::unique_ptr<ProgressNotice> area_status(int area_number) override;
   void area_begins(int area_number, std::string_view list_path) override;
+  void area_ends() override;
   void not_done(std::string_view text) override;
 
   // The areas whose work failed in the run so far.

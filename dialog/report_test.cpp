@@ -75,8 +75,14 @@ TEST(Reporter, ABatchRunCountsEachFailedAreaOnce) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Area 2: C:\\AREA2\\KOFILES.BBS does not exist\n" + c.err);
   }
-  // After the run an entry names no area.
-  log_error("Later", "");
+  // Once the area's work is over an entry names no area.
+  {
+    BatchReporter batch;
+    batch.area_begins(5, "C:\\L");
+    batch.area_ends();
+    batch.error("Later", "");
+    EXPECT_EQ(batch.run_ends(), 0);
+  }
   const std::string log = test_support::read_file("koram.err");
   EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\nArea 2: C:\\AREA2\\KOFILES.BBS\r\n"),
             std::string::npos)

@@ -193,6 +193,11 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
   }
   if (areas.at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
 
+  // What is reported from here to the return counts for this area.
+  struct AreaWork {
+    Reporter& reporter;
+    ~AreaWork() { reporter.area_ends(); }
+  } area_work{reporter};
   reporter.area_begins(area_index + 1, areas.at(area_index).list_file);
   FileList& list = work.open_list.list;
   std::unique_ptr<ProgressNotice> status;
