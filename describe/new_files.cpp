@@ -266,6 +266,17 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
   return added;
 }
 
+namespace {
+
+// The description's first line in an entry's first line, for the run's log.
+std::string description_first_line(std::string_view first) {
+  while (!first.empty() && (first.back() == '\n' || first.back() == '\r')) first.remove_suffix(1);
+  if (first.size() <= DESCRIPTION_COLUMN) return {};
+  return std::string(first.substr(DESCRIPTION_COLUMN));
+}
+
+}  // namespace
+
 ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area) {
   FileList& list = open_list.list;
   EntryNames names(list);
@@ -320,7 +331,8 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
       for (int i = 0; i < rebuilt->new_lines; ++i) report_error("New line", "", true);
       names.add(found.name);
       ++count.added;
-      std::printf("      Added %s\n", name.c_str());
+      std::printf("      Added %s  %s\n", name.c_str(),
+                  printable(description_first_line(rebuilt->lines.front())).c_str());
     }
   }
   std::fflush(stdout);

@@ -3,16 +3,34 @@
 // and the status windows; in a batch run it is koram.err and standard output.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace koram {
 
 constexpr const char* ERROR_LOG_NAME = "koram.err";
+// koram.err past this size is renamed to koram.err.1 (one old copy is kept)
+// before the next entry is written.
+constexpr std::int64_t ERROR_LOG_LIMIT = 1024 * 1024;
 
-// Appends a three-line entry to koram.err: the time, then the two texts. An
-// error log that cannot be opened loses the entry, nothing more.
+// Appends a three-line entry to koram.err: the time, then the two texts.
+// While an area's list is worked on (LogArea) a fourth line names it:
+// "Area N: " and the list's DOS path. An error log that cannot be opened, or
+// that is no plain file (a link, a FIFO), loses the entry, nothing more.
 void log_error(std::string_view first, std::string_view second);
+
+// While one lives, every entry of koram.err names the area (counted from 1)
+// and its list.
+class LogArea {
+ public:
+  LogArea(int area_number, std::string_view list_path);
+  ~LogArea();
+  LogArea(const LogArea&) = delete;
+  LogArea& operator=(const LogArea&) = delete;
+};
 
 // A notice that stays up while a long job runs and is gone when destroyed.
 class ProgressNotice {
@@ -54,6 +72,15 @@ class Reporter {
   // On screen the status bar at row 20 that names the area being worked on;
   // a batch run has none (null).
   virtual std::unique_ptr<ProgressNotice> area_status(int area_number) = 0;
+
+  // The work on one area's list (area counted from 1) begins; what is
+  // reported until the next area counts for this one.
+  virtual void area_begins(int area_number, std::string_view list_path) = 0;
+  // The work on that area is over: entries of koram.err name no area again.
+  virtual void area_ends() = 0;
+  // Something a batch run was asked to do and did not, with the reason; on
+  // screen there is none.
+  virtual void not_done(std::string_view text) = 0;
 };
 
 // The sysop at the screen.
@@ -68,12 +95,19 @@ class ScreenReporter final : public Reporter {
                                            std::string_view label) override;
   void line(std::string_view text) override;
   std::unique_ptr<ProgressNotice> area_status(int area_number) override;
+  void area_begins(int, std::string_view) override {}
+  void area_ends() override {}
+  void not_done(std::string_view) override {}
 };
 
-// A run without the screen: koram.err and standard output. Every outcome of
-// a batch run is written here.
+// A run without the screen: koram.err, standard output and standard error.
+// Every outcome of a batch run is written here. An area whose work failed
+// (an error, a list held by another program) is counted once however often
+// it is worked on; a list that does not exist is named on standard error
+// and in koram.err but is no failure.
 class BatchReporter final : public Reporter {
  public:
+  ~BatchReporter() override;
   bool attended() const override { return false; }
   void error(std::string_view first, std::string_view second) override;
   void remark(std::string_view first, std::string_view second) override;
@@ -83,6 +117,25 @@ class BatchReporter final : public Reporter {
                                            std::string_view label) override;
   void line(std::string_view text) override;
   std::unique_ptr<ProgressNotice> area_status(int area_number) override;
+  void area_begins(int area_number, std::string_view list_path) override;
+  void area_ends() override;
+  void not_done(std::string_view text) override;
+
+  // The areas whose work failed in the run so far.
+  std::size_t failed_areas() const { return failed_.size(); }
+  // Ends the run: with failed areas "N areas not done; see koram.err" on
+  // standard error and EXIT_AREAS_NOT_DONE, otherwise 0.
+  int run_ends();
+
+ private:
+  void area_failed();
+
+  int area_ = 0;
+  std::unique_ptr<LogArea> log_area_;
+  std::set<int> failed_;
 };
+
+// The exit code of a batch run in which the work of an area failed.
+constexpr int EXIT_AREAS_NOT_DONE = 3;
 
 }  // namespace koram

@@ -31,7 +31,24 @@ bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing) {
   return write_column(entry, SIZE_COLUMN, text);
 }
 
-bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporter& reporter) {
+namespace {
+
+// The text of column width at col of the entry's first line, without the
+// blanks around it.
+std::string column_text(const file_entry& entry, std::size_t col, std::size_t width) {
+  std::string_view first = entry.lines.empty() ? std::string_view() : entry.lines[0];
+  if (first.size() <= col) return {};
+  std::string_view text = first.substr(col, width);
+  while (!text.empty() && (text.front() == ' ')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporter& reporter,
+                  std::vector<SizeFinding>* findings) {
   if (open_list.list.entries.empty()) return false;
   std::unique_ptr<ProgressNotice> progress =
       reporter.progress("Verifying file sizes. One moment please...\n", 2, "Verify File: ");
@@ -43,7 +60,18 @@ bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporte
   for (int i = std::max<int>(view.selected, 0); i <= last; ++i) {
     view.selected = i;
     if (progress) progress->show(16, std::to_string(i));
-    if (verify_entry(list.entries[static_cast<std::size_t>(i)], locator)) changed = true;
+    file_entry& entry = list.entries[static_cast<std::size_t>(i)];
+    const std::string before = column_text(entry, SIZE_COLUMN, SIZE_TEXT_WIDTH);
+    bool missing = false;
+    if (verify_entry(entry, locator, &missing)) {
+      changed = true;
+      if (findings != nullptr) {
+        findings->push_back({column_text(entry, 0, SIZE_COLUMN), before,
+                             column_text(entry, SIZE_COLUMN, SIZE_TEXT_WIDTH)});
+      }
+    } else if (missing && findings != nullptr) {
+      findings->push_back({column_text(entry, 0, SIZE_COLUMN), {}, {}});
+    }
   }
   view.selected = last;
   return changed;

@@ -2,7 +2,9 @@
 // against the size of its file on disk.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "areas/area_table.h"
 #include "dialog/report.h"
@@ -28,6 +30,16 @@ bool verify_entry(file_entry& entry, FileLocator& locator, bool* missing = nullp
 // size. True when an entry changed; an empty list is left alone. The pass
 // on the file area screen, which asks about each file found nowhere, is
 // verify_sizes_on_screen (file_ops/verify_pass.h).
-bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporter& reporter);
+// findings, when given, gets each size corrected and each file found
+// nowhere, in list order.
+struct SizeFinding {
+  std::string name;  // the file name of the entry
+  // The size texts before and after, without their leading blanks; both
+  // empty when the file was found nowhere.
+  std::string old_size;
+  std::string new_size;
+};
+bool verify_sizes(OpenList& open_list, const AreaTable& areas, int area, Reporter& reporter,
+                  std::vector<SizeFinding>* findings = nullptr);
 
 }  // namespace koram

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "areas/area_table.h"
 #include "config/configuration.h"
@@ -42,6 +43,60 @@ std::string area_line(const char* format, int area_number) {
   return text;
 }
 
+// Lines of the run's log of one kind an area shows at most; the rest are
+// counted, so a night's run stays short enough to read in a mail.
+constexpr std::size_t LOG_LINES_SHOWN = 20;
+
+// The run's log of what a job changed in one area, one line each, written
+// after the job's progress lines.
+class ChangeLog {
+ public:
+  void add(std::string text) { lines_.push_back(std::move(text)); }
+  void write(Reporter& reporter) const {
+    for (std::size_t i = 0; i < lines_.size() && i < LOG_LINES_SHOWN; ++i) {
+      reporter.line("      " + lines_[i] + "\n");
+    }
+    if (lines_.size() > LOG_LINES_SHOWN) {
+      reporter.line("      and " + std::to_string(lines_.size() - LOG_LINES_SHOWN) + " more\n");
+    }
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// What the size verification found: sizes corrected (written when the list
+// was saved) and files found nowhere.
+void log_findings(const std::vector<SizeFinding>& findings, bool saved, Reporter& reporter) {
+  ChangeLog corrected;
+  ChangeLog missing;
+  for (const SizeFinding& f : findings) {
+    if (f.new_size.empty()) {
+      missing.add(f.name + ": file not found");
+    } else if (saved) {
+      corrected.add(f.name + ": size " + f.old_size + " corrected to " + f.new_size);
+    }
+  }
+  corrected.write(reporter);
+  missing.write(reporter);
+}
+
+// Loads the area's list for the job. The unattended import makes a list
+// that does not exist, holding the standard header, as the sysop's yes on
+// the screen does, and adds the files to it.
+bool load_for_job(FileList& list, const AreaTable& areas, int area_index, RunMode run_mode,
+                  Reporter& reporter) {
+  if (run_mode != RUN_IMPORT || reporter.attended())
+    return load_area_list(list, areas, area_index, reporter);
+  ListOutcome loaded = load_file_list(list, areas, area_index, reporter);
+  if (loaded.kind == ListOutcome::missing) {
+    if (!write_new_file_list(areas, area_index, 0, "0").reported(reporter)) return false;
+    reporter.line("      List made with the standard header\n");
+    loaded = load_file_list(list, areas, area_index, reporter);
+  }
+  return loaded.reported(reporter);
+}
+
 // Runs the job on the loaded list and saves it when the job changed it. The
 // answer is the save's, not_written when there was nothing to save.
 SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, Reporter& reporter,
@@ -57,15 +112,25 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, Reporter& 
     case RUN_SORT_DESCENDING:
       if (has_entries) {
         reporter.line(area_line("   Sorting area %d\n", area_index + 1));
-        if (sort_file_list(open_list, sort_order(run_mode), reporter).reported(reporter))
-          return save_file_list(open_list, areas, area_index).reported(reporter);
+        if (sort_file_list(open_list, sort_order(run_mode), reporter).reported(reporter)) {
+          const SaveAnswer saved = save_file_list(open_list, areas, area_index).reported(reporter);
+          if (saved) reporter.line("      List sorted\n");
+          return saved;
+        }
       }
       break;
     case RUN_VERIFY:
       if (has_entries) {
         reporter.line(area_line("   Verifying sizes in area %d\n", area_index + 1));
-        if (verify_sizes(open_list, areas, area_index, reporter))
-          return save_file_list(open_list, areas, area_index).reported(reporter);
+        std::vector<SizeFinding> findings;
+        SaveAnswer saved;
+        if (verify_sizes(open_list, areas, area_index, reporter, &findings))
+          saved = save_file_list(open_list, areas, area_index).reported(reporter);
+        // A list changed on disk meanwhile is verified over; its findings
+        // come then.
+        if (saved.kind != SaveAnswer::changed_on_disk)
+          log_findings(findings, static_cast<bool>(saved), reporter);
+        return saved;
       }
       break;
     case RUN_HEADER: {
@@ -74,7 +139,9 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, Reporter& 
       if (!make_header(list, areas, area_index, list.last_entry() + 1, list.total_bytes_text)
                .reported(reporter))
         break;
-      return save_file_list(open_list, areas, area_index).reported(reporter);
+      const SaveAnswer saved = save_file_list(open_list, areas, area_index).reported(reporter);
+      if (saved) reporter.line("      Header written\n");
+      return saved;
     }
     case RUN_IMPORT: {
       reporter.line(area_line("   Adding new files to area %d\n", area_index + 1));
@@ -126,6 +193,12 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
   }
   if (areas.at(area_index).kind != AREA_NORMAL && config.cdrom_in_global == 0) return RUN_NEXT;
 
+  // What is reported from here to the return counts for this area.
+  struct AreaWork {
+    Reporter& reporter;
+    ~AreaWork() { reporter.area_ends(); }
+  } area_work{reporter};
+  reporter.area_begins(area_index + 1, areas.at(area_index).list_file);
   FileList& list = work.open_list.list;
   std::unique_ptr<ProgressNotice> status;
   int result = RUN_NEXT;
@@ -134,7 +207,7 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
   // loaded again and the job done over on what the file now holds (the
   // uploads it recorded behind the list's Ctrl-Z among them).
   for (int run = 1;; ++run) {
-    if (!load_area_list(list, areas, area_index, reporter)) return RUN_NEXT;
+    if (!load_for_job(list, areas, area_index, run_mode, reporter)) return RUN_NEXT;
     if (!status) status = reporter.area_status(area_index + 1);
     const SaveAnswer saved = run_job(work, run_mode, area_index, reporter, search_text, result);
     list.clear();
@@ -145,6 +218,31 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
       return RUN_NEXT;
     }
   }
+}
+
+void run_batch_job(Workspace& work, RunMode run_mode, bool all_areas, int area_index,
+                   Reporter& reporter) {
+  const AreaTable& areas = work.areas;
+  if (all_areas) {
+    for (int i = 0; i < areas.count(); ++i) run_on_area(work, run_mode, i, reporter, "");
+    return;
+  }
+  if (area_index < 0 || area_index >= areas.count()) {
+    const int n = areas.count();
+    // An index below the table may be -INT_MAX - 1 + 1; counted in long long.
+    reporter.not_done("Area " + std::to_string(static_cast<long long>(area_index) + 1) +
+                      " does not exist: " + std::to_string(n) + (n == 1 ? " area" : " areas") +
+                      "\n");
+    return;
+  }
+  const std::uint8_t kind = areas.at(area_index).kind;
+  if (run_mode != RUN_IMPORT && kind != AREA_NORMAL && config.cdrom_in_global == 0) {
+    reporter.not_done(area_line(kind == AREA_CDROM ? "Area %d is a CD-ROM area; passed over\n"
+                                                   : "Area %d is an external area; passed over\n",
+                                area_index + 1));
+    return;
+  }
+  run_on_area(work, run_mode, area_index, reporter, "");
 }
 
 }  // namespace koram

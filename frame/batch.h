@@ -39,4 +39,12 @@ constexpr int JOB_RUNS = 4;
 int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& reporter,
                 std::string_view search_text);
 
+// The job of a batch option on every area in turn, or on the one area of
+// area_index. What was asked and is not done is named through the
+// reporter's not_done: an index outside the area table, a CD-ROM or
+// external area passed over (for all areas those are passed over in
+// silence).
+void run_batch_job(Workspace& work, RunMode run_mode, bool all_areas, int area_index,
+                   Reporter& reporter);
+
 }  // namespace koram

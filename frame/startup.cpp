@@ -121,15 +121,10 @@ int no_settings_here() {
 
 // One batch option over its area or over all areas. Answers 0, or the exit
 // code when the area table cannot be read.
-int run_batch_option(Workspace& work, const CommandOption& o) {
+int run_batch_option(Workspace& work, const CommandOption& o, BatchReporter& reporter) {
   AreaTable& areas = work.areas;
   if (const int code = load_area_table(areas, true)) return code;
-  BatchReporter reporter;
-  if (o.all_areas) {
-    for (int i = 0; i < areas.count(); ++i) run_on_area(work, o.run_mode, i, reporter, "");
-  } else {
-    run_on_area(work, o.run_mode, o.area_index, reporter, "");
-  }
+  run_batch_job(work, o.run_mode, o.all_areas, o.area_index, reporter);
   areas.free();
   return 0;
 }
@@ -163,6 +158,9 @@ std::vector<std::string> help_directories() {
 std::optional<int> run_command_line(Workspace& work, const std::vector<std::string>& args) {
   BbsLocation& bbs = work.areas.location;
   bool batch = false;
+  // One for the whole run, so an area counts once however many options
+  // work on it.
+  BatchReporter reporter;
   const std::vector<CommandOption> options = parse_command_line(args);
   for (const CommandOption& o : options) {
     switch (o.kind) {
@@ -177,7 +175,7 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
         if (const int code = run_configuration_menu(bbs)) return code;
         break;
       case CommandOption::batch:
-        if (const int code = run_batch_option(work, o)) return code;
+        if (const int code = run_batch_option(work, o, reporter)) return code;
         batch = true;
         break;
       case CommandOption::convert: {
@@ -197,7 +195,7 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
         break;
     }
   }
-  if (batch) return 0;
+  if (batch) return reporter.run_ends();
   return std::nullopt;
 }
 

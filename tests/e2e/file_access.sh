@@ -145,7 +145,9 @@ if [[ $other_user == yes ]]; then
   make_bbs
   chmod 600 "$list1"
   koram as /HA
-  expect_code 0 "unreadable list"
+  # The run goes on, and ends with 3: one area was not done.
+  expect_code 3 "unreadable list"
+  expect_out "1 area not done; see koram.err" "unreadable list"
   expect_logged 'C:\FILES\A1\kofiles.bbs' "Permission denied" "unreadable list"
   has_header "$list2" 2 || fail "unreadable list: the run did not go on to area 2"
   has_header "$list1" 1 && fail "unreadable list was written"
@@ -183,13 +185,15 @@ make_bbs
 rm "$list1"
 mkfifo "$list1" "$run/koram.bbs"
 koram /HA
-expect_code 0 "list as a FIFO"
+expect_code 3 "list as a FIFO"
 expect_logged 'C:\FILES\A1\kofiles.bbs' "Not a regular file" "list as a FIFO"
 has_header "$list2" 2 || fail "list as a FIFO: the run did not go on to area 2"
 rm "$run/koram.err"
 mkfifo "$run/koram.err"
 koram /HA
-expect_code 0 "koram.err as a FIFO"
+# Area 1's list is still the FIFO: the run ends, with 3, and the FIFO is left.
+expect_code 3 "koram.err as a FIFO"
+[[ -p "$run/koram.err" ]] || fail "koram.err as a FIFO was replaced"
 rm "$run/koram.err"
 # ONE1.ZIP is in no directory, so verifying area 1 looks into FA1.TXT.
 rm "$list1"
@@ -209,7 +213,7 @@ ln -s "$tmp/outside/passwd" "$list1"
 mv "$list2" "$c/FILES/shared.bbs"
 ln -s "$c/FILES/shared.bbs" "$list2"
 koram /HA
-expect_code 0 "links"
+expect_code 3 "links"
 [[ $(md5sum < "$tmp/outside/passwd") == "$outside" ]] || fail "a file outside the drives was written"
 expect_logged 'C:\FILES\A1\kofiles.bbs' "Link leads outside the mapped drives" "outside link"
 has_header "$c/FILES/shared.bbs" 2 || fail "a link inside the drive was not written through"
@@ -239,11 +243,12 @@ tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 -e "KORAM_DR
 wait_for "is in use by another program."
 wait_for "One moment please, I will try to read it again."
 for _ in $(seq 300); do [[ -f "$tmp/code" ]] && break; sleep 0.1; done
-[[ $(cat "$tmp/code" 2> /dev/null) == 0 ]] || fail "held list: the run did not end with 0"
+[[ $(cat "$tmp/code" 2> /dev/null) == 3 ]] || fail "held list: the run did not end with 3"
 hold_pid=$HOLD_PID
 eval "exec ${HOLD[1]}>&-"
 wait "$hold_pid" || true
 expect_logged 'C:\FILES\A1\kofiles.bbs' "is in use by another program." "held list"
+expect_logged "is in use by another program." 'Area 1: C:\FILES\A1\kofiles.bbs' "held list"
 [[ $(md5sum < "$list1") == "$before" ]] || fail "the held list was written"
 e2e_next_server
 
@@ -255,7 +260,8 @@ if [[ $other_user == yes ]]; then
   tmux -L "$sock" new-session -d -s koram -x 80 -y 25 -e LANG=C.UTF-8 \
     -e "KORAM_DRIVES=$KORAM_DRIVES" -c "$run" \
     "${as_user[*]} \"$bin\" /H1; echo \$? > \"$tmp/code\"; sleep 60"
-  wait_exit_ok "$tmp/code"
+  for _ in $(seq 100); do [[ -f "$tmp/code" ]] && break; sleep 0.1; done
+  [[ $(cat "$tmp/code" 2> /dev/null) == 3 ]] || fail "unreadable list in a terminal: not ended with 3"
   expect_logged 'C:\FILES\A1\kofiles.bbs' "Permission denied" "unreadable list in a terminal"
   e2e_next_server
 fi

@@ -50,12 +50,13 @@ std::tm archive_day() {
   return t;
 }
 
-// Runs the command line in process; answers what it printed.
-std::string run(Workspace& work, const std::vector<std::string>& args) {
+// Runs the command line in process; answers what it printed. The run ends
+// with code (3 when an area's work failed).
+std::string run(Workspace& work, const std::vector<std::string>& args, int code_expected = 0) {
   ::testing::internal::CaptureStdout();
   const std::optional<int> code = run_command_line(work, args);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, std::optional<int>(0)) << out;
+  EXPECT_EQ(code, std::optional<int>(code_expected)) << out;
   return out;
 }
 
@@ -107,7 +108,7 @@ TEST_F(Import, EveryNewFileIsAddedWithItsDescriptionAndASecondRunAddsNothing) {
   const std::string out = run(work, {"/A1", "/a2"});
   EXPECT_TRUE(has(out, "   Adding new files to area 1\n")) << out;
   for (const char* name : {"UTIL.ZIP", "DOC.LZH", "README.TXT", "WIDE.ZIP"})
-    EXPECT_TRUE(has(out, std::string("      Added ") + name + "\n")) << out;
+    EXPECT_TRUE(has(out, std::string("      Added ") + name + "  ")) << out;
   EXPECT_TRUE(has(out, "      Skipped MY FILE.TXT: not a name for the list\n")) << out;
   EXPECT_TRUE(has(out, "   4 new files added to area 1\n")) << out;
   EXPECT_TRUE(has(out, "   Area 2 is a CD-ROM area; passed over\n")) << out;
@@ -159,7 +160,7 @@ TEST_F(Import, WithCdromInGlobalAnExternalAreaTakesItsNewFiles) {
   EXPECT_TRUE(has(out, "   Area 2 is a CD-ROM area; passed over\n")) << out;
   EXPECT_FALSE(has(out, "DISC.ZIP")) << out;
   EXPECT_TRUE(has(out, "   Adding new files to area 3\n")) << out;
-  EXPECT_TRUE(has(out, "      Added NEW.ZIP\n")) << out;
+  EXPECT_TRUE(has(out, "      Added NEW.ZIP  ")) << out;
   EXPECT_TRUE(has(out, "   1 new file added to area 3\n")) << out;
   EXPECT_EQ(read_file(bbs.root() / "CDLISTS/KOFILES.2"), "Disc\r\n\x1A");
   EXPECT_EQ(read_file(bbs.root() / "EXT/FILES.BBS"),
@@ -182,7 +183,7 @@ TEST_F(Import, LinksOutsideTheDrivesAreLoggedNotAdded) {
 
   const std::string out = run(work, {"/A1"});
   EXPECT_TRUE(has(out, "      Skipped SHADOW.TXT: a link that leads outside the drives\n")) << out;
-  EXPECT_TRUE(has(out, "      Added INSIDE.TXT\n")) << out;
+  EXPECT_TRUE(has(out, "      Added INSIDE.TXT  ")) << out;
   EXPECT_TRUE(has(out, "   2 new files added to area 1\n")) << out;
   const std::string list = read_file(bbs.list_path(1));
   EXPECT_FALSE(has(list, "SHADOW")) << list;
@@ -264,7 +265,7 @@ TEST_F(ImportOnTheDemo, AddsTheUploadsThenNothingWaitsForALockAndSurvivesAFullDi
     const std::string late = run(work, {"/A12"});
     test_clock_remove();
     EXPECT_GE(polls, 3);
-    EXPECT_TRUE(has(late, "      Added LATE.ZIP\n")) << late;
+    EXPECT_TRUE(has(late, "      Added LATE.ZIP  ")) << late;
   }
   EXPECT_TRUE(has(read_file(files("NEWUP") / "KOFILES.BBS"),
                   "LATE.ZIP        0,001  03-15-94  <No Description Available>"));
@@ -277,8 +278,8 @@ TEST_F(ImportOnTheDemo, AddsTheUploadsThenNothingWaitsForALockAndSurvivesAFullDi
   for (const auto& e : fs::directory_iterator(files("LIBRARY"))) names_before.insert(e.path());
   {
     test_support::FileSizeLimit full(library_before.size() / 2);
-    const std::string full_run = run(work, {"/A11"});
-    EXPECT_TRUE(has(full_run, "      Added FULL.ZIP\n")) << full_run;
+    const std::string full_run = run(work, {"/A11"}, 3);
+    EXPECT_TRUE(has(full_run, "      Added FULL.ZIP  ")) << full_run;
     // Nothing was saved, and the run says so.
     EXPECT_TRUE(has(full_run, "   1 new file found in area 11; nothing saved\n")) << full_run;
     EXPECT_FALSE(has(full_run, "new file added")) << full_run;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
+#include "dialog/report.h"
 #include "frame/command_line.h"
 #include "tests/frame/bbs_fixture.h"
 #include "tests/support/lock_holder.h"
@@ -195,9 +196,11 @@ TEST(Program, HeaderAndSortOfOneAreaFromTheCommandLine) {
   EXPECT_EQ(r.out,
             "Loading files. One moment please...\n"
             "   Processing area 2. One moment please...\n"
+            "      Header written\n"
             "Loading files. One moment please...\n"
             "   Sorting area 2\n"
-            "Sorting files. One moment please...\n");
+            "Sorting files. One moment please...\n"
+            "      List sorted\n");
   EXPECT_FALSE(std::filesystem::exists("koram.err"));
 
   // Area 1 is left alone; area 2 has the standard header, with its byte
@@ -255,9 +258,11 @@ TEST_F(ProgramOnTwoAreas, AnAllAreasOptionWorksOnEveryAreaInTurn) {
             "Loading files. One moment please...\n"
             "   Sorting area 1\n"
             "Sorting files. One moment please...\n"
+            "      List sorted\n"
             "Loading files. One moment please...\n"
             "   Sorting area 2\n"
-            "Sorting files. One moment please...\n");
+            "Sorting files. One moment please...\n"
+            "      List sorted\n");
   EXPECT_EQ(list(1), ascending("1"));
   EXPECT_EQ(list(2), ascending("2"));
 }
@@ -547,12 +552,209 @@ TEST(Program, ABatchSortTakesInAnUploadRecordedWhileItRan) {
   reader.release();
   EXPECT_EQ(koram.finish(), 0) << koram.out;
   EXPECT_EQ(test_support::read_file(list), alpha + bravo + zulu + "\x1a");
-  // Loaded, sorted, found changed, loaded again and sorted again.
+  // Loaded, sorted, found changed, loaded again and sorted again; the sort
+  // is told once, when it was written.
   EXPECT_EQ(koram.out,
             "Loading files. One moment please...\n   Sorting area 1\nSorting files. One moment "
             "please...\nLoading files. One moment please...\n   Sorting area 1\nSorting files. One "
-            "moment please...\n");
+            "moment please...\n      List sorted\n");
   EXPECT_FALSE(std::filesystem::exists(bbs.root() / "koram.err"));
+}
+
+}  // namespace
+}  // namespace koram
+
+namespace koram {
+namespace {
+
+// A BBS of two areas whose lists hold one entry each, and KORAM.DAT; area n's
+// file A<n>.ZIP is on disk.
+class BatchAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    set_field_text(config.bbs_directory, "C:\\BBS\\");
+    int err = 0;
+    ASSERT_TRUE(save_configuration(err)) << err;
+    for (const char* n : {"1", "2"}) {
+      bbs_.add_area(std::string("Area ") + n,
+                    "Area\r\n" + test::entry_line(std::string("A") + n + ".ZIP", "0,005",
+                                                  "01-01-95", "Five bytes"));
+      bbs_.write(std::string("AREA") + n + "/A" + n + ".ZIP", "12345");
+    }
+  }
+  // Puts a directory where area n's list is, so it cannot be read.
+  void unreadable(int n) const {
+    std::filesystem::remove(bbs_.list_path(n));
+    std::filesystem::create_directory(bbs_.list_path(n));
+  }
+  static std::string error_log() { return test_support::read_file("koram.err"); }
+
+  test::BbsFixture bbs_;
+};
+
+// An area whose work failed ends the run with 3 and a count on standard
+// error, each area once however many options worked on it; koram.err says
+// which list. A list that does not exist is named but is no failure.
+TEST_F(BatchAccount, AreasNotDoneEndTheRunWithThree) {
+  const struct {
+    std::vector<int> unreadable;
+    const char* args;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{1}, "/VA", "1 area not done; see koram.err\n", 3},
+      {{2}, "/H2 /SF2 /V2", "1 area not done; see koram.err\n", 3},
+      {{1, 2}, "/HA", "2 areas not done; see koram.err\n", 3},
+      {{}, "/VA /HA", "", 0},
+  };
+  for (const auto& c : cases) {
+    for (int n : c.unreadable) unreadable(n);
+    SplitRun r = run_program_split(c.args);
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args << r.out;
+    for (int n : c.unreadable) {
+      EXPECT_NE(error_log().find("\r\nArea " + std::to_string(n) + ": C:\\AREA" +
+                                 std::to_string(n) + "\\kofiles.bbs\r\n"),
+                std::string::npos)
+          << c.args << error_log();
+      std::filesystem::remove(bbs_.list_path(n));
+      bbs_.write(bbs_.list_path(n),
+                 "Area\r\n" + test::entry_line("A.ZIP", "0,005", "01-01-95", "A"));
+    }
+    std::filesystem::remove("koram.err");
+  }
+}
+
+TEST_F(BatchAccount, AMissingListIsNamedButIsNoFailure) {
+  std::filesystem::remove(bbs_.list_path(2));
+  SplitRun r = run_program_split("/VA");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "Area 2: C:\\AREA2\\kofiles.bbs does not exist\n");
+  // The entry's own lines, then the list it is about.
+  const std::string log = error_log();
+  EXPECT_NE(log.find("\r\nKOFILES does not exist\r\n\r\nArea 2: C:\\AREA2\\kofiles.bbs\r\n"),
+            std::string::npos)
+      << log;
+}
+
+// An area that is not there, or a CD-ROM area passed over, does nothing and
+// says so on standard error; the run still ends with 0.
+TEST_F(BatchAccount, WhatIsNotDoneIsNamed) {
+  bbs_.add_area("Disc", "", 1);
+  bbs_.write("CDLISTS/KOFILES.3", "Disc\r\n\x1A");
+  const struct {
+    const char* args;
+    std::string err;
+  } cases[] = {
+      {"/V99", "Area 99 does not exist: 3 areas\n"},
+      {"/V0", "Area 0 does not exist: 3 areas\n"},
+      {"/h", "Area 0 does not exist: 3 areas\n"},
+      {"/SF-2", "Area -2 does not exist: 3 areas\n"},
+      {"/V3", "Area 3 is a CD-ROM area; passed over\n"},
+      {"/VA", ""},
+  };
+  for (const auto& c : cases) {
+    SplitRun r = run_program_split(c.args);
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.status, 0) << c.args << r.out;
+  }
+}
+
+// The run says on standard output what it changed, after its progress lines.
+TEST_F(BatchAccount, TheRunLogSaysWhatChanged) {
+  bbs_.write(bbs_.list_path(1), "Area\r\n" +
+                                    test::entry_line("A1.ZIP", "0,001", "01-01-95", "Wrong size") +
+                                    test::entry_line("GONE.ZIP", "0,007", "01-01-95", "Gone"));
+  SplitRun r = run_program_split("/V1 /SF1 /H2");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "Loading files. One moment please...\n"
+            "   Verifying sizes in area 1\n"
+            "Verifying file sizes. One moment please...\n"
+            "      A1.ZIP: size 0,001 corrected to 0,005\n"
+            "      GONE.ZIP: file not found\n"
+            "Loading files. One moment please...\n"
+            "   Sorting area 1\n"
+            "Sorting files. One moment please...\n"
+            "      List sorted\n"
+            "Loading files. One moment please...\n"
+            "   Processing area 2. One moment please...\n"
+            "      Header written\n");
+}
+
+// A long account is cut short with a count of the rest.
+TEST_F(BatchAccount, ALongRunLogIsCountedPastTwentyLines) {
+  std::string list = "Area\r\n";
+  for (int i = 0; i < 25; ++i) {
+    list += test::entry_line("GONE" + std::to_string(i) + ".ZIP", "0,007", "01-01-95", "Gone");
+  }
+  bbs_.write(bbs_.list_path(1), list);
+  SplitRun r = run_program_split("/V1");
+  EXPECT_NE(r.out.find("      GONE19.ZIP: file not found\n      and 5 more\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("GONE20.ZIP"), std::string::npos) << r.out;
+}
+
+// koram.err past 1 MB is renamed to koram.err.1, over the old copy; a link
+// in the place of either is never written through.
+TEST_F(BatchAccount, TheErrorLogIsRenamedPastOneMegabyte) {
+  unreadable(1);
+  const std::string full(static_cast<std::size_t>(ERROR_LOG_LIMIT) + 1, 'x');
+  bbs_.write("koram.err", full);
+  bbs_.write("outside.txt", "keep");
+  std::filesystem::create_symlink(bbs_.root() / "outside.txt", "koram.err.1");
+  SplitRun r = run_program_split("/V1");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(test_support::read_file("koram.err.1"), full);
+  EXPECT_FALSE(std::filesystem::is_symlink("koram.err.1"));
+  EXPECT_EQ(test_support::read_file("outside.txt"), "keep");
+  EXPECT_LT(error_log().size(), 200u);
+  EXPECT_NE(error_log().find("Area 1: C:\\AREA1\\kofiles.bbs"), std::string::npos);
+
+  // A log below the limit is written on.
+  r = run_program_split("/V1");
+  EXPECT_EQ(test_support::read_file("koram.err.1"), full);
+  const std::string log = error_log();
+  EXPECT_NE(log.find("Area 1: "), log.rfind("Area 1: ")) << log;
+}
+
+TEST_F(BatchAccount, AnErrorLogThatIsNoPlainFileIsNotWrittenThrough) {
+  unreadable(1);
+  // A link into the drive, to a file past the limit and to a small one.
+  for (const std::size_t size : {static_cast<std::size_t>(ERROR_LOG_LIMIT) + 1, std::size_t{4}}) {
+    const std::string kept(size, 'x');
+    bbs_.write("outside.txt", kept);
+    std::filesystem::create_symlink(bbs_.root() / "outside.txt", "koram.err");
+    SplitRun r = run_program_split("/V1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "1 area not done; see koram.err\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("koram.err"));
+    EXPECT_EQ(test_support::read_file(bbs_.root() / "outside.txt"), kept);
+    EXPECT_FALSE(std::filesystem::exists("koram.err.1"));
+    std::filesystem::remove("koram.err");
+  }
+  // A FIFO neither holds the run up nor is replaced.
+  ASSERT_EQ(mkfifo("koram.err", 0600), 0);
+  SplitRun r = run_program_split("/V1");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(std::filesystem::status("koram.err").type(), std::filesystem::file_type::fifo);
+}
+
+// /A# on an area without a list makes it with the standard header and adds
+// the area's files to it.
+TEST_F(BatchAccount, AddingToAnAreaWithoutAListMakesIt) {
+  std::filesystem::remove(bbs_.list_path(2));
+  SplitRun r = run_program_split("/A2");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("      List made with the standard header\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   1 new file added to area 2\n"), std::string::npos) << r.out;
+  // Made under the name the area record gives.
+  const std::string list = test::BbsFixture::read(bbs_.root() / "AREA2" / "kofiles.bbs");
+  EXPECT_EQ(list.substr(0, 1), "\xD5");
+  EXPECT_NE(list.find("File Area # 2"), std::string::npos) << list;
+  EXPECT_NE(list.find("\r\nA2.ZIP"), std::string::npos) << list;
 }
 
 }  // namespace
