@@ -8,7 +8,7 @@
 
 namespace koram {
 
-const char* const USAGE_TEXT[25] = {
+const char* const USAGE_TEXT[26] = {
     "\nKORAM Kornath File Area Manager",
     "\nCommand line parameters: ( case is not important ): ",
     "\n/C      Runs configuration.",
@@ -28,8 +28,9 @@ const char* const USAGE_TEXT[25] = {
     "\n-h, --help     This text.       -V, --version  The version.",
     "\n",
     "\nExit codes: 0 done; 1 KORAM.DAT unreadable, too many areas; 2 no terminal;",
-    "\n5 old KORAM.DAT (run KORAM /C); 10, 13, 14 out of memory; 21, 22 KOFAREA.DAT",
-    "\nin use, unreadable; 23, 24 KONODE.DAT in use, unreadable; 64 unknown option.",
+    "\n3 an area's work or a conversion not done (see koram.err); 5 old KORAM.DAT",
+    "\n(run KORAM /C); 10, 13, 14 out of memory; 21, 22 KOFAREA.DAT in use,",
+    "\nunreadable; 23, 24 KONODE.DAT in use, unreadable; 64 unknown option.",
     "\nKORAM_DRIVES maps DOS drives to Linux directories, for example",
     "\n  export KORAM_DRIVES='C=/srv/bbs/c;D=/mnt/cdrom'",
     "\nSee the manual page koram(1).",
