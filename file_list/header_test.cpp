@@ -73,20 +73,7 @@ TEST(StandardHeader, WidthsStayWhateverTheTexts) {
             boxed(std::string(76, 'E')));
 }
 
-class HeaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    default_configuration(config);
-    const area_entry areas[] = {
-        {"Utilities", "C:\\FILES\\", "KOFILES.BBS", AREA_NORMAL},
-        {"Outside", "D:\\EXT\\", "EXT.BBS", AREA_EXTERNAL},
-        {"Nowhere", "C:\\NONE\\", "NODIR\\KOFILES.BBS", AREA_NORMAL},
-    };
-    areas_ = AreaTable(areas);
-  }
-  AreaTable areas_;
-  OpenList open_list;
-};
+class HeaderTest : public test::ThreeAreas {};
 
 TEST_F(HeaderTest, MakeHeaderReplacesTheBlockAndTwiceGivesTheSameLines) {
   open_list.list.header.lines = {"Old header\n", "more\n"};

@@ -93,20 +93,7 @@ TEST_F(SortQuestion, AnyOtherKeyChangesNothing) {
 
 // ------------------------------------------------------ a list to be created
 
-class NewListQuestion : public ::testing::Test {
- protected:
-  void SetUp() override {
-    default_configuration(config);
-    const area_entry areas[] = {
-        {"Utilities", "C:\\FILES\\", "KOFILES.BBS", AREA_NORMAL},
-        {"Outside", "D:\\EXT\\", "EXT.BBS", AREA_EXTERNAL},
-        {"Nowhere", "C:\\NONE\\", "NODIR\\KOFILES.BBS", AREA_NORMAL},
-    };
-    areas_ = AreaTable(areas);
-  }
-  AreaTable areas_;
-  OpenList open_list;
-};
+class NewListQuestion : public test::ThreeAreas {};
 
 TEST_F(NewListQuestion, RefusingTheQuestionCreatesNothing) {
   TempCwd dir;

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "areas/area_table.h"
+#include "config/configuration.h"
+#include "file_list/file_list.h"
+
 #include "platform/testing/headless.h"
 #include "tests/support/entry_text.h"
 #include "tests/support/lock_holder.h"
@@ -40,5 +44,22 @@ inline bool shows(const HeadlessBackend& b, const std::string& text) {
 }
 
 using test_support::LockHolder;
+
+// The default settings and three areas: an ordinary one, an external one and
+// one whose list lies in a directory that does not exist.
+class ThreeAreas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    default_configuration(config);
+    const area_entry areas[] = {
+        {"Utilities", "C:\\FILES\\", "KOFILES.BBS", AREA_NORMAL},
+        {"Outside", "D:\\EXT\\", "EXT.BBS", AREA_EXTERNAL},
+        {"Nowhere", "C:\\NONE\\", "NODIR\\KOFILES.BBS", AREA_NORMAL},
+    };
+    areas_ = AreaTable(areas);
+  }
+  AreaTable areas_;
+  OpenList open_list;
+};
 
 }  // namespace koram::test
