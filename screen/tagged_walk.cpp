@@ -25,34 +25,21 @@ WalkEnd TaggedWalk::run_stepping(const std::function<WalkStep(std::int32_t)>& bo
     const std::int32_t i = open_list_.view.selected;
     const bool is_last = i == list.last_entry();
     if (options_.works_on(list.entries[static_cast<std::size_t>(i)])) {
-      switch (body(i)) {
-        case WalkStep::done:
-          untag(i);
-          break;
-        case WalkStep::failed:
-          if (!options_.failure_keeps_tag) untag(i);
-          break;
-        case WalkStep::left:
-          break;
-        case WalkStep::changed:
-          if (is_last) {
-            draw_rows(open_list_);
-            return finish();
-          }
-          move_highlight(open_list_, Direction::down);
+      const WalkStep step = body(i);
+      if (step == WalkStep::changed) {
+        if (is_last) {
           draw_rows(open_list_);
-          continue;
-        case WalkStep::removed:
-          if (is_last) return finish();
-          continue;
-        case WalkStep::stop:
           return finish();
-        case WalkStep::break_off:
-          draw_rows(open_list_);
-          return WalkEnd::broken_off;
-        case WalkStep::halt:
-          return WalkEnd::broken_off;
+        }
+        move_highlight(open_list_, Direction::down);
+        draw_rows(open_list_);
+        continue;
       }
+      if (step == WalkStep::removed) {
+        if (is_last) return finish();
+        continue;
+      }
+      if (const std::optional<WalkEnd> end = settle(step, i)) return *end;
     }
     if (is_last) break;
     move_highlight(open_list_, Direction::down);
@@ -71,32 +58,39 @@ WalkEnd TaggedWalk::run_by_index(const std::function<WalkStep(std::int32_t)>& bo
     if (options_.highlight == WalkHighlight::leaps) move_highlight_to(open_list_, i);
     if (esc_typed()) return WalkEnd::broken_off;
     const bool is_last = i == list.last_entry();
-    switch (body(i)) {
-      case WalkStep::done:
-        untag(i);
-        break;
-      case WalkStep::failed:
-        if (!options_.failure_keeps_tag) untag(i);
-        break;
-      case WalkStep::left:
-        break;
-      case WalkStep::changed:
-        draw_rows(open_list_);
-        break;
-      case WalkStep::removed:
-        if (is_last) return finish();
-        continue;
-      case WalkStep::stop:
-        return finish();
-      case WalkStep::break_off:
-        draw_rows(open_list_);
-        return WalkEnd::broken_off;
-      case WalkStep::halt:
-        return WalkEnd::broken_off;
+    const WalkStep step = body(i);
+    if (step == WalkStep::removed) {
+      if (is_last) return finish();
+      continue;
     }
+    if (step == WalkStep::changed) draw_rows(open_list_);
+    if (const std::optional<WalkEnd> end = settle(step, i)) return *end;
     ++i;
   }
   return finish();
+}
+
+std::optional<WalkEnd> TaggedWalk::settle(WalkStep step, std::int32_t i) {
+  switch (step) {
+    case WalkStep::done:
+      untag(i);
+      break;
+    case WalkStep::failed:
+      if (!options_.failure_keeps_tag) untag(i);
+      break;
+    case WalkStep::left:
+    case WalkStep::changed:
+    case WalkStep::removed:
+      break;
+    case WalkStep::stop:
+      return finish();
+    case WalkStep::break_off:
+      draw_rows(open_list_);
+      return WalkEnd::broken_off;
+    case WalkStep::halt:
+      return WalkEnd::broken_off;
+  }
+  return std::nullopt;
 }
 
 bool TaggedWalk::esc_typed() {

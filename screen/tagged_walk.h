@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "file_list/file_list.h"
 #include "platform/terminal/list_view.h"
@@ -103,6 +104,9 @@ class TaggedWalk {
   WalkEnd run_by_index(const std::function<WalkStep(std::int32_t)>& body);
   bool esc_typed();
   void untag(std::int32_t i);
+  // What both walks do alike after the body answered for entry i: null to go
+  // on, or how the run ends. changed and removed are each walk's own.
+  std::optional<WalkEnd> settle(WalkStep step, std::int32_t i);
   WalkEnd finish();
 
   OpenList& open_list_;
