@@ -155,13 +155,19 @@ void BatchReporter::list_missing(std::string_view path, std::string_view) {
   not_done(text);
 }
 
+void BatchReporter::write_line(std::string_view text) const {
+  if (!document_) return write_out(text);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 std::unique_ptr<ProgressNotice> BatchReporter::progress(std::string_view line, int,
                                                         std::string_view) {
-  write_out(line);
+  write_line(line);
   return nullptr;
 }
 
-void BatchReporter::line(std::string_view text) { write_out(text); }
+void BatchReporter::line(std::string_view text) { write_line(text); }
 
 std::unique_ptr<ProgressNotice> BatchReporter::area_status(int) { return nullptr; }
 

@@ -121,6 +121,10 @@ class BatchReporter final : public Reporter {
   void area_ends() override;
   void not_done(std::string_view text) override;
 
+  // Standard output holds a document (JSON, an export to "-"): from now on
+  // the progress lines go to standard error.
+  void document_on_standard_output() { document_ = true; }
+
   // The areas whose work failed in the run so far.
   std::size_t failed_areas() const { return failed_.size(); }
   // Ends the run: with failed areas "N areas not done; see koram.err" on
@@ -130,7 +134,10 @@ class BatchReporter final : public Reporter {
  private:
   void area_failed();
 
+  void write_line(std::string_view text) const;
+
   int area_ = 0;
+  bool document_ = false;
   std::unique_ptr<LogArea> log_area_;
   std::set<int> failed_;
 };

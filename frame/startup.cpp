@@ -92,6 +92,11 @@ bool first_run() { return !file_exists(CONFIG_FILE_NAME) && !directory_exists(CO
 // Whether the command line asks for a run that needs no one at the screen:
 // a batch option or a conversion.
 bool unattended(const std::vector<CommandOption>& options) {
+  std::vector<std::string> run_args;
+  for (const CommandOption& o : options) {
+    if (o.kind == CommandOption::run_option) run_args.push_back(o.text);
+  }
+  if (parse_run_options(run_args).command()) return true;
   for (const CommandOption& o : options) {
     if (o.kind == CommandOption::batch || o.kind == CommandOption::convert) return true;
   }
@@ -126,6 +131,16 @@ int run_batch_option(Workspace& work, const CommandOption& o, BatchReporter& rep
   if (const int code = load_area_table(areas, true)) return code;
   run_batch_job(work, o.run_mode, o.all_areas, o.area_index, reporter);
   areas.free();
+  return 0;
+}
+
+// The newer commands of a run, in their order; answers 0, or the exit code
+// that ends the run at once.
+int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
+  (void)work;
+  (void)reporter;
+  if (run.json || (!run.export_format.empty() && run.output == "-"))
+    reporter.document_on_standard_output();
   return 0;
 }
 
@@ -192,8 +207,15 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
       }
       case CommandOption::areas:
       case CommandOption::merge:
+      case CommandOption::run_option:
         break;
     }
+  }
+  // The newer commands, after the batch options whatever their place.
+  const RunOptions run = parse_run_options(args);
+  if (run.command()) {
+    if (const int code = run_commands(work, run, reporter)) return code;
+    batch = true;
   }
   if (batch) return reporter.run_ends();
   return std::nullopt;

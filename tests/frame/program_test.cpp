@@ -324,7 +324,9 @@ TEST(Program, ConversionOptionsThatDoNotGoTogetherEndWith64) {
   } cases[] = {
       {"--convert=FILES.BBS", "--convert= needs --areas= with one area number"},
       {"--convert=FILES.BBS --areas=1 --areas=2", "--convert= needs --areas= with one area number"},
-      {"--areas=1", "--areas= goes only with --convert="},
+      {"--areas=1", "--areas= goes only with --convert=, --export=, --check or --history"},
+      {"--areas=x --convert=A.BBS", "--areas=x: give area numbers and ranges such as 1,3-5"},
+      {"--areas=0 --convert=A.BBS", "--areas=0: give area numbers and ranges such as 1,3-5"},
       {"/VA --merge", "--merge goes only with --convert="},
       {"--convert=A.BBS --convert=B.BBS --areas=1", "--convert= takes one list at a time"},
   };
@@ -335,13 +337,10 @@ TEST(Program, ConversionOptionsThatDoNotGoTogetherEndWith64) {
     EXPECT_EQ(r.status, 64) << c.args;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.args;
   }
-  for (const char* args :
-       {"--areas=x --convert=A.BBS", "--areas=0 --convert=A.BBS", "--convert= --areas=1"}) {
-    test_support::TempCwd dir;
-    SplitRun r = run_program_split(args);
-    EXPECT_EQ(r.status, 64) << args;
-    EXPECT_EQ(r.err.rfind("KORAM: unknown argument", 0), 0u) << args << r.err;
-  }
+  test_support::TempCwd dir;
+  SplitRun r = run_program_split("--convert= --areas=1");
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.err.rfind("KORAM: unknown argument", 0), 0u) << r.err;
 }
 
 // What a list file holds behind its header block.
