@@ -9,7 +9,7 @@
 
 namespace koram {
 
-const char* const USAGE_TEXT[26] = {
+const char* const USAGE_TEXT[USAGE_LINES] = {
     "\nKORAM Kornath File Area Manager",
     "\nCommand line parameters: ( case is not important ): ",
     "\n/C      Runs configuration.",
@@ -24,14 +24,25 @@ const char* const USAGE_TEXT[26] = {
     "\n/SA#, /SD#, /SF#  Sort Ascending, Descending, Filename, area # only.",
     "\n/AA     Add the new files found on disk to all areas.",
     "\n/A#     Add the new files found on disk to area # only.",
+    "\n  --skip-duplicates  With /AA, /A#: leave out files already in an area.",
+    "\n  --test-uploads='COMMAND +f'  With /AA, /A#: add only files it passes.",
     "\n--convert=PATH --areas=#  Make area #'s list from a FILES.BBS or DESCRIPT.ION.",
     "\n--merge  With --convert: add the names area #'s list does not hold yet.",
+    "\n--export=allfiles|newfiles|json|html --output=PATH  Lists for callers;",
+    "\n  --areas=1,3-5  --since=DAYS|YYYY-MM-DD  --zip  --url-prefix=URL",
+    "\n--index [--cdrom]  Bring the content index koram.db up to date.",
+    "\n--dupes [--json]   Files with the same content in more than one place.",
+    "\n--check [--json] [--areas=LIST] Report list and disk problems; change nothing.",
+    "\n--history [--json] [--areas=LIST]  What is kept of replaced lists and deleted",
+    "\n  files.  --restore=ID  Bring one back.  --keep-days=N --keep-bytes=N  Keep",
+    "\n  that long, that much (30 days and 1 GB until changed).",
     "\n-h, --help     This text.       -V, --version  The version.",
     "\n",
     "\nExit codes: 0 done; 1 KORAM.DAT unreadable, too many areas; 2 no terminal;",
-    "\n3 an area's work or a conversion not done (see koram.err); 5 old KORAM.DAT",
-    "\n(run KORAM /C); 10, 13, 14 out of memory; 21, 22 KOFAREA.DAT in use,",
-    "\nunreadable; 23, 24 KONODE.DAT in use, unreadable; 64 unknown option.",
+    "\n3 an area's work, a conversion, an export or a restore not done (see",
+    "\nkoram.err); 4 --check found problems; 5 old KORAM.DAT (run KORAM /C);",
+    "\n10, 13, 14 out of memory; 21, 22 KOFAREA.DAT in use, unreadable; 23, 24",
+    "\nKONODE.DAT in use, unreadable; 64 unknown option or bad option value.",
     "\nKORAM_DRIVES maps DOS drives to Linux directories, for example",
     "\n  export KORAM_DRIVES='C=/srv/bbs/c;D=/mnt/cdrom'",
     "\nSee the manual page koram(1).",

@@ -71,7 +71,8 @@ std::vector<CommandOption> parse_command_line(const std::vector<std::string>& ar
 
 // True when the first argument asks for the usage text.
 bool wants_usage(const std::vector<std::string>& args);
-extern const char* const USAGE_TEXT[26];
+constexpr int USAGE_LINES = 37;
+extern const char* const USAGE_TEXT[USAGE_LINES];
 
 // What the whole command line asks for before anything else is done: the
 // usage text ("?" in the first argument, or an argument "-h" or "--help"),
