@@ -51,7 +51,19 @@ assert doc["areas"], "no areas"
 seen = 0
 for area in doc["areas"]:
     directory = host(area["directory"])
-    files = {n.upper() for n in os.listdir(directory)} if os.path.isdir(directory) else set()
+    # The area's own directory and those FA<n>.TXT in the BBS directory adds.
+    dirs = [directory]
+    fa = [os.path.join(host("C:\\KO\\"), n) for n in os.listdir(host("C:\\KO\\"))
+          if n.upper() == "FA%d.TXT" % area["number"]]
+    if fa:
+        for line in open(fa[0], encoding="cp437").read().splitlines():
+            if len(line.strip()) < 1:
+                break
+            dirs.append(host(line.strip()))
+    files = set()
+    for d in dirs:
+        if os.path.isdir(d):
+            files |= {n.upper() for n in os.listdir(d) if os.path.isfile(os.path.join(d, n))}
     lists = [p for p in (os.path.join(directory, "KOFILES.BBS"),) if os.path.exists(p)]
     if area["cdrom"]:
         cd = host("C:\\KO\\CDLISTS\\")
@@ -86,7 +98,14 @@ for area in doc["areas"]:
         pieces = first[33:].split("\x02") if len(first) > 33 else [""]
         for more in lines_of[1:]:
             pieces += more[1:].split("\x02")
-        assert e["description"] == pieces, (e["description"], pieces)
+        if len(first) + 1 > 78 and "\x02" not in first:
+            # A long first line without marks is broken into pieces as it is
+            # read, at blanks or between characters: the same text.
+            squeeze = lambda parts: "".join(parts).replace(" ", "")
+            assert squeeze(e["description"]) == squeeze(pieces), (e["description"], pieces)
+            assert all(len(p) <= 44 for p in e["description"][:1]), e["description"]
+        else:
+            assert e["description"] == pieces, (e["description"], pieces)
         assert e["exists"] == (e["name"].upper() in files), (e["name"], directory)
         seen += 1
 assert seen > 0, "no entries compared"
