@@ -114,6 +114,10 @@ bool ask_lists(ListsAnswers& answers) {
   w.put(4, 2, "Output");
   std::string format = answers.format;
   std::string output = answers.output;
+  format.resize(FORMAT_FIELD, ' ');
+  output.resize(OUTPUT_FIELD, ' ');
+  w.put(1, 10, format, FIELD_ATTR);
+  w.put(4, 10, output, FIELD_ATTR);
   int field = 0;
   for (;;) {
     Key k;
