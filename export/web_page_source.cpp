@@ -69,6 +69,7 @@ tr.pad td { padding: 0; border: 0; }
 <script>
 "use strict";
 (function () {
+  performance.mark("koram-data");
   var data = window.KORAM_LISTS;
   var rowsEl = document.getElementById("rows");
   var input = document.getElementById("q");
@@ -85,7 +86,7 @@ tr.pad td { padding: 0; border: 0; }
   var areas = data.areas, total = 0, a, i;
   for (a = 0; a < areas.length; a++) total += areas[a].entries.length;
   var area = new Int32Array(total), lines = new Uint16Array(total);
-  var rec = new Array(total), hay = null, nameKey = null;
+  var rec = new Array(total), nameKey = null;
   var n = 0;
   for (a = 0; a < areas.length; a++) {
     var list = areas[a].entries;
@@ -96,13 +97,34 @@ tr.pad td { padding: 0; border: 0; }
     }
   }
 
-  // What a search looks in, made when the first search needs it.
+  // What a search looks in: every entry's name and description in lower
+  // case, one after another in one text, each behind a NUL (which no search
+  // holds, so no match runs from one entry into the next); starts[j] is where
+  // entry j's part begins. Made once, when the list is on the screen.
+  var hay = null, starts = null, found = new Uint8Array(total);
   function haystack() {
-    if (!hay) {
-      hay = new Array(total);
-      for (var j = 0; j < total; j++) hay[j] = (rec[j][0] + "\n" + rec[j][3]).toLowerCase();
+    if (hay !== null) return;
+    var parts = new Array(total);
+    for (var j = 0; j < total; j++) parts[j] = rec[j][0] + "\n" + rec[j][3];
+    hay = ("\0" + parts.join("\0")).toLowerCase();
+    starts = new Int32Array(total + 1);
+    var at = 0;
+    for (j = 0; j < total; j++) { starts[j] = at; at = hay.indexOf("\0", at + 1); }
+    starts[total] = hay.length;
+  }
+  // Marks in found the entries that hold text; answers how many.
+  function search(text) {
+    haystack();
+    found.fill(0);
+    var hits = 0, e = 0, at = hay.indexOf(text);
+    while (at >= 0) {
+      while (starts[e + 1] <= at) e++;
+      found[e] = 1;
+      hits++;
+      // On to the next entry.
+      at = e + 1 < total ? hay.indexOf(text, starts[e + 1]) : -1;
     }
-    return hay;
+    return hits;
   }
 
   var sortKey = "", sortDir = 1, orders = {};
@@ -145,7 +167,7 @@ tr.pad td { padding: 0; border: 0; }
 
   function filter() {
     var text = input.value.trim().toLowerCase();
-    var o = order(), h = text ? haystack() : null;
+    var o = order();
     var out = new Int32Array(total + areas.length), r = 0, last = -1, count = 0;
     if (!text) {
       // Every area, an empty one too, under its heading.
@@ -155,10 +177,10 @@ tr.pad td { padding: 0; border: 0; }
         for (var c = areas[b].entries.length; c > 0; c--) out[r++] = o[at++];
       }
       count = total;
-    } else {
+    } else if (search(text) > 0) {
       for (var j = 0; j < total; j++) {
         var x = o[j];
-        if (h[x].indexOf(text) < 0) continue;
+        if (!found[x]) continue;
         if (area[x] !== last) { last = area[x]; out[r++] = -1 - last; }
         out[r++] = x;
         count++;
@@ -298,7 +320,10 @@ tr.pad td { padding: 0; border: 0; }
   headerHeight();
   filter();
   input.focus();
-  window.koramReady = true;
+  performance.mark("koram-ready");
+  // What the search looks in is made once the list is on the screen, so the
+  // first key typed does not wait for it.
+  window.requestAnimationFrame(function () { window.setTimeout(haystack, 0); });
 })();
 </script>
 </body>

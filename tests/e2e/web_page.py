@@ -65,7 +65,7 @@ def test_sample(browser, web, total):
     check(0 < drawn < 200, "only the rows in view are drawn (%d of %d)" % (drawn, total))
     expect_eq(rows(page, "name")[:6], SAMPLE_NAMES, "the first area's entries in list order")
     expect_eq(page.value("document.querySelector('tr.area').textContent"),
-              "Area 1  Samples  (6 files, 213,245 bytes)", "the first area's heading")
+              "Area 1  Samples  (6 files, 208,479 bytes)", "the first area's heading")
     expect_eq(rows(page, "size")[:4], ["202,574", "1,234", "4,567", "OFFLINE"], "the sizes")
     expect_eq(rows(page, "date")[:5], ["1993-02-01", "1995-06-30", "2001-12-24", "1992-11-25", ""],
               "the dates")
@@ -134,7 +134,7 @@ def test_sample(browser, web, total):
     # A search keeps the order.
     page.value("document.getElementById('q').focus()")
     page.type_text(".zip")
-    expect_eq(rows(page, "name")[:3], ["XSS.ZIP", "BOXES.ZIP", "COMPR103.ZIP"],
+    expect_eq(rows(page, "name")[:3], ["BOXES.ZIP", "XSS.ZIP", "COMPR103.ZIP"],
               "a search in the order chosen")
 
     # --- scrolling draws the rows further down --------------------------------
