@@ -7,7 +7,10 @@
 #include "export/list_export.h"
 #include "export/output_file.h"
 #include "export/text_list.h"
+#include "export/web_page.h"
 #include "export/zip_copy.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_error.h"
 #include "platform/machine/clock.h"
 
 namespace koram {
@@ -32,8 +35,8 @@ ExportOutcome run_export(const AreaTable& areas, const ExportJob& job, Reporter&
                        const std::function<void(int number, int place, int count)>& progress) {
   const bool newer = job.format == "newfiles";
   const bool json = job.format == "json";
-  if (job.format == "html") return {"The html format is not available in this build"};
-  if (!newer && !json && job.format != "allfiles")
+  const bool html = job.format == "html";
+  if (!newer && !json && !html && job.format != "allfiles")
     return {"Unknown export format \"" + job.format + "\""};
 
   const std::tm now = local_now();
@@ -56,8 +59,17 @@ ExportOutcome run_export(const AreaTable& areas, const ExportJob& job, Reporter&
   header.bbs_directory = areas.location.bbs_dir;
   header.since = request.since;
 
-  OutputFile out;
   std::string problem;
+  if (html) {
+    // The page's files go into a directory, made when it is missing.
+    std::string directory;
+    int err = 0;
+    if (!translate_path_for_writing(job.output, directory, err))
+      return {job.output + ": " + error_text(err)};
+    const std::unique_ptr<ExportWriter> writer = make_web_page_writer(directory, job.url_prefix);
+    return {export_lists(areas, request, header, *writer, reporter, progress)};
+  }
+  OutputFile out;
   if (!out.open(job.output, problem)) return {problem};
   const std::unique_ptr<ExportWriter> writer =
       json ? make_json_writer(out) : make_text_list_writer(out);

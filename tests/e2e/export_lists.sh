@@ -127,6 +127,10 @@ PY
 awk 'length($0) > 81 { bad = 1 } END { exit bad }' "$tmp/out/ALLFILES.TXT" ||
   fail "ALLFILES.TXT has lines wider than 80 columns"
 
+# --- the web page: a directory made when missing --------------------------------
+koram --export=html --output="$tmp/web" > /dev/null 2>&1 || fail "the html export ended with $?"
+[[ -s "$tmp/web/index.html" && -s "$tmp/web/entries.js" ]] || fail "the web page is not written"
+
 # --- bad outputs and areas: code 3, the file named, nothing left --------------
 # refused <what> <text on standard error> <file that must not exist> <option ...>
 refused() {
