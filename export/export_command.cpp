@@ -32,7 +32,7 @@ std::string ExportOutcome::message() const {
 }
 
 ExportOutcome run_export(const AreaTable& areas, const ExportJob& job, Reporter& reporter,
-                       const std::function<void(int number, int place, int count)>& progress) {
+                         const std::function<void(int number, int place, int count)>& progress) {
   const bool newer = job.format == "newfiles";
   const bool json = job.format == "json";
   const bool html = job.format == "html";

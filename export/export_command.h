@@ -18,8 +18,8 @@ constexpr const char* EXPORT_FORMATS[] = {"allfiles", "newfiles", "json", "html"
 constexpr const char* NEWFILES_DEFAULT_SINCE = "7";
 
 struct ExportJob {
-  std::string format;   // one of EXPORT_FORMATS
-  std::string output;   // the file ("-" for standard output), for html a directory
+  std::string format;      // one of EXPORT_FORMATS
+  std::string output;      // the file ("-" for standard output), for html a directory
   std::vector<int> areas;  // area numbers from 1; empty for the areas callers may search
   std::string since;       // WHEN for newfiles: days back, or YYYY-MM-DD; "" for the default
   std::string url_prefix;  // for html
@@ -40,6 +40,6 @@ struct ExportOutcome {
 // Runs the export over the area table (loaded). progress is called before
 // each area with its number, its place in the run and the number of areas.
 ExportOutcome run_export(const AreaTable& areas, const ExportJob& job, Reporter& reporter,
-                       const std::function<void(int number, int place, int count)>& progress);
+                         const std::function<void(int number, int place, int count)>& progress);
 
 }  // namespace koram

@@ -49,8 +49,8 @@ int days_in_month(int year, int month) {
 std::optional<ExportDate> entry_date(std::string_view first_line) {
   if (first_line.size() < DATE_COLUMN + DATE_TEXT_WIDTH) return std::nullopt;
   const std::string_view d = first_line.substr(DATE_COLUMN, DATE_TEXT_WIDTH);
-  if (!digit(d[0]) || !digit(d[1]) || d[2] != '-' || !digit(d[3]) || !digit(d[4]) ||
-      d[5] != '-' || !digit(d[6]) || !digit(d[7]))
+  if (!digit(d[0]) || !digit(d[1]) || d[2] != '-' || !digit(d[3]) || !digit(d[4]) || d[5] != '-' ||
+      !digit(d[6]) || !digit(d[7]))
     return std::nullopt;
   const int month = two_digits(d, 0);
   const int day = two_digits(d, 3);

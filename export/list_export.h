@@ -49,9 +49,9 @@ std::vector<int> searchable_areas(const AreaTable& areas, std::string& problem);
 
 // What one export is asked to do.
 struct ExportRequest {
-  std::vector<int> areas;            // area numbers, counted from 1, in order
-  std::optional<ExportDate> since;   // only entries dated on or after it
-  bool look_for_files = false;       // fill each entry's exists
+  std::vector<int> areas;           // area numbers, counted from 1, in order
+  std::optional<ExportDate> since;  // only entries dated on or after it
+  bool look_for_files = false;      // fill each entry's exists
 };
 
 // Reads each area of the request and hands it to writer, between the

@@ -17,10 +17,14 @@ TEST(EntryDate, TwoDigitYearsTurnOnTheSortsPivot) {
     std::string date;
     std::optional<ExportDate> read;
   } cases[] = {
-      {"12-31-99", ExportDate{1999, 12, 31}}, {"01-01-00", ExportDate{2000, 1, 1}},
-      {"01-05-79", ExportDate{2079, 1, 5}},   {"01-05-80", ExportDate{1980, 1, 5}},
-      {"13-01-95", std::nullopt},             {"00-10-95", std::nullopt},
-      {"01-32-95", std::nullopt},             {"xx-yy-zz", std::nullopt},
+      {"12-31-99", ExportDate{1999, 12, 31}},
+      {"01-01-00", ExportDate{2000, 1, 1}},
+      {"01-05-79", ExportDate{2079, 1, 5}},
+      {"01-05-80", ExportDate{1980, 1, 5}},
+      {"13-01-95", std::nullopt},
+      {"00-10-95", std::nullopt},
+      {"01-32-95", std::nullopt},
+      {"xx-yy-zz", std::nullopt},
       {"01/05/95", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_date(first_line(c.date)), c.read) << c.date;
@@ -44,7 +48,9 @@ TEST(SinceDate, DaysBackOrADate) {
 
 TEST(EntryDescription, PiecesAsTheViewerShowsThem) {
   file_entry entry("A.ZIP           0,100  01-01-95  One\x02Two\n");
-  entry.lines.push_back("\x02Three\x02\x02" "Five\n");
+  entry.lines.push_back(
+      "\x02Three\x02\x02"
+      "Five\n");
   const std::vector<std::string> want{"One", "Two", "Three", "", "Five"};
   EXPECT_EQ(entry_description(entry), want);
   // A first line without a description gives one empty piece.

@@ -42,13 +42,15 @@ bool OutputFile::open(const std::string& path, std::string& problem) {
     return false;
   }
   struct stat st;
-  if (host_.empty() || host_.back() == '/' || (::stat(host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (host_.empty() || host_.back() == '/' ||
+      (::stat(host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     problem = path + ": " + error_text(EISDIR);
     return false;
   }
   const std::size_t slash = host_.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : host_.substr(0, slash);
   if (!temp_.create(dir, err)) {
     problem = path + ": " + error_text(err);
     return false;

@@ -26,7 +26,8 @@ class TextListWriter final : public ExportWriter {
     newer_ = header.since.has_value();
     since_ = newer_ ? iso_date(*header.since) : "";
     const std::string as_of = header.generated.substr(0, 10);
-    line(newer_ ? "New files since " + since_ + " (as of " + as_of + ")" : "All files as of " + as_of);
+    line(newer_ ? "New files since " + since_ + " (as of " + as_of + ")"
+                : "All files as of " + as_of);
   }
 
   void area(const ExportArea& area) override {
@@ -65,9 +66,9 @@ class TextListWriter final : public ExportWriter {
   std::string finish() override {
     line("");
     rule();
-    std::string total = "Total: " + plural(files_, newer_ ? "new file" : "file",
-                                           newer_ ? "new files" : "files") +
-                        ", " + plural(bytes_, "byte", "bytes");
+    std::string total =
+        "Total: " + plural(files_, newer_ ? "new file" : "file", newer_ ? "new files" : "files") +
+        ", " + plural(bytes_, "byte", "bytes");
     if (!newer_) total += " in " + plural(areas_, "area", "areas");
     line(total);
     out_.write(std::string_view(&CTRL_Z, 1));

@@ -15,8 +15,8 @@
 
 namespace koram {
 
-bool zip_copy(const std::string& text_path, const std::string& zip_path,
-              const std::string& member, std::time_t stamp, std::string& problem) {
+bool zip_copy(const std::string& text_path, const std::string& zip_path, const std::string& member,
+              std::time_t stamp, std::string& problem) {
   const int in = ::open(text_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     problem = text_path + ": " + error_text(errno);
@@ -44,7 +44,8 @@ bool zip_copy(const std::string& text_path, const std::string& zip_path,
   if (!a || archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK)
     return fail(a ? archive_error_string(a.get()) : nullptr);
-  const auto writer = [](archive*, void* data, const void* buffer, std::size_t length) -> la_ssize_t {
+  const auto writer = [](archive*, void* data, const void* buffer,
+                         std::size_t length) -> la_ssize_t {
     static_cast<OutputFile*>(data)->write(
         std::string_view(static_cast<const char*>(buffer), length));
     return static_cast<la_ssize_t>(length);

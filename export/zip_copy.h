@@ -11,7 +11,7 @@ namespace koram {
 // archive zip_path (a host or DOS path), which takes its name only when
 // complete. False with the reason, naming the archive, otherwise; then
 // nothing of it is left.
-bool zip_copy(const std::string& text_path, const std::string& zip_path,
-              const std::string& member, std::time_t stamp, std::string& problem);
+bool zip_copy(const std::string& text_path, const std::string& zip_path, const std::string& member,
+              std::time_t stamp, std::string& problem);
 
 }  // namespace koram

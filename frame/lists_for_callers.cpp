@@ -49,7 +49,6 @@ int run_export_command(Workspace& work, const RunOptions& run, BatchReporter& re
   return EXIT_AREAS_NOT_DONE;
 }
 
-
 // ----------------------------------------------------------------- the window
 
 namespace {

@@ -16,7 +16,9 @@ TEST(JsonList, EntriesOfAnArea) {
   test::ExportBbs bbs;
   bbs.add_area("Caf\x82 \"files\"",
                "HERE.ZIP        0,010  12-31-99  Here\x02second \\ piece\r\n"
-               "\x02" "third \x81" "ber\r\n"
+               "\x02"
+               "third \x81"
+               "ber\r\n"
                "GONE.ZIP      OFFLINE  01-01-00  Not on line\r\n"
                "ODD.ZIP         0,020  99-99-99\r\n\x1a");
   bbs.write("AREA1/here.zip", "0123456789");
@@ -34,7 +36,8 @@ TEST(JsonList, EntriesOfAnArea) {
       " {\"number\": 1, \"description\": \"Caf\xC3\xA9 \\\"files\\\"\", \"directory\": "
       "\"C:\\\\AREA1\\\\\", \"cdrom\": false, \"files\": 3, \"bytes\": 30, \"entries\": [\n"
       "  {\"name\": \"HERE.ZIP\", \"size\": 10, \"offline\": false, \"date\": \"1999-12-31\", "
-      "\"description\": [\"Here\", \"second \\\\ piece\", \"third \xC3\xBC" "ber\"], "
+      "\"description\": [\"Here\", \"second \\\\ piece\", \"third \xC3\xBC"
+      "ber\"], "
       "\"exists\": true},\n"
       "  {\"name\": \"GONE.ZIP\", \"size\": null, \"offline\": true, \"date\": \"2000-01-01\", "
       "\"description\": [\"Not on line\"], \"exists\": false},\n"

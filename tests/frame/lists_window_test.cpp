@@ -96,11 +96,12 @@ TEST_F(ListsWindow, AnUnknownFormatIsAskedAgainAndAFailureIsShown) {
   EXPECT_EQ(run(keys), MENU_CONFIGURE);
   bool refused = false;
   for (std::size_t i = 0; i < console_.keys_read(); ++i)
-    refused = refused || whole_screen(console_.at_key(i)).find("Format: allfiles, newfiles, json or html") != std::string::npos;
+    refused = refused ||
+              whole_screen(console_.at_key(i)).find("Format: allfiles, newfiles, json or html") !=
+                  std::string::npos;
   EXPECT_TRUE(refused);
   const std::string failed = whole_screen(console_.at_key(keys.size() - 2));
-  EXPECT_NE(failed.find("nowhere/ALL.TXT: No such file or directory"), std::string::npos)
-      << failed;
+  EXPECT_NE(failed.find("nowhere/ALL.TXT: No such file or directory"), std::string::npos) << failed;
   EXPECT_FALSE(std::filesystem::exists("nowhere"));
 }
 
