@@ -53,6 +53,7 @@ ExportOutcome run_export(const AreaTable& areas, const ExportJob& job, Reporter&
     if (!request.since) return {"Not a number of days or a date YYYY-MM-DD: " + when};
   }
   request.look_for_files = json;
+  request.text = json || html ? EntryText::description : EntryText::lines;
 
   ExportHeader header;
   header.generated = iso_time(now);

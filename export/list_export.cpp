@@ -99,7 +99,7 @@ std::vector<std::string> entry_description(const file_entry& entry) {
   return pieces;
 }
 
-ExportEntry export_entry(const file_entry& entry, FileLocator* locator) {
+ExportEntry export_entry(const file_entry& entry, FileLocator* locator, EntryText text) {
   ExportEntry e;
   if (entry.lines.empty()) return e;
   const std::string_view first = entry.lines[0];
@@ -112,10 +112,12 @@ ExportEntry export_entry(const file_entry& entry, FileLocator* locator) {
   for (char c : size) has_digit = has_digit || digit(c);
   if (!e.offline && has_digit) e.size = size_text_value(size);
   e.date = entry_date(first);
-  e.description = entry_description(entry);
-  e.lines.reserve(entry.lines.size());
-  for (std::size_t i = 0; i < entry.lines.size(); ++i)
-    e.lines.emplace_back(without_newline(entry.lines[i]));
+  if (text != EntryText::lines) e.description = entry_description(entry);
+  if (text != EntryText::description) {
+    e.lines.reserve(entry.lines.size());
+    for (std::size_t i = 0; i < entry.lines.size(); ++i)
+      e.lines.emplace_back(without_newline(entry.lines[i]));
+  }
   if (locator != nullptr) {
     std::string path;
     e.exists = locator->find(first, path);
@@ -189,6 +191,7 @@ std::string export_lists(const AreaTable& areas, const ExportRequest& request,
       area.files = list.entries.size();
       std::optional<FileLocator> locator;
       if (request.look_for_files) locator.emplace(areas, index);
+      if (!request.since) area.entries.reserve(list.entries.size());
       for (const file_entry& entry : list.entries) {
         area.bytes += entry_size(entry);
         if (request.since) {
@@ -196,7 +199,7 @@ std::string export_lists(const AreaTable& areas, const ExportRequest& request,
               entry.lines.empty() ? std::nullopt : entry_date(entry.lines[0]);
           if (!date || *date < *request.since) continue;
         }
-        area.entries.push_back(export_entry(entry, locator ? &*locator : nullptr));
+        area.entries.push_back(export_entry(entry, locator ? &*locator : nullptr, request.text));
       }
     }
     writer.area(area);

@@ -37,9 +37,14 @@ std::optional<ExportDate> since_date(std::string_view when, const std::tm& today
 // continuation line, each line-break mark starting a new piece.
 std::vector<std::string> entry_description(const file_entry& entry);
 
+// What of an entry a writer reads besides its fields: the text lists its
+// lines, JSON and the web page its description.
+enum class EntryText { lines, description, both };
+
 // One entry of a list in the export model. locator, when given, tells
 // whether its file is in the area's directories.
-ExportEntry export_entry(const file_entry& entry, FileLocator* locator);
+ExportEntry export_entry(const file_entry& entry, FileLocator* locator,
+                         EntryText text = EntryText::both);
 
 // The areas an export covers by default, as numbers counted from 1: those of
 // KOFAREA.DAT whose search flag is set. External areas, and areas callers
@@ -49,9 +54,10 @@ std::vector<int> searchable_areas(const AreaTable& areas, std::string& problem);
 
 // What one export is asked to do.
 struct ExportRequest {
-  std::vector<int> areas;           // area numbers, counted from 1, in order
-  std::optional<ExportDate> since;  // only entries dated on or after it
-  bool look_for_files = false;      // fill each entry's exists
+  std::vector<int> areas;            // area numbers, counted from 1, in order
+  std::optional<ExportDate> since;   // only entries dated on or after it
+  bool look_for_files = false;       // fill each entry's exists
+  EntryText text = EntryText::both;  // what of each entry's text to fill
 };
 
 // Reads each area of the request and hands it to writer, between the
