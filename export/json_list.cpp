@@ -35,6 +35,22 @@ const std::array<std::string, 256>& utf8_table() {
   return table;
 }
 
+// "YYYY-MM-DD" with its quotes, as iso_date writes it without the cost of
+// a formatted print for each entry.
+void append_date(std::string& out, const ExportDate& date) {
+  char text[12] = {'"'};
+  int y = date.year % 10000;
+  for (int i = 4; i >= 1; --i, y /= 10) text[i] = static_cast<char>('0' + y % 10);
+  text[5] = '-';
+  text[6] = static_cast<char>('0' + date.month % 100 / 10);
+  text[7] = static_cast<char>('0' + date.month % 10);
+  text[8] = '-';
+  text[9] = static_cast<char>('0' + date.day % 100 / 10);
+  text[10] = static_cast<char>('0' + date.day % 10);
+  text[11] = '"';
+  out.append(text, sizeof text);
+}
+
 class JsonWriter final : public ExportWriter {
  public:
   explicit JsonWriter(OutputFile& out) : out_(out) {}
@@ -67,9 +83,7 @@ class JsonWriter final : public ExportWriter {
       text_ += e.size ? std::to_string(*e.size) : "null";
       text_ += e.offline ? ", \"offline\": true, \"date\": " : ", \"offline\": false, \"date\": ";
       if (e.date) {
-        text_ += '"';
-        text_ += iso_date(*e.date);
-        text_ += '"';
+        append_date(text_, *e.date);
       } else {
         text_ += "null";
       }
@@ -109,13 +123,16 @@ class JsonWriter final : public ExportWriter {
 void append_json_string(std::string& out, std::string_view cp437) {
   const std::array<std::string, 256>& table = utf8_table();
   out += '"';
-  for (char c : cp437) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7f && c != '"' && c != '\\')
-      out += c;
-    else
-      out += table[b];
+  // Runs of plain ASCII go in whole; every other byte by the table.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto b = static_cast<unsigned char>(cp437[i]);
+    if (b >= 0x20 && b < 0x7f && b != '"' && b != '\\') continue;
+    out.append(cp437.data() + start, i - start);
+    out += table[b];
+    start = i + 1;
   }
+  out.append(cp437.data() + start, cp437.size() - start);
   out += '"';
 }
 
