@@ -26,6 +26,8 @@ test_packages=(
   arj
   # the manual page check, and the Debian package's check against Debian's rules
   groff-base lintian
+  # the web page of the lists for callers, driven in a headless browser
+  chromium
 )
 
 runtime=false

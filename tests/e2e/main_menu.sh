@@ -56,7 +56,7 @@ wait_for "*CD-ROM*"
 wait_for "*EXTERN*"
 [[ $(screen_line 21) == " [ Alt-H=HELP ]    Configure KO-RAM    KOFILES Headers" ]] ||
   fail "command bar row 0"
-[[ $(screen_line 24) == "                                       Verify sizes" ]] || fail "command bar row 3"
+[[ $(screen_line 24) == "                   Lists for callers   Verify sizes" ]] || fail "command bar row 3"
 
 # Help, then paging the area list: Page Down ends on the last area.
 keys M-h
