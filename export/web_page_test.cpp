@@ -149,12 +149,15 @@ TEST(WebPageTest, NothingPartialWhenTheDiskIsFull) {
   tmp.write("index.html", "old page");
   ExportArea big = sample_area();
   big.entries.resize(5000, big.entries.front());
-  std::string problem;
+  std::string problem, in_new_directory;
   {
     FileSizeLimit limit(64 * 1024);
     problem = write_page(tmp.path(), "", {big});
+    in_new_directory = write_page(tmp / "new", "", {big});
   }
   EXPECT_EQ(problem, "cannot write " + tmp.path() + "/entries.js: File too large");
+  EXPECT_EQ(in_new_directory, "cannot write " + tmp.path() + "/new/entries.js: File too large");
+  // The directory made for the page goes again.
   EXPECT_EQ(tmp.names(), (std::set<std::string>{"entries.js", "index.html"}));
   EXPECT_EQ(tmp.read("entries.js"), "old data");
   EXPECT_EQ(tmp.read("index.html"), "old page");
