@@ -10,6 +10,7 @@
 #include "dialog/messages.h"
 #include "frame/batch.h"
 #include "frame/command_line.h"
+#include "frame/lists_for_callers.h"
 #include "platform/files/file_actions.h"
 #include "platform/files/text.h"
 #include "platform/terminal/console.h"
@@ -75,6 +76,7 @@ constexpr BarItem BAR[] = {
     {1, 40, "ort files", 39, "S"},
     {2, 40, "ext search", 39, "T"},
     {3, 40, "erify sizes", 39, "V"},
+    {3, 20, "ists for callers", 19, "L"},
 };
 // clang-format on
 
@@ -133,6 +135,9 @@ std::optional<int> menu_command(Workspace& work, Key k) {
       break;
     case 'S':
       if (const std::optional<RunMode> mode = ask_sort_mode()) run_over_all_areas(work, *mode, "");
+      break;
+    case 'L':
+      lists_for_callers(work);
       break;
     case 'T':
       if (std::string text = ask_global_search_text(); !text.empty()) {

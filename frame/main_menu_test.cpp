@@ -100,14 +100,14 @@ TEST_F(MainMenu, ShowsBannerAreaListAndCommandBar) {
             row_with({{1, "[ Alt-H=HELP ]"}, {19, "Configure KO-RAM"}, {39, "KOFILES Headers"}}));
   EXPECT_EQ(screen_row_text(s, 21), row_with({{19, "BBS Directory"}, {39, "Sort files"}}));
   EXPECT_EQ(screen_row_text(s, 22), row_with({{19, "Edit KOFAREA.DAT"}, {39, "Text search"}}));
-  EXPECT_EQ(screen_row_text(s, 23), row_with({{39, "Verify sizes"}}));
+  EXPECT_EQ(screen_row_text(s, 23), row_with({{19, "Lists for callers"}, {39, "Verify sizes"}}));
   // Hot letters bright white, the rest light grey.
   EXPECT_EQ(screen_row_attrs(s, 20), repeat("07", 3) + repeat("0F", 5) + repeat("07", 11) + "0F" +
                                          repeat("07", 27) + "0F" + repeat("07", 32));
   EXPECT_EQ(screen_row_attrs(s, 21),
             repeat("07", 19) + "0F" + repeat("07", 19) + "0F" + repeat("07", 40));
   EXPECT_EQ(screen_row_attrs(s, 22), screen_row_attrs(s, 21));
-  EXPECT_EQ(screen_row_attrs(s, 23), repeat("07", 39) + "0F" + repeat("07", 40));
+  EXPECT_EQ(screen_row_attrs(s, 23), screen_row_attrs(s, 21));
 
   // Leaving the menu closes the banner and the bar again.
   EXPECT_EQ(screen_row_text(screen(), 0), std::string(80, ' '));

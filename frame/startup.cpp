@@ -11,6 +11,7 @@
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
+#include "frame/lists_for_callers.h"
 #include "frame/main_loop.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_path.h"
@@ -141,6 +142,9 @@ int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter
   (void)reporter;
   if (run.json || (!run.export_format.empty() && run.output == "-"))
     reporter.document_on_standard_output();
+  if (!run.export_format.empty()) {
+    if (const int code = run_export_command(work, run, reporter)) return code;
+  }
   return 0;
 }
 
