@@ -7,9 +7,8 @@ nothing of the network.
 
     web_page.py <koram binary>
 
-The pages are written by make_web_sample, built beside the program, and,
-when the demo generator is there too, by the program's own --export=html
-over the demo BBS.
+The pages are written by make_web_sample, built beside the program, and by
+the program's own --export=html over the demo BBS of make_demo.
 """
 
 import json
@@ -219,6 +218,7 @@ def main():
         with cdp.Browser() as browser:
             test_sample(browser, web, 6 + generated)
             test_links(browser, linked)
+            test_export(browser, os.path.abspath(sys.argv[1]), tmp)
     if failures:
         print("%d check(s) failed" % len(failures), file=sys.stderr)
         return 1
