@@ -162,13 +162,15 @@ tr.pad td { padding: 0; border: 0; }
 
   // The rows shown: an entry's number, or -1 - a for the heading of area a;
   // top[r] is where row r starts.
-  var shown = new Int32Array(0), top = new Float64Array(1), matches = 0;
+  var rowsAll = new Int32Array(total + areas.length);
+  var topAll = new Float64Array(total + areas.length + 1);
+  var shown = rowsAll.subarray(0, 0), top = topAll;
   function rowHeight(code) { return code < 0 ? AREA_ROW : lines[code] * LINE + PAD; }
 
   function filter() {
     var text = input.value.trim().toLowerCase();
     var o = order();
-    var out = new Int32Array(total + areas.length), r = 0, last = -1, count = 0;
+    var out = rowsAll, r = 0, last = -1, count = 0;
     if (!text) {
       // Every area, an empty one too, under its heading.
       var at = 0;
@@ -187,9 +189,7 @@ tr.pad td { padding: 0; border: 0; }
       }
     }
     shown = out.subarray(0, r);
-    top = new Float64Array(r + 1);
-    for (var s = 0; s < r; s++) top[s + 1] = top[s] + rowHeight(shown[s]);
-    matches = count;
+    for (var s = 0; s < r; s++) top[s + 1] = top[s] + rowHeight(out[s]);
     countEl.textContent = String(count);
     emptyEl.hidden = count > 0;
     drawn = -1;

@@ -18,13 +18,12 @@ using test_support::TempDir;
 TEST(WebPageTest, PercentEncoding) {
   const struct {
     std::string bytes, encoded;
-  } cases[] = {
-      {"PKZ204G.EXE", "PKZ204G.EXE"},
-      {"a-b_c~d.e", "a-b_c~d.e"},
-      {"A B&C.TXT", "A%20B%26C.TXT"},
-      {"100%/x?#", "100%25%2Fx%3F%23"},
-      {"caf\x82", "caf%82"},  // the name's own CP437 byte, as it is on disk
-  };
+  } cases[] =
+      {
+          {"PKZ204G.EXE", "PKZ204G.EXE"}, {"a-b_c~d.e", "a-b_c~d.e"},
+          {"A B&C.TXT", "A%20B%26C.TXT"}, {"100%/x?#", "100%25%2Fx%3F%23"},
+          {"caf\x82", "caf%82"},  // the name's own CP437 byte, as it is on disk
+      };
   for (const auto& c : cases) EXPECT_EQ(percent_encoded(c.bytes), c.encoded) << c.bytes;
 }
 
@@ -109,15 +108,16 @@ TEST(WebPageTest, WritesThePageAndTheEntries) {
   ASSERT_EQ(write_page(dir, "", {sample_area()}), "");
   EXPECT_EQ(tmp.names("web"), (std::set<std::string>{"entries.js", "index.html"}));
   EXPECT_EQ(tmp.read("web/index.html"), std::string(web_page_source()));
-  EXPECT_EQ(tmp.read("web/entries.js"),
-            "var KORAM_LISTS = {\"generated\": \"2026-01-02T03:04:05+01:00\", "
-            "\"bbs_directory\": \"C:\\\\KO\\\\\", \"areas\": [\n"
-            "{\"number\": 3, \"description\": \"Utilities \xE2\x95\x90\", "
-            "\"directory\": \"C:\\\\KO\\\\FILES\\\\UTILS\\\\\", \"cdrom\": false, "
-            "\"has_list\": true, \"files\": 2, \"bytes\": 1234, \"entries\": [\n"
-            "[\"PKZ204G.EXE\",1234,\"1993-02-01\","
-            "\"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \\u003c/script\\u003e\\n\\u003c!-- second\",0],\n"
-            "[\"A B.ZIP\",null,null,\"\",1]]}\n]};\n");
+  EXPECT_EQ(
+      tmp.read("web/entries.js"),
+      "var KORAM_LISTS = {\"generated\": \"2026-01-02T03:04:05+01:00\", "
+      "\"bbs_directory\": \"C:\\\\KO\\\\\", \"areas\": [\n"
+      "{\"number\": 3, \"description\": \"Utilities \xE2\x95\x90\", "
+      "\"directory\": \"C:\\\\KO\\\\FILES\\\\UTILS\\\\\", \"cdrom\": false, "
+      "\"has_list\": true, \"files\": 2, \"bytes\": 1234, \"entries\": [\n"
+      "[\"PKZ204G.EXE\",1234,\"1993-02-01\","
+      "\"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \\u003c/script\\u003e\\n\\u003c!-- second\",0],\n"
+      "[\"A B.ZIP\",null,null,\"\",1]]}\n]};\n");
   struct stat st;
   ASSERT_EQ(stat((tmp / "web/entries.js").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IROTH, 0u) << "a web server must be able to read it";
@@ -149,12 +149,15 @@ TEST(WebPageTest, NothingPartialWhenTheDiskIsFull) {
   tmp.write("index.html", "old page");
   ExportArea big = sample_area();
   big.entries.resize(5000, big.entries.front());
-  std::string problem;
+  std::string problem, in_new_directory;
   {
     FileSizeLimit limit(64 * 1024);
     problem = write_page(tmp.path(), "", {big});
+    in_new_directory = write_page(tmp / "new", "", {big});
   }
   EXPECT_EQ(problem, "cannot write " + tmp.path() + "/entries.js: File too large");
+  EXPECT_EQ(in_new_directory, "cannot write " + tmp.path() + "/new/entries.js: File too large");
+  // The directory made for the page goes again.
   EXPECT_EQ(tmp.names(), (std::set<std::string>{"entries.js", "index.html"}));
   EXPECT_EQ(tmp.read("entries.js"), "old data");
   EXPECT_EQ(tmp.read("index.html"), "old page");
@@ -166,8 +169,8 @@ TEST(WebPageTest, DirectoryThatCannotBeMade) {
   const struct {
     std::string dir, problem;
   } cases[] = {
-      {tmp / "missing/web", "cannot make the directory " + tmp.path() +
-                                "/missing/web: No such file or directory"},
+      {tmp / "missing/web",
+       "cannot make the directory " + tmp.path() + "/missing/web: No such file or directory"},
       {tmp / "afile", "cannot make the directory " + tmp.path() + "/afile: Not a directory"},
   };
   for (const auto& c : cases) EXPECT_EQ(write_page(c.dir, "", {sample_area()}), c.problem);

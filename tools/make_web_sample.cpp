@@ -22,8 +22,8 @@ using koram::ExportArea;
 using koram::ExportDate;
 using koram::ExportEntry;
 
-ExportEntry entry(std::string name, std::optional<std::uint64_t> size, std::optional<ExportDate> date,
-                  std::vector<std::string> description) {
+ExportEntry entry(std::string name, std::optional<std::uint64_t> size,
+                  std::optional<ExportDate> date, std::vector<std::string> description) {
   ExportEntry e;
   e.name = std::move(name);
   e.size = size;
@@ -42,13 +42,14 @@ ExportArea samples() {
   a.has_list = true;
   a.entries.push_back(entry("PKZ204G.EXE", 202574, ExportDate{1993, 2, 1},
                             {"PKZIP 2.04g, the archiver", "Second line of it"}));
-  a.entries.push_back(entry("XSS.ZIP", 1234, ExportDate{1995, 6, 30},
-                            {"<script>document.title='owned'</script>", "</script><!-- <b>bold</b>"}));
+  a.entries.push_back(
+      entry("XSS.ZIP", 1234, ExportDate{1995, 6, 30},
+            {"<script>document.title='owned'</script>", "</script><!-- <b>bold</b>"}));
   // Box and block characters as a FILE_ID.DIZ draws them (CP437).
   a.entries.push_back(entry("BOXES.ZIP", 4567, ExportDate{2001, 12, 24},
                             {"\xC9\xCD\xCD\xBB \xDB\xDB\xB2\xB1\xB0", "\xC8\xCD\xCD\xBC caf\x82"}));
-  a.entries.push_back(entry("COMPR103.ZIP", std::nullopt, ExportDate{1992, 11, 25},
-                            {"Offline compressor"}));
+  a.entries.push_back(
+      entry("COMPR103.ZIP", std::nullopt, ExportDate{1992, 11, 25}, {"Offline compressor"}));
   a.entries.push_back(entry("NODATE.TXT", 5, std::nullopt, {"Zebra notes"}));
   a.entries.push_back(entry("A B&C.TXT", 99, ExportDate{2024, 1, 2}, {"A name to encode"}));
   a.files = a.entries.size();
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<unsigned>(seed >> 33);
   };
-  static const char* const WORDS[] = {"archiver", "game",   "utility", "editor", "viewer",
+  static const char* const WORDS[] = {"archiver", "game",   "utility", "editor",  "viewer",
                                       "door",     "driver", "font",    "picture", "demo"};
   for (int a = 0; a < AREAS; ++a) {
     ExportArea area;

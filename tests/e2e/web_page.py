@@ -7,9 +7,8 @@ nothing of the network.
 
     web_page.py <koram binary>
 
-The pages are written by make_web_sample, built beside the program, and,
-when the demo generator is there too, by the program's own --export=html
-over the demo BBS.
+The pages are written by make_web_sample, built beside the program, and by
+the program's own --export=html over the demo BBS of make_demo.
 """
 
 import json
@@ -171,6 +170,40 @@ def test_links(browser, web):
     expect_eq(links[5], ["A B&C.TXT", base + "A%20B%26C.TXT"], "a link with its name encoded")
 
 
+def test_export(browser, program, tmp):
+    """The program's own --export=html over the demo BBS shows what its
+    --export=json gives."""
+    make_demo = os.path.join(os.path.dirname(program), "make_demo")
+    demo, work = os.path.join(tmp, "bbs"), os.path.join(tmp, "work")
+    subprocess.run([make_demo, demo, work], check=True, stdout=subprocess.DEVNULL)
+    env = dict(os.environ, KORAM_DRIVES="C=%s/c;D=%s/cdrom" % (demo, demo))
+    site = os.path.join(tmp, "site")
+    run = subprocess.run([program, "--export=html", "--output=" + site,
+                          "--url-prefix=https://bbs.example/dl"], cwd=work, env=env,
+                         capture_output=True, text=True)
+    expect_eq(run.returncode, 0, "the exit code of --export=html (%s)" % run.stderr.strip())
+    expect_eq(sorted(os.listdir(site)), ["entries.js", "index.html"], "the files written")
+    run = subprocess.run([program, "--export=json", "--output=-"], cwd=work, env=env,
+                         capture_output=True)
+    expect_eq(run.returncode, 0, "the exit code of --export=json")
+    areas = json.loads(run.stdout.decode("utf-8"))["areas"]
+    check(areas and areas[0]["entries"], "the demo's first area has entries")
+    page = browser.new_page()
+    page.open("file://" + site + "/index.html")
+    expect_eq(count(page), str(sum(len(a["entries"]) for a in areas)), "the count of the export")
+    first = areas[0]
+    shown = page.value("[...document.querySelectorAll('tr.entry')]"
+                       ".filter(r => r.getBoundingClientRect().top < innerHeight).length")
+    expect_eq(rows(page, "name")[:shown], [e["name"] for e in first["entries"]][:shown],
+              "the first area's names")
+    expect_eq(rows(page, "description")[0], "\n".join(first["entries"][0]["description"]),
+              "the first description")
+    directory = first["directory"][2:].strip("\\").replace("\\", "/")
+    expect_eq(page.value("document.querySelector('tr.entry a').getAttribute('href')"),
+              "https://bbs.example/dl/%s/%s" % (directory, first["entries"][0]["name"]),
+              "the first name's link")
+
+
 def main():
     program_dir = os.path.dirname(os.path.abspath(sys.argv[1]))
     if cdp.find_chromium() is None:
@@ -185,6 +218,7 @@ def main():
         with cdp.Browser() as browser:
             test_sample(browser, web, 6 + generated)
             test_links(browser, linked)
+            test_export(browser, os.path.abspath(sys.argv[1]), tmp)
     if failures:
         print("%d check(s) failed" % len(failures), file=sys.stderr)
         return 1
