@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     std::vector<Placed>& mine = placed[static_cast<std::size_t>(a - 1)];
     const std::vector<Placed>* before = a > 1 ? &placed[static_cast<std::size_t>(a - 2)] : nullptr;
     for (long i = 0; i < here; ++i, ++made) {
-      char name[32];
+      char name[48];
       if (i == 0)
         std::snprintf(name, sizeof name, "README.TXT");
       else
