@@ -1,5 +1,7 @@
 #include "frame/index_commands.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -7,6 +9,7 @@
 #include "content_index/content_index.h"
 #include "content_index/duplicates.h"
 #include "frame/startup.h"
+#include "platform/files/dos_path.h"
 
 namespace koram {
 
@@ -56,9 +59,18 @@ int run_dupes(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
   std::set<int> wanted;
   for (int a = 0; a < areas.count(); ++a)
     if (run.cdrom || areas.at(a).kind != AREA_CDROM) wanted.insert(a + 1);
+  // The areas' own lists are no files of the areas, and every area has one
+  // of the same name.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> lists;
+  for (int a = 0; a < areas.count(); ++a) {
+    struct stat st {};
+    int err = 0;
+    if (stat_path(areas.at(a).list_file, st, err))
+      lists.insert({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  }
   std::vector<IndexedFile> files;
   for (IndexedFile& f : index->files())
-    if (wanted.count(f.area)) files.push_back(std::move(f));
+    if (wanted.count(f.area) && !lists.count({f.device, f.inode})) files.push_back(std::move(f));
   std::set<int> holding;
   for (const IndexedFile& f : files) holding.insert(f.area);
   const ListedNames listed = read_listed_names(areas, holding, reporter);
