@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "file_list/locator.h"
@@ -72,6 +72,12 @@ struct FileKey {
   std::uint64_t device, inode;
   bool operator<(const FileKey& o) const {
     return device != o.device ? device < o.device : inode < o.inode;
+  }
+  bool operator==(const FileKey&) const = default;
+};
+struct FileKeyHash {
+  std::size_t operator()(const FileKey& k) const {
+    return std::hash<std::uint64_t>()(k.inode * 0x9e3779b97f4a7c15ULL ^ k.device);
   }
 };
 
@@ -164,7 +170,7 @@ std::vector<IndexedFile> walk_areas(const AreaTable& areas, const IndexOptions& 
                                     std::set<int>& skipped_areas) {
   std::vector<IndexedFile> out;
   std::set<FileKey> seen_dirs;
-  std::set<FileKey> seen_files;
+  std::unordered_set<FileKey, FileKeyHash> seen_files;
   for (int a = 0; a < areas.count(); ++a) {
     if (areas.at(a).kind == AREA_CDROM && !options.cdrom) {
       skipped_areas.insert(a + 1);
@@ -205,7 +211,7 @@ std::vector<IndexedFile> walk_areas(const AreaTable& areas, const IndexOptions& 
       std::sort(here.begin(), here.end(),
                 [](const IndexedFile& x, const IndexedFile& y) { return x.name < y.name; });
       for (IndexedFile& f : here)
-        if (seen_files.insert({f.device, f.inode}).second) out.push_back(std::move(f));
+        if (seen_files.insert(FileKey{f.device, f.inode}).second) out.push_back(std::move(f));
     }
   }
   return out;
@@ -339,7 +345,8 @@ std::unique_ptr<ContentIndex> ContentIndex::open(const std::string& path, std::s
     return nullptr;
   }
   sqlite3_busy_timeout(impl->db, BUSY_TIMEOUT_MS);
-  if (!impl->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why) ||
+  if (!impl->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536;",
+                  why) ||
       !impl->exec(SCHEMA, why)) {
     if (busy && sqlite3_errcode(impl->db) == SQLITE_BUSY) *busy = true;
     return nullptr;
@@ -362,44 +369,105 @@ bool ContentIndex::update(const AreaTable& areas, const IndexOptions& options, I
   std::vector<IndexedFile> walked = walk_areas(areas, options, skipped);
   counts.seen = walked.size();
 
-  // What the index holds now: by path, and the sums of each state of a file.
-  std::unordered_map<std::string, IndexedFile> held;
-  std::map<std::pair<FileKey, std::pair<std::uint64_t, std::int64_t>>, const IndexedFile*> states;
-  for (IndexedFile& f : x.select("")) {
-    std::string key = f.host_path;
-    held.emplace(std::move(key), std::move(f));
+  // What the index holds now, by path; the sums are fetched only for the
+  // few files that need them.
+  struct Held {
+    std::string host_path, dos_path;
+    int area = 0;
+    Identity id;
+    bool kept = false;
+  };
+  std::vector<Held> held;
+  {
+    Statement s(x.db, "SELECT host_path, dos_path, area, device, inode, size, mtime_ns FROM files");
+    if (!s) {
+      why = x.message("cannot read");
+      return false;
+    }
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      sqlite3_stmt* r = s.get();
+      Held h;
+      h.host_path.assign(reinterpret_cast<const char*>(sqlite3_column_text(r, 0)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(r, 0)));
+      h.dos_path.assign(reinterpret_cast<const char*>(sqlite3_column_text(r, 1)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(r, 1)));
+      h.area = sqlite3_column_int(r, 2);
+      h.id = Identity{static_cast<std::uint64_t>(sqlite3_column_int64(r, 3)),
+                      static_cast<std::uint64_t>(sqlite3_column_int64(r, 4)),
+                      static_cast<std::uint64_t>(sqlite3_column_int64(r, 5)),
+                      sqlite3_column_int64(r, 6)};
+      held.push_back(std::move(h));
+    }
+    if (rc != SQLITE_DONE) {
+      why = x.message("cannot read");
+      return false;
+    }
   }
-  for (const auto& [p, f] : held) states[{{f.device, f.inode}, {f.size, f.mtime_ns}}] = &f;
+  std::unordered_map<std::string_view, std::size_t> by_path;
+  by_path.reserve(held.size());
+  for (std::size_t i = 0; i < held.size(); ++i) by_path.emplace(held[i].host_path, i);
+
+  Statement sums(x.db,
+                 "SELECT crc32, sha256 FROM files WHERE device = ? AND inode = ? AND size = ? "
+                 "AND mtime_ns = ?");
+  Statement sums_at(x.db, "SELECT crc32, sha256 FROM files WHERE host_path = ?");
+  if (!sums || !sums_at) {
+    why = x.message("cannot prepare");
+    return false;
+  }
+  auto take_sums = [](Statement& st, IndexedFile& f) {
+    if (st.step() != SQLITE_ROW) return false;
+    f.crc32 = static_cast<std::uint32_t>(sqlite3_column_int64(st.get(), 0));
+    const unsigned char* t = sqlite3_column_text(st.get(), 1);
+    f.sha256.assign(t ? reinterpret_cast<const char*>(t) : "",
+                    static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1)));
+    return true;
+  };
 
   std::vector<IndexedFile> rows;     // to be written without reading
   std::vector<IndexedFile> to_read;  // to be read
-  std::unordered_map<std::string, bool> kept;
+  // The look-ups share one read transaction.
+  if (!held.empty() && !x.exec("BEGIN", why)) return false;
   for (IndexedFile& f : walked) {
-    kept[f.host_path] = true;
-    const auto h = held.find(f.host_path);
-    if (h != held.end() && identity_of(h->second) == identity_of(f)) {
-      if (h->second.area != f.area || h->second.name != f.name ||
-          h->second.dos_path != f.dos_path) {
-        f.crc32 = h->second.crc32;
-        f.sha256 = h->second.sha256;
-        rows.push_back(std::move(f));
+    const auto h = by_path.find(f.host_path);
+    if (h != by_path.end()) {
+      Held& old = held[h->second];
+      old.kept = true;
+      if (old.id == identity_of(f)) {
+        if (old.area != f.area || old.dos_path != f.dos_path) {
+          sums_at.reset();
+          sums_at.bind(1, f.host_path);
+          if (take_sums(sums_at, f))
+            rows.push_back(std::move(f));
+          else
+            to_read.push_back(std::move(f));
+        }
+        continue;
       }
+    }
+    // A file the index knows under another path, as it is now.
+    if (held.empty()) {
+      to_read.push_back(std::move(f));
       continue;
     }
-    const auto s = states.find({{f.device, f.inode}, {f.size, f.mtime_ns}});
-    if (s != states.end()) {
-      f.crc32 = s->second->crc32;
-      f.sha256 = s->second->sha256;
+    sums.reset();
+    sums.bind(1, f.device);
+    sums.bind(2, f.inode);
+    sums.bind(3, f.size);
+    sums.bind(4, f.mtime_ns);
+    if (take_sums(sums, f))
       rows.push_back(std::move(f));
-      continue;
-    }
-    to_read.push_back(std::move(f));
+    else
+      to_read.push_back(std::move(f));
   }
+  if (!held.empty() && !x.exec("COMMIT", why)) return false;
   std::vector<std::string> gone;
-  for (const auto& [p, f] : held)
-    if (!kept.count(p) && !skipped.count(f.area)) gone.push_back(p);
+  for (Held& h : held)
+    if (!h.kept && !skipped.count(h.area)) gone.push_back(std::move(h.host_path));
+  by_path.clear();
   held.clear();
-  states.clear();
+  walked.clear();
 
   Statement insert(x.db, std::string("INSERT OR REPLACE INTO files(") + COLUMNS +
                              ") VALUES(?,?,?,?,?,?,?,?,?,?)");

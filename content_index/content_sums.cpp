@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -27,7 +28,9 @@ bool content_sums(int fd, std::uint32_t& crc, std::string& sha256, std::uint64_t
     err = ENOMEM;
     return false;
   }
-  (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(4 * READ_BLOCK))
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   thread_local std::vector<unsigned char> buffer(READ_BLOCK);
   uLong sum = crc32_z(0, Z_NULL, 0);
   bytes = 0;
