@@ -40,7 +40,8 @@ constexpr const char* SCHEMA =
     " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, crc32 INTEGER NOT NULL,"
     " sha256 TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS files_content ON files(size, sha256);"
-    "CREATE INDEX IF NOT EXISTS files_inode ON files(device, inode);";
+    "CREATE INDEX IF NOT EXISTS files_inode ON files(device, inode);"
+    "CREATE INDEX IF NOT EXISTS files_name ON files(upper(name), area);";
 
 constexpr const char* COLUMNS =
     "area, name, host_path, dos_path, device, inode, size, mtime_ns, crc32, sha256";
@@ -568,6 +569,20 @@ bool ContentIndex::update(const AreaTable& areas, const IndexOptions& options, I
 
 std::vector<IndexedFile> ContentIndex::files() const {
   return impl_->select("ORDER BY size, sha256, area, name");
+}
+
+std::vector<IndexedFile> ContentIndex::duplicate_candidates(const std::vector<int>& areas) const {
+  std::string in = "(";
+  for (const int a : areas) in += (in.size() > 1 ? "," : "") + std::to_string(a);
+  in += ")";
+  // The groups are counted over every area (the indexes cover them); files
+  // of other areas are left out after.
+  return impl_->select("WHERE area IN " + in +
+                       " AND ((size, sha256) IN (SELECT size, sha256 FROM files"
+                       " GROUP BY size, sha256 HAVING COUNT(*) > 1)"
+                       " OR upper(name) IN (SELECT upper(name) FROM files"
+                       " GROUP BY upper(name) HAVING COUNT(DISTINCT area) > 1))"
+                       " ORDER BY size, sha256, area, name");
 }
 
 std::vector<IndexedFile> ContentIndex::same_content(const std::string& host_path,

@@ -67,6 +67,10 @@ class ContentIndex {
               std::string& why, bool* busy = nullptr);
   // Every file indexed, ordered by size, sha256, area, name.
   std::vector<IndexedFile> files() const;
+  // The files of the given areas (numbers from 1) that share their size and
+  // sha256 with another file of those areas, or their name (letter case
+  // aside) with a file of another of them; ordered as files().
+  std::vector<IndexedFile> duplicate_candidates(const std::vector<int>& areas) const;
   // The file at host_path (read now unless its device, inode, size and time are as indexed),
   // then the other indexed files (another device or inode) with the same size and sha256,
   // each checked on disk first (gone or changed ones are re-read or dropped). Empty when none.

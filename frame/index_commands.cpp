@@ -56,9 +56,9 @@ int run_dupes(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
   }
   // The files of the areas of this run: CD-ROM areas only when asked for,
   // though the index may keep them from an earlier run.
-  std::set<int> wanted;
+  std::vector<int> wanted;
   for (int a = 0; a < areas.count(); ++a)
-    if (run.cdrom || areas.at(a).kind != AREA_CDROM) wanted.insert(a + 1);
+    if (run.cdrom || areas.at(a).kind != AREA_CDROM) wanted.push_back(a + 1);
   // The areas' own lists are no files of the areas, and every area has one
   // of the same name.
   std::set<std::pair<std::uint64_t, std::uint64_t>> lists;
@@ -69,8 +69,8 @@ int run_dupes(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
       lists.insert({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   }
   std::vector<IndexedFile> files;
-  for (IndexedFile& f : index->files())
-    if (wanted.count(f.area) && !lists.count({f.device, f.inode})) files.push_back(std::move(f));
+  for (IndexedFile& f : index->duplicate_candidates(wanted))
+    if (!lists.count({f.device, f.inode})) files.push_back(std::move(f));
   std::set<int> holding;
   for (const IndexedFile& f : files) holding.insert(f.area);
   const ListedNames listed = read_listed_names(areas, holding, reporter);
