@@ -11,6 +11,7 @@
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
+#include "frame/index_commands.h"
 #include "frame/lists_for_callers.h"
 #include "frame/main_loop.h"
 #include "platform/files/dos_file.h"
@@ -138,10 +139,12 @@ int run_batch_option(Workspace& work, const CommandOption& o, BatchReporter& rep
 // The newer commands of a run, in their order; answers 0, or the exit code
 // that ends the run at once.
 int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
-  (void)work;
-  (void)reporter;
   if (run.json || (!run.export_format.empty() && run.output == "-"))
     reporter.document_on_standard_output();
+  if (run.index)
+    if (const int code = run_index(work, run, reporter)) return code;
+  if (run.dupes)
+    if (const int code = run_dupes(work, run, reporter)) return code;
   if (!run.export_format.empty()) {
     if (const int code = run_export_command(work, run, reporter)) return code;
   }
