@@ -8,6 +8,7 @@
 #include "dialog/messages.h"
 #include "dialog/report.h"
 #include "frame/batch.h"
+#include "frame/check.h"
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
@@ -141,6 +142,9 @@ int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter
   (void)reporter;
   if (run.json || (!run.export_format.empty() && run.output == "-"))
     reporter.document_on_standard_output();
+  if (run.check) {
+    if (const int code = run_check(work, run, reporter)) return code;
+  }
   return 0;
 }
 
