@@ -172,7 +172,8 @@ void check_list_against_disk(const FileList& list, const AreaTable& areas, int a
           add(CHECK_UNREADABLE, f.name, error_text(NOT_A_REGULAR_FILE) + " in " + dir.dos);
         continue;
       }
-      if (f.open_error != 0) add(CHECK_UNREADABLE, f.name, error_text(f.open_error) + " in " + dir.dos);
+      if (f.open_error != 0)
+        add(CHECK_UNREADABLE, f.name, error_text(f.open_error) + " in " + dir.dos);
       if (!dir.named[i]) add(CHECK_UNLISTED, f.name, "no entry names it, in " + dir.dos);
     }
   }

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "areas/area_table.h"
+#include "content_index/content_index.h"
+#include "content_index/duplicates.h"
 #include "dialog/report.h"
 #include "file_list/file_list.h"
 #include "file_list/list_check.h"
+#include "frame/index_commands.h"
 #include "frame/startup.h"
 #include "platform/terminal/cp437.h"
 
@@ -18,8 +23,8 @@ namespace koram {
 namespace {
 
 int kind_rank(std::string_view kind) {
-  constexpr std::string_view order[] = {CHECK_MISSING, CHECK_SIZE, CHECK_UNREADABLE,
-                                        CHECK_UNLISTED, CHECK_DUPLICATE};
+  constexpr std::string_view order[] = {CHECK_MISSING, CHECK_SIZE, CHECK_UNREADABLE, CHECK_UNLISTED,
+                                        CHECK_DUPLICATE};
   for (int i = 0; i < 5; ++i)
     if (order[i] == kind) return i;
   return 5;
@@ -69,6 +74,38 @@ bool check_area(Workspace& work, int index, Reporter& reporter,
   return true;
 }
 
+// The files of the checked areas that have a copy in another area: files
+// of one size and content, each file once however many names lead to it.
+// Empty files are alike without being copies of each other.
+void add_duplicates(const std::vector<IndexedFile>& indexed, const AreaTable& areas,
+                    const RunOptions& run, const std::set<int>& checked,
+                    std::vector<CheckProblem>& problems) {
+  std::vector<IndexedFile> files;
+  for (const IndexedFile& f : indexed) {
+    if (f.size == 0 || f.area < 1 || f.area > areas.count()) continue;
+    if (!run.cdrom && areas.at(f.area - 1).kind == AREA_CDROM) continue;
+    files.push_back(f);
+  }
+  const DuplicateReport report = find_duplicates(files, ListedNames{});
+  for (const DuplicateGroup& group : report.groups) {
+    for (const DuplicateFile& f : group.files) {
+      if (checked.count(f.area) == 0) continue;
+      const DuplicateFile* first_other = nullptr;
+      std::size_t others = 0;
+      for (const DuplicateFile& o : group.files) {
+        if (o.area == f.area) continue;
+        if (first_other == nullptr) first_other = &o;
+        ++others;
+      }
+      if (first_other == nullptr) continue;
+      std::string detail =
+          "same content as area " + std::to_string(first_other->area) + " " + first_other->name;
+      if (others > 1) detail += " and " + std::to_string(others - 1) + " more";
+      problems.push_back(CheckProblem{f.area, std::string(CHECK_DUPLICATE), f.name, detail});
+    }
+  }
+}
+
 }  // namespace
 
 void sort_problems(std::vector<CheckProblem>& problems) {
@@ -110,6 +147,7 @@ int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
   }
 
   std::vector<CheckProblem> problems;
+  std::set<int> checked;
   for (const int n : numbers) {
     if (n > count) {
       const std::string why = std::to_string(count) + (count == 1 ? " area" : " areas");
@@ -127,9 +165,24 @@ int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
       continue;
     }
     reporter.area_begins(n, area.list_file);
-    const bool checked = check_area(work, n - 1, reporter, problems);
+    const bool done = check_area(work, n - 1, reporter, problems);
     reporter.area_ends();
-    if (!checked) reporter.area_not_done(n);
+    if (done) {
+      checked.insert(n);
+    } else {
+      reporter.area_not_done(n);
+    }
+  }
+
+  // Copies across the areas, from the content index brought up to date.
+  bool index_done = true;
+  if (!checked.empty()) {
+    const std::unique_ptr<ContentIndex> index = updated_index(areas, run, reporter);
+    if (index) {
+      add_duplicates(index->files(), areas, run, checked, problems);
+    } else {
+      index_done = false;
+    }
   }
 
   sort_problems(problems);
@@ -146,7 +199,8 @@ int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
                                  (found == 1 ? " problem found\n" : " problems found\n"));
   if (found > 0) reporter.problems_found();
   areas.free();
-  return 0;
+  // The copies could not be looked for: the check is not complete.
+  return index_done ? 0 : EXIT_AREAS_NOT_DONE;
 }
 
 }  // namespace koram

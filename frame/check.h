@@ -20,7 +20,9 @@ namespace koram {
 // cannot be read (held by another program past the waits, missing, broken)
 // counts as not done; problems found make the run end with
 // EXIT_PROBLEMS_FOUND unless an area was not done. Answers 0, or the exit
-// code when the area table cannot be read.
+// code that ends the run: the area table's, or EXIT_AREAS_NOT_DONE when the
+// content index cannot be brought up to date (the report is written all the
+// same, without the duplicates).
 int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter);
 
 // The problems in the order they are reported: by area, then missing, size,

@@ -139,7 +139,9 @@ TEST_F(ProgramCheck, TheExitCodeTellsWhatTheCheckCameTo) {
 
   CheckRun r = run_koram("--check --areas=1");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "   Checking area 1\nLoading files. One moment please...\n   No problems found\n");
+  EXPECT_EQ(r.out.rfind("   Checking area 1\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find('\t'), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("   No problems found\n")) << r.out;
 
   r = run_koram("--check");
   EXPECT_EQ(r.status, 4) << r.out << r.err;
