@@ -83,7 +83,8 @@ bool koram_own_file(std::string_view name) {
 }
 
 void check_list_against_disk(const FileList& list, const AreaTable& areas, int area,
-                             std::vector<CheckProblem>& problems) {
+                             std::vector<CheckProblem>& problems,
+                             std::vector<DiskFile>* seen_files) {
   const int number = area + 1;
   auto add = [&](std::string_view kind, std::string name, std::string detail) {
     problems.push_back(CheckProblem{number, std::string(kind), std::move(name), std::move(detail)});
@@ -166,6 +167,10 @@ void check_list_against_disk(const FileList& list, const AreaTable& areas, int a
     const std::vector<ListedFile>& files = dir.listing.files;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const ListedFile& f = files[i];
+      if (seen_files != nullptr && f.type == ListedFile::regular) {
+        seen_files->push_back(
+            DiskFile{f.device, f.inode, static_cast<std::uint64_t>(f.size), f.mtime_ns});
+      }
       if (f.type == ListedFile::directory || koram_own_file(f.name) || is_list_file(f)) continue;
       if (f.type == ListedFile::other) {
         if (dir.named[i])

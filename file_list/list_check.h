@@ -3,6 +3,8 @@
 // differ from the file, files that cannot be read. Nothing is changed.
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,15 @@ struct CheckProblem {
   std::string detail;
 };
 
+// An ordinary file as a directory reading found it.
+struct DiskFile {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  auto operator<=>(const DiskFile&) const = default;
+};
+
 // Whether a file of that name in an area's directory is one of KORAM's own
 // (KORAM.DAT, koram.err and its old copy, the content index koram.db and its
 // companions, the history's database, the help file pair), which no entry
@@ -46,7 +57,9 @@ bool koram_own_file(std::string_view name);
 //               and KORAM's own files left out).
 // Names are matched as files are opened: the name as written first, then
 // without regard to case, so FILE.ZIP listed as file.zip is in order.
+// seen, when given, gets every ordinary file of the directories read.
 void check_list_against_disk(const FileList& list, const AreaTable& areas, int area,
-                             std::vector<CheckProblem>& problems);
+                             std::vector<CheckProblem>& problems,
+                             std::vector<DiskFile>* seen = nullptr);
 
 }  // namespace koram

@@ -6,11 +6,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "areas/area_table.h"
 #include "content_index/content_index.h"
-#include "content_index/duplicates.h"
 #include "dialog/report.h"
 #include "file_list/file_list.h"
 #include "file_list/list_check.h"
@@ -58,8 +59,8 @@ std::string json_string(std::string_view bytes) {
 
 // Checks one area's list against the disk; false when its list could not be
 // read (reported).
-bool check_area(Workspace& work, int index, Reporter& reporter,
-                std::vector<CheckProblem>& problems) {
+bool check_area(Workspace& work, int index, Reporter& reporter, std::vector<CheckProblem>& problems,
+                std::vector<DiskFile>& seen) {
   const AreaTable& areas = work.areas;
   FileList& list = work.open_list.list;
   const int number = index + 1;
@@ -69,41 +70,92 @@ bool check_area(Workspace& work, int index, Reporter& reporter,
     loaded.reported(reporter);
     return false;
   }
-  check_list_against_disk(list, areas, index, problems);
+  check_list_against_disk(list, areas, index, problems, &seen);
   list.clear();
   return true;
 }
 
+// Whether the area belongs to the run's areas: CD-ROM areas only when asked
+// for.
+bool area_wanted(const AreaTable& areas, const RunOptions& run, int number) {
+  return number >= 1 && number <= areas.count() &&
+         (run.cdrom || areas.at(number - 1).kind != AREA_CDROM);
+}
+
 // The files of the checked areas that have a copy in another area: files
-// of one size and content, each file once however many names lead to it.
-// Empty files are alike without being copies of each other.
-void add_duplicates(const std::vector<IndexedFile>& indexed, const AreaTable& areas,
-                    const RunOptions& run, const std::set<int>& checked,
-                    std::vector<CheckProblem>& problems) {
-  std::vector<IndexedFile> files;
-  for (const IndexedFile& f : indexed) {
-    if (f.size == 0 || f.area < 1 || f.area > areas.count()) continue;
-    if (!run.cdrom && areas.at(f.area - 1).kind == AREA_CDROM) continue;
-    files.push_back(f);
-  }
-  const DuplicateReport report = find_duplicates(files, ListedNames{});
-  for (const DuplicateGroup& group : report.groups) {
-    for (const DuplicateFile& f : group.files) {
-      if (checked.count(f.area) == 0) continue;
-      const DuplicateFile* first_other = nullptr;
+// of one size and content (the index gives them side by side), each file
+// once however many names lead to it. Empty files are alike without being
+// copies of each other.
+void add_duplicates(std::vector<IndexedFile> indexed, const AreaTable& areas, const RunOptions& run,
+                    const std::set<int>& checked, std::vector<CheckProblem>& problems) {
+  auto wanted = [&](const IndexedFile& f) { return f.size > 0 && area_wanted(areas, run, f.area); };
+  std::vector<const IndexedFile*> group;
+  auto report_group = [&] {
+    std::sort(group.begin(), group.end(), [](const IndexedFile* x, const IndexedFile* y) {
+      return std::tie(x->area, x->name, x->dos_path) < std::tie(y->area, y->name, y->dos_path);
+    });
+    // One file under two names (a hard link) is no copy.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    std::erase_if(group, [&](const IndexedFile* f) {
+      return !seen.insert({f->device, f->inode}).second;
+    });
+    for (const IndexedFile* f : group) {
+      if (checked.count(f->area) == 0) continue;
+      const IndexedFile* first_other = nullptr;
       std::size_t others = 0;
-      for (const DuplicateFile& o : group.files) {
-        if (o.area == f.area) continue;
-        if (first_other == nullptr) first_other = &o;
+      for (const IndexedFile* o : group) {
+        if (o->area == f->area) continue;
+        if (first_other == nullptr) first_other = o;
         ++others;
       }
       if (first_other == nullptr) continue;
       std::string detail =
           "same content as area " + std::to_string(first_other->area) + " " + first_other->name;
       if (others > 1) detail += " and " + std::to_string(others - 1) + " more";
-      problems.push_back(CheckProblem{f.area, std::string(CHECK_DUPLICATE), f.name, detail});
+      problems.push_back(CheckProblem{f->area, std::string(CHECK_DUPLICATE), f->name, detail});
     }
+  };
+  for (std::size_t i = 0; i < indexed.size();) {
+    std::size_t j = i + 1;
+    while (j < indexed.size() && indexed[j].size == indexed[i].size &&
+           indexed[j].sha256 == indexed[i].sha256)
+      ++j;
+    if (j - i > 1) {
+      group.clear();
+      for (std::size_t k = i; k < j; ++k)
+        if (wanted(indexed[k])) group.push_back(&indexed[k]);
+      if (group.size() > 1) report_group();
+    }
+    i = j;
   }
+}
+
+// The files the content index holds, when it is known to be up to date: the
+// check has read the directories of every area of the run and found exactly
+// the files (device, inode, size, time) the index holds for them. Then the
+// update, which would look at every file once more, is not needed.
+bool current_index_files(const AreaTable& areas, const RunOptions& run,
+                         const std::set<int>& checked, std::vector<DiskFile>& seen,
+                         std::vector<IndexedFile>& files) {
+  for (int n = 1; n <= areas.count(); ++n)
+    if (area_wanted(areas, run, n) && checked.count(n) == 0) return false;
+  std::string why;
+  const std::unique_ptr<ContentIndex> index = ContentIndex::open(index_path(), why);
+  if (!index) return false;
+  files = index->files();
+  std::vector<DiskFile> indexed;
+  indexed.reserve(files.size());
+  for (const IndexedFile& f : files) {
+    if (area_wanted(areas, run, f.area))
+      indexed.push_back(DiskFile{f.device, f.inode, f.size, f.mtime_ns});
+  }
+  auto as_set = [](std::vector<DiskFile>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  as_set(indexed);
+  as_set(seen);
+  return indexed == seen;
 }
 
 }  // namespace
@@ -148,6 +200,7 @@ int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
 
   std::vector<CheckProblem> problems;
   std::set<int> checked;
+  std::vector<DiskFile> seen;
   for (const int n : numbers) {
     if (n > count) {
       const std::string why = std::to_string(count) + (count == 1 ? " area" : " areas");
@@ -165,7 +218,7 @@ int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
       continue;
     }
     reporter.area_begins(n, area.list_file);
-    const bool done = check_area(work, n - 1, reporter, problems);
+    const bool done = check_area(work, n - 1, reporter, problems, seen);
     reporter.area_ends();
     if (done) {
       checked.insert(n);
@@ -177,12 +230,16 @@ int run_check(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
   // Copies across the areas, from the content index brought up to date.
   bool index_done = true;
   if (!checked.empty()) {
-    const std::unique_ptr<ContentIndex> index = updated_index(areas, run, reporter);
-    if (index) {
-      add_duplicates(index->files(), areas, run, checked, problems);
-    } else {
-      index_done = false;
+    std::vector<IndexedFile> files;
+    if (!current_index_files(areas, run, checked, seen, files)) {
+      const std::unique_ptr<ContentIndex> index = updated_index(areas, run, reporter);
+      if (index) {
+        files = index->files();
+      } else {
+        index_done = false;
+      }
     }
+    if (index_done) add_duplicates(std::move(files), areas, run, checked, problems);
   }
 
   sort_problems(problems);

@@ -7,10 +7,35 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/files/dos_path.h"
 
 namespace koram {
+
+namespace {
+
+// Whether the permission bits let this process read the file. Only when
+// they seem not to is the file opened, which also answers for root and for
+// access control lists that grant more than the bits.
+bool readable_by_mode(const struct stat& st) {
+  static const uid_t uid = geteuid();
+  static const std::vector<gid_t> groups = [] {
+    std::vector<gid_t> g(1, getegid());
+    const int n = getgroups(0, nullptr);
+    if (n > 0) {
+      std::vector<gid_t> more(static_cast<std::size_t>(n));
+      if (getgroups(n, more.data()) == n) g.insert(g.end(), more.begin(), more.end());
+    }
+    return g;
+  }();
+  if (st.st_uid == uid) return (st.st_mode & S_IRUSR) != 0;
+  for (const gid_t g : groups)
+    if (st.st_gid == g) return (st.st_mode & S_IRGRP) != 0;
+  return (st.st_mode & S_IROTH) != 0;
+}
+
+}  // namespace
 
 bool list_directory(std::string_view dos_dir, bool try_open, DirectoryListing& listing, int& err) {
   listing = {};
@@ -42,7 +67,8 @@ bool list_directory(std::string_view dos_dir, bool try_open, DirectoryListing& l
     f.size = static_cast<std::int64_t>(st.st_size);
     f.device = static_cast<std::uint64_t>(st.st_dev);
     f.inode = static_cast<std::uint64_t>(st.st_ino);
-    if (try_open && f.type == ListedFile::regular) {
+    f.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (try_open && f.type == ListedFile::regular && !readable_by_mode(st)) {
       // Opening changes no time of the file; only a read would touch its
       // access time.
       const int fd = openat(dfd, e->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -17,8 +17,9 @@ struct ListedFile {
   std::int64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  // For an ordinary file when asked for: 0 when it opens for reading, else
-  // the open's error.
+  std::int64_t mtime_ns = 0;
+  // For an ordinary file when asked for: 0 when it can be read, else the
+  // open's error.
   int open_error = 0;
 };
 
@@ -33,9 +34,11 @@ struct DirectoryListing {
 };
 
 // Reads the DOS directory dos_dir (ending in a backslash). With try_open
-// each ordinary file is opened for reading, without blocking and without
-// changing it, and closed again. False with err when the directory cannot be
-// read.
+// each ordinary file whose permission bits do not let this process read it
+// is opened for reading, without blocking and without changing it, and
+// closed again (a file the bits let it read is taken as readable, so a
+// pass over many files costs no open each). False with err when the
+// directory cannot be read.
 bool list_directory(std::string_view dos_dir, bool try_open, DirectoryListing& listing, int& err);
 
 }  // namespace koram
