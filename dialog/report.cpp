@@ -128,7 +128,18 @@ std::unique_ptr<ProgressNotice> ScreenReporter::area_status(int area_number) {
   return notice;
 }
 
+namespace {
+bool document_on_stdout = false;
+}  // namespace
+
+bool standard_output_holds_document() { return document_on_stdout; }
+
 BatchReporter::~BatchReporter() = default;
+
+void BatchReporter::document_on_standard_output() {
+  document_ = true;
+  document_on_stdout = true;
+}
 
 void BatchReporter::area_failed() {
   if (area_ > 0) failed_.insert(area_);
@@ -190,7 +201,7 @@ void BatchReporter::not_done(std::string_view text) {
 
 int BatchReporter::run_ends() {
   area_ends();
-  if (failed_.empty()) return 0;
+  if (failed_.empty()) return problems_ ? EXIT_PROBLEMS_FOUND : 0;
   const std::size_t n = failed_.size();
   not_done(std::to_string(n) + (n == 1 ? " area" : " areas") + " not done; see koram.err\n");
   return EXIT_AREAS_NOT_DONE;

@@ -122,13 +122,20 @@ class BatchReporter final : public Reporter {
   void not_done(std::string_view text) override;
 
   // Standard output holds a document (JSON, an export to "-"): from now on
-  // the progress lines go to standard error.
-  void document_on_standard_output() { document_ = true; }
+  // the progress lines go to standard error, and so do the run's last words
+  // (standard_output_holds_document).
+  void document_on_standard_output();
 
   // The areas whose work failed in the run so far.
   std::size_t failed_areas() const { return failed_.size(); }
+  // An area (counted from 1) that could not be worked on at all counts as
+  // failed.
+  void area_not_done(int area_number) { failed_.insert(area_number); }
+  // The run has found problems it reports (the check of the areas).
+  void problems_found() { problems_ = true; }
   // Ends the run: with failed areas "N areas not done; see koram.err" on
-  // standard error and EXIT_AREAS_NOT_DONE, otherwise 0.
+  // standard error and EXIT_AREAS_NOT_DONE; otherwise EXIT_PROBLEMS_FOUND
+  // when problems were found, else 0.
   int run_ends();
 
  private:
@@ -138,11 +145,20 @@ class BatchReporter final : public Reporter {
 
   int area_ = 0;
   bool document_ = false;
+  bool problems_ = false;
   std::unique_ptr<LogArea> log_area_;
   std::set<int> failed_;
 };
 
+// Whether a batch run of this process has put a document on standard output,
+// which then holds nothing else: the final "Error: Exit Code" line goes to
+// standard error.
+bool standard_output_holds_document();
+
 // The exit code of a batch run in which the work of an area failed.
 constexpr int EXIT_AREAS_NOT_DONE = 3;
+// The exit code of a run that found and reported problems (the check), all
+// its areas done.
+constexpr int EXIT_PROBLEMS_FOUND = 4;
 
 }  // namespace koram

@@ -6,7 +6,8 @@
 namespace koram {
 
 // Releases the area table, closes the help files and the screen, prints
-// "\n\nError: Exit Code = %d" and a line end for a code other than 0, and
+// "\n\nError: Exit Code = %d" and a line end for a code other than 0 (on
+// standard error when standard output holds a document), and
 // answers the code, which the program then ends with (main returns it).
 int finish(Workspace& work, int code);
 

@@ -13,10 +13,6 @@
 
 namespace koram {
 
-namespace {
-
-// The index opened and brought up to date over the areas, or null when it
-// cannot be; what kept it is on standard error (and in koram.err).
 std::unique_ptr<ContentIndex> updated_index(const AreaTable& areas, const RunOptions& run,
                                             BatchReporter& reporter) {
   std::string why;
@@ -36,8 +32,6 @@ std::unique_ptr<ContentIndex> updated_index(const AreaTable& areas, const RunOpt
   }
   return nullptr;
 }
-
-}  // namespace
 
 int run_index(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
   if (const int code = load_area_table(work.areas, true)) return code;

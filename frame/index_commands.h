@@ -2,6 +2,9 @@
 // reports the files of the same content across the areas.
 #pragma once
 
+#include <memory>
+
+#include "content_index/content_index.h"
 #include "dialog/report.h"
 #include "frame/command_line.h"
 #include "frame/workspace.h"
@@ -13,5 +16,10 @@ namespace koram {
 // another KORAM for an update: "Index in use by another KORAM").
 int run_index(Workspace& work, const RunOptions& run, BatchReporter& reporter);
 int run_dupes(Workspace& work, const RunOptions& run, BatchReporter& reporter);
+
+// The index opened and brought up to date over the areas, or null when it
+// cannot be; what kept it is on standard error (and in koram.err).
+std::unique_ptr<ContentIndex> updated_index(const AreaTable& areas, const RunOptions& run,
+                                            BatchReporter& reporter);
 
 }  // namespace koram

@@ -8,6 +8,7 @@
 #include "dialog/messages.h"
 #include "dialog/report.h"
 #include "frame/batch.h"
+#include "frame/check.h"
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
@@ -145,6 +146,8 @@ int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter
     if (const int code = run_index(work, run, reporter)) return code;
   if (run.dupes)
     if (const int code = run_dupes(work, run, reporter)) return code;
+  if (run.check)
+    if (const int code = run_check(work, run, reporter)) return code;
   if (!run.export_format.empty()) {
     if (const int code = run_export_command(work, run, reporter)) return code;
   }
