@@ -10,7 +10,7 @@
 // is added and the second then finds it listed. An index that cannot be
 // opened or asked is logged once, and the import goes on without it.
 //
-// The upload test (--test-uploads=COMMAND, frame/upload_test.h) runs on each
+// The upload test (--test-uploads=COMMAND, frame/upload_check.h) runs on each
 // file still to be added; a file that fails it is left out and logged with
 // the reason. A command that cannot be started at all is an error of the
 // area's work, so the run ends with the code that says so.
@@ -23,7 +23,7 @@
 #include "content_index/content_index.h"
 #include "describe/new_files.h"
 #include "dialog/report.h"
-#include "frame/upload_test.h"
+#include "frame/upload_check.h"
 #include "frame/workspace.h"
 
 namespace koram {

@@ -1,4 +1,4 @@
-#include "frame/upload_test.h"
+#include "frame/upload_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
