@@ -175,6 +175,7 @@ std::vector<IndexedFile> walk_areas(const AreaTable& areas, const IndexOptions& 
       std::string host;
       int err = 0;
       if (dir.empty() || !translate_path(dir, host, err)) continue;
+      while (host.size() > 1 && host.back() == '/') host.pop_back();
       if (host.empty()) host = ".";
       DIR* d = opendir(host.c_str());
       if (d == nullptr) continue;

@@ -12,6 +12,7 @@
 #include "frame/convert_list.h"
 #include "frame/finish.h"
 #include "frame/import_checks.h"
+#include "frame/index_commands.h"
 #include "frame/main_loop.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_path.h"
@@ -142,10 +143,12 @@ int run_batch_option(Workspace& work, const CommandOption& o, const RunOptions& 
 // The newer commands of a run, in their order; answers 0, or the exit code
 // that ends the run at once.
 int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter) {
-  (void)work;
-  (void)reporter;
   if (run.json || (!run.export_format.empty() && run.output == "-"))
     reporter.document_on_standard_output();
+  if (run.index)
+    if (const int code = run_index(work, run, reporter)) return code;
+  if (run.dupes)
+    if (const int code = run_dupes(work, run, reporter)) return code;
   return 0;
 }
 
