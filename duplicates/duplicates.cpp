@@ -62,10 +62,10 @@ std::string fit_end(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-ListedNames::ListedNames(const AreaTable& areas, const OpenList* open, int open_area)
+AreaListings::AreaListings(const AreaTable& areas, const OpenList* open, int open_area)
     : areas_(areas), open_(open), open_area_(open_area) {}
 
-bool ListedNames::listed(int area_number, std::string_view name) {
+bool AreaListings::listed(int area_number, std::string_view name) {
   const int index = area_number - 1;
   if (index < 0 || index >= areas_.count()) return false;
   const std::string key = lower_case(name);
@@ -91,7 +91,7 @@ std::string comparable(const std::string& host) {
 
 }  // namespace
 
-void ListedNames::place(IndexedFile& file) {
+void AreaListings::place(IndexedFile& file) {
   if (file.area > 0) return;
   if (!places_made_) {
     places_made_ = true;
@@ -114,7 +114,7 @@ void ListedNames::place(IndexedFile& file) {
 }
 
 std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& host_path,
-                                     ListedNames& listed, std::string& why) {
+                                     AreaListings& listed, std::string& why) {
   std::vector<Duplicate> found;
   std::vector<IndexedFile> same = index.same_content(host_path, why);
   // The first is the file itself.
@@ -165,7 +165,7 @@ void show_duplicates(const OpenList& open_list, const AreaTable& areas, int area
     report_error(busy ? INDEX_IN_USE : "The content index cannot be opened", why, false);
     return;
   }
-  ListedNames listed(areas, &open_list, area);
+  AreaListings listed(areas, &open_list, area);
   const std::vector<Duplicate> found = duplicates_of(*index, host, listed, why);
   const std::string name = host.substr(host.rfind('/') + 1);
   if (found.empty()) {

@@ -25,11 +25,11 @@ constexpr std::string_view NO_CONTENT_INDEX = "No content index; run koram --ind
 // case). The area being worked on is asked in its open list as it stands,
 // entries not saved yet among them; every other area's list is read from its
 // file once and kept.
-class ListedNames {
+class AreaListings {
  public:
   // open_area: the index in areas of the area whose list open holds; -1
   // for none.
-  ListedNames(const AreaTable& areas, const OpenList* open, int open_area);
+  AreaListings(const AreaTable& areas, const OpenList* open, int open_area);
   // area_number counts from 1; a number outside the table has no entries.
   bool listed(int area_number, std::string_view name);
   // Gives a file the index holds without its area (one looked up before the
@@ -62,7 +62,7 @@ struct Duplicate {
 // index's order (area, then name). Empty when there are none, or with why
 // set when the index could not answer.
 std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& host_path,
-                                     ListedNames& listed, std::string& why);
+                                     AreaListings& listed, std::string& why);
 
 // A line that names one duplicate: "Same content: area 3, NAME.ZIP (listed)",
 // or for a file in no area "Same content: /its/path (in no area)".

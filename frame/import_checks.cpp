@@ -77,7 +77,7 @@ std::string ImportChecks::duplicate_check(int area, const std::string& dos_path,
                                           const std::string& host_path) {
   ContentIndex* content = index();
   if (content == nullptr) return {};
-  ListedNames listed(work_.areas, &work_.open_list, area);
+  AreaListings listed(work_.areas, &work_.open_list, area);
   std::string why;
   const std::vector<Duplicate> found = duplicates_of(*content, host_path, listed, why);
   if (!why.empty()) index_problem("The content index cannot answer", why);
@@ -132,7 +132,7 @@ OfferNotes::~OfferNotes() = default;
 NewFileNotes OfferNotes::notes() {
   if (!index_) return {};
   return [this](const std::string&, const std::string& host_path) {
-    ListedNames listed(areas_, &open_list_, area_);
+    AreaListings listed(areas_, &open_list_, area_);
     std::string why;
     const std::vector<Duplicate> found = duplicates_of(*index_, host_path, listed, why);
     if (!why.empty() && !problem_shown_) {
