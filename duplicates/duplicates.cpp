@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -78,41 +77,6 @@ bool AreaListings::listed(int area_number, std::string_view name) {
   return it->second.count(key) != 0;
 }
 
-namespace {
-
-// A Linux path made absolute and free of "." and "..", for comparing.
-std::string comparable(const std::string& host) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(host, ec);
-  std::string out = ec ? host : p.string();
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
-
-}  // namespace
-
-void AreaListings::place(IndexedFile& file) {
-  if (file.area > 0) return;
-  if (!places_made_) {
-    places_made_ = true;
-    for (int i = 0; i < areas_.count(); ++i) {
-      std::string directory;
-      for (int k = 0; area_directory(areas_, i, k, directory); ++k) {
-        std::string host;
-        int err = 0;
-        if (translate_path(directory, host, err))
-          places_.emplace(comparable(host), Place{i, directory});
-      }
-    }
-  }
-  const std::size_t slash = file.host_path.rfind('/');
-  if (slash == std::string::npos) return;
-  const auto it = places_.find(comparable(file.host_path.substr(0, slash)));
-  if (it == places_.end()) return;
-  file.area = it->second.area + 1;
-  file.dos_path = it->second.directory + file.name;
-}
-
 std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& host_path,
                                      AreaListings& listed, std::string& why) {
   std::vector<Duplicate> found;
@@ -120,7 +84,6 @@ std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& hos
   // The first is the file itself.
   for (std::size_t i = 1; i < same.size(); ++i) {
     Duplicate d;
-    listed.place(same[i]);
     d.listed = listed.listed(same[i].area, same[i].name);
     d.file = std::move(same[i]);
     found.push_back(std::move(d));
@@ -129,7 +92,6 @@ std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& hos
 }
 
 std::string duplicate_line(const Duplicate& d) {
-  if (d.file.area <= 0) return "Same content: " + d.file.host_path + " (in no area)";
   return "Same content: area " + std::to_string(d.file.area) + ", " + d.file.name +
          (d.listed ? " (listed)" : " (not listed)");
 }
@@ -194,8 +156,7 @@ void show_duplicates(const OpenList& open_list, const AreaTable& areas, int area
     char head[40];
     std::snprintf(head, sizeof head, "%4d  %-12.12s  %-6s  ", d.file.area, d.file.name.c_str(),
                   d.listed ? "yes" : "no");
-    const std::string& where = d.file.dos_path.empty() ? d.file.host_path : d.file.dos_path;
-    w.put(row, 1, head + fit_end(where, path_width));
+    w.put(row, 1, head + fit_end(d.file.dos_path, path_width));
   }
   read_key();
 }

@@ -32,24 +32,12 @@ class AreaListings {
   AreaListings(const AreaTable& areas, const OpenList* open, int open_area);
   // area_number counts from 1; a number outside the table has no entries.
   bool listed(int area_number, std::string_view name);
-  // Gives a file the index holds without its area (one looked up before the
-  // areas were indexed) the area whose directory holds it and its DOS path;
-  // a file in no area's directory keeps area 0.
-  void place(IndexedFile& file);
 
  private:
-  struct Place {
-    int area = 0;           // index in the table
-    std::string directory;  // DOS, ending in a backslash
-  };
-
   const AreaTable& areas_;
   const OpenList* open_;
   int open_area_;
   std::map<int, std::set<std::string>> read_;  // by area index: lower-cased names
-  // The areas' directories by their Linux path, made on the first need.
-  std::map<std::string, Place> places_;
-  bool places_made_ = false;
 };
 
 // One file of the same content.
@@ -64,8 +52,7 @@ struct Duplicate {
 std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& host_path,
                                      AreaListings& listed, std::string& why);
 
-// A line that names one duplicate: "Same content: area 3, NAME.ZIP (listed)",
-// or for a file in no area "Same content: /its/path (in no area)".
+// A line that names one duplicate: "Same content: area 3, NAME.ZIP (listed)".
 std::string duplicate_line(const Duplicate& d);
 
 // The lines that name duplicates, at most most of them; when there are more,

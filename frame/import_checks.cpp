@@ -27,10 +27,8 @@ std::string duplicate_log_text(const std::vector<Duplicate>& found) {
     }
   }
   const Duplicate& d = found[shown];
-  std::string text = d.file.area <= 0
-                         ? "Same content as " + d.file.host_path + " (in no area)"
-                         : "Same content as area " + std::to_string(d.file.area) + ": " +
-                               d.file.dos_path + (d.listed ? " (listed)" : " (not listed)");
+  std::string text = "Same content as area " + std::to_string(d.file.area) + ": " +
+                     d.file.dos_path + (d.listed ? " (listed)" : " (not listed)");
   if (found.size() > 1) text += " and " + std::to_string(found.size() - 1) + " more";
   return text;
 }

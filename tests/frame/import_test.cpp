@@ -277,24 +277,6 @@ TEST_F(Import, ANewFileWhoseContentIsListedIsLoggedAndLeftOutWhenAsked) {
   EXPECT_TRUE(has(read_file("koram.err"), logged)) << read_file("koram.err");
 }
 
-// Without koram.db each import makes it and enters the files it looks up,
-// so the next import finds a file's content where the last one put it.
-TEST_F(Import, WithoutAnIndexTheImportsFindWhatEarlierImportsAdded) {
-  bbs.add_area("Files", "Files\r\n\x1A");
-  bbs.add_area("Uploads", "Uploads\r\n\x1A");
-  bbs.write("AREA1/FOO.ZIP", "same bytes");
-  const std::string first = run(work, {"/A1"});
-  EXPECT_TRUE(has(first, "      Added FOO.ZIP  ")) << first;
-  EXPECT_TRUE(fs::exists("koram.db"));
-
-  bbs.write("AREA2/BAR.ZIP", "same bytes");
-  const std::string second = run(work, {"/A2", "--skip-duplicates"});
-  EXPECT_TRUE(has(second, "      Left out BAR.ZIP: same content as area 1, FOO.ZIP\n")) << second;
-  EXPECT_TRUE(has(read_file("koram.err"),
-                  "C:\\AREA2\\BAR.ZIP\r\nSame content as area 1: C:\\AREA1\\FOO.ZIP (listed)\r\n"))
-      << read_file("koram.err");
-}
-
 // Two copies of one upload that no list holds yet do not keep each other
 // out: the first is added, and the second then finds it listed.
 TEST_F(Import, OfTwoNewCopiesOneIsAdded) {
