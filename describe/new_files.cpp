@@ -171,7 +171,7 @@ Offer offer_new_file(OpenList& open_list, const FindData& found, const std::stri
   if (notes) {
     std::string host;
     int err = 0;
-    if (translate_path(path, host, err)) lines = notes(path, host);
+    if (absolute_host_path(path, host, err)) lines = notes(path, host);
     if (lines.size() > MOST_NOTE_LINES) lines.resize(MOST_NOTE_LINES);
   }
   Key k;
@@ -333,7 +333,7 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
         std::string host;
         int err = 0;
         std::string why;
-        if (translate_path(path, host, err)) {
+        if (absolute_host_path(path, host, err)) {
           why = check(path, host);
         } else {
           why = error_text(err);

@@ -68,8 +68,8 @@ enum class Offer {
 };
 
 // Lines the question of key A shows about a file besides its name and size,
-// asked with the file's DOS path and its Linux path: what else holds the
-// same content, for one.
+// asked with the file's DOS path and its absolute Linux path: what else
+// holds the same content, for one.
 using NewFileNotes = std::function<std::vector<std::string>(const std::string& dos_path,
                                                             const std::string& host_path)>;
 
@@ -100,9 +100,9 @@ struct ImportCount {
 };
 
 // The run's own question about a file it is about to add, with the file's
-// DOS path and its Linux path: "" adds it; any other answer leaves it out of
-// the list, where it lies, and is the reason given on standard output. The
-// check itself logs what koram.err is to hold.
+// DOS path and its absolute Linux path: "" adds it; any other answer leaves
+// it out of the list, where it lies, and is the reason given on standard
+// output. The check itself logs what koram.err is to hold.
 using ImportCheck =
     std::function<std::string(const std::string& dos_path, const std::string& host_path)>;
 
