@@ -32,6 +32,14 @@ namespace {
 constexpr std::string_view LIST_FILE_NAMES[] = {"kofiles.bbs", "kofiles.bak", "kofiles.old",
                                                 "kofilbbs.old"};
 
+// The question about a file: its inside rows, the row its notes begin on,
+// and how many of them it shows at most (the window ends above the walk's).
+constexpr int OFFER_HEIGHT = 5;
+constexpr int OFFER_NOTES_ROW = 3;
+constexpr std::size_t MOST_NOTE_LINES = 5;
+// Key A asks the sysop; only an unattended run tests a file for uploads.
+constexpr std::string_view NOT_TESTED = "Not tested for uploads";
+
 // Where the walk's window shows the name of the file it looks at.
 constexpr int CHECKING_ROW = 1;
 constexpr int CHECKING_COL = 34;
@@ -153,23 +161,35 @@ bool EntryNames::contains(std::string_view name) const {
 void EntryNames::add(std::string_view name) { names_.insert(lower_case(name)); }
 
 Offer offer_new_file(OpenList& open_list, const FindData& found, const std::string& directory,
-                     EntryNames& names) {
+                     EntryNames& names, const NewFileNotes& notes) {
   if (is_list_file_name(found.name) || names.contains(found.name)) return Offer::not_added;
   if (!can_be_entry_name(found.name)) return Offer::skipped;
-  if (link_leads_outside(directory + found.name)) return Offer::outside;
+  const std::string path = directory + found.name;
+  if (link_leads_outside(path)) return Offer::outside;
 
+  std::vector<std::string> lines;
+  if (notes) {
+    std::string host;
+    int err = 0;
+    if (absolute_host_path(path, host, err)) lines = notes(path, host);
+    if (lines.size() > MOST_NOTE_LINES) lines.resize(MOST_NOTE_LINES);
+  }
   Key k;
   {
-    Window w(10, 1, 76, 5, colour_status(), colour_status(), Border::single_line, true);
+    // The notes stand below the question, the window growing for them.
+    const int height = std::max(OFFER_HEIGHT, OFFER_NOTES_ROW + static_cast<int>(lines.size()));
+    Window w(10, 1, 76, height, colour_status(), colour_status(), Border::single_line, true);
     w.title_top("[ ESC to quit ]", Align::left, colour_status());
     w.printf(" %s %lld bytes\n\n", found.name.c_str(), static_cast<long long>(found.size));
     w.print("                  Not in KOFILES.BBS, add it? [Y/n/d]");
+    w.put(0, w.width() - 1 - static_cast<int>(NOT_TESTED.size()), NOT_TESTED);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      w.put(OFFER_NOTES_ROW + static_cast<int>(i), 1, printable(lines[i]));
     k = read_key();
   }
   const unsigned char c = key::ascii(k);
   if (k == key::ESC) return Offer::stop;
   if (c == 'n' || c == 'N') return Offer::not_added;
-  const std::string path = directory + found.name;
   if (c == 'd' || c == 'D') {
     delete_offered_file(path);
     return Offer::not_added;
@@ -197,7 +217,8 @@ Offer offer_new_file(OpenList& open_list, const FindData& found, const std::stri
   return Offer::not_added;
 }
 
-bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
+bool add_new_files(OpenList& open_list, const AreaTable& areas, int area,
+                   const NewFileNotes& notes) {
   EntryNames names(open_list.list);
   bool added = false;
   std::size_t skipped = 0;
@@ -237,7 +258,7 @@ bool add_new_files(OpenList& open_list, const AreaTable& areas, int area) {
           flush_screen();
           last_shown = now;
         }
-        switch (offer_new_file(open_list, found, directory, names)) {
+        switch (offer_new_file(open_list, found, directory, names, notes)) {
           case Offer::added:
             added = true;
             break;
@@ -277,7 +298,8 @@ std::string description_first_line(std::string_view first) {
 
 }  // namespace
 
-ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area) {
+ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area,
+                             const ImportCheck& check) {
   FileList& list = open_list.list;
   EntryNames names(list);
   ImportCount count;
@@ -306,6 +328,22 @@ ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int ar
                     printable(found.name).c_str());
         report_error(printable(path), "Not added: " + std::string(OUTSIDE_REASON), true);
         continue;
+      }
+      if (check) {
+        std::string host;
+        int err = 0;
+        std::string why;
+        if (absolute_host_path(path, host, err)) {
+          why = check(path, host);
+        } else {
+          why = error_text(err);
+          report_error(printable(path), "Not added: " + why, true);
+        }
+        if (!why.empty()) {
+          ++count.left_out;
+          std::printf("      Left out %s: %s\n", printable(found.name).c_str(), why.c_str());
+          continue;
+        }
       }
       std::string name(found.name);
       upper_case(name);

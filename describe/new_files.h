@@ -23,9 +23,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "areas/area_table.h"
 #include "file_list/file_list.h"
@@ -65,34 +67,52 @@ enum class Offer {
   stop,       // Esc: the walk ends
 };
 
+// Lines the question of key A shows about a file besides its name and size,
+// asked with the file's DOS path and its absolute Linux path: what else
+// holds the same content, for one.
+using NewFileNotes = std::function<std::vector<std::string>(const std::string& dos_path,
+                                                            const std::string& host_path)>;
+
 // Offers one file found in directory (a DOS directory ending in a
 // backslash): "Not in KOFILES.BBS, add it? [Y/n/d]". d asks "Delete file?"
 // and deletes it (a delete that fails is reported with the file and the
-// reason); any key but n, d and Esc adds an entry at the end of the list,
+// reason). The question says that the file was not tested for uploads (only
+// an unattended run tests them) and shows the lines of notes. Any key but n,
+// d and Esc adds an entry at the end of the list,
 // highlighted, and opens the description editor on it. An entry the sysop
 // does not save is taken out again and the view put back as it was.
 Offer offer_new_file(OpenList& open_list, const FindData& found, const std::string& directory,
-                     EntryNames& names);
+                     EntryNames& names, const NewFileNotes& notes = {});
 
 // Key A: walks every directory of the area under the "Checking File:"
 // window, offering each file without an entry, until Esc. When a file was
 // added the list is sorted by the default order and its rows drawn again.
 // Names that cannot be entries are shown as skipped, and named once at the
 // end. True when a file was added.
-bool add_new_files(OpenList& open_list, const AreaTable& areas, int area);
+bool add_new_files(OpenList& open_list, const AreaTable& areas, int area,
+                   const NewFileNotes& notes = {});
 
 // What an unattended run added to a list and passed over.
 struct ImportCount {
   std::size_t added = 0;
   std::size_t skipped = 0;
+  std::size_t left_out = 0;  // files the run's check kept out of the list
 };
 
+// The run's own question about a file it is about to add, with the file's
+// DOS path and its absolute Linux path: "" adds it; any other answer leaves
+// it out of the list, where it lies, and is the reason given on standard
+// output. The check itself logs what koram.err is to hold.
+using ImportCheck =
+    std::function<std::string(const std::string& dos_path, const std::string& host_path)>;
+
 // The unattended run on the loaded list of area: every file without an
-// entry gets one, with its archive's description or "<No Description
-// Available>", and a line on standard output. A name no entry can hold and a
-// link that leads outside the mapped drives are logged in koram.err with
-// their path and passed over. The list is neither
+// entry that check lets in gets one, with its archive's description or
+// "<No Description Available>", and a line on standard output. A name no
+// entry can hold and a link that leads outside the mapped drives are logged
+// in koram.err with their path and passed over. The list is neither
 // sorted nor saved here.
-ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area);
+ImportCount import_new_files(OpenList& open_list, const AreaTable& areas, int area,
+                             const ImportCheck& check = {});
 
 }  // namespace koram

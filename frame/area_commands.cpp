@@ -12,6 +12,7 @@
 #include "describe/description_editor.h"
 #include "describe/new_files.h"
 #include "dialog/messages.h"
+#include "duplicates/duplicates.h"
 #include "external/external_programs.h"
 #include "file_list/file_list.h"
 #include "file_list/header.h"
@@ -22,6 +23,7 @@
 #include "file_ops/move_area.h"
 #include "file_ops/rename.h"
 #include "file_ops/verify_pass.h"
+#include "frame/import_checks.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/sys_info.h"
 #include "platform/terminal/console.h"
@@ -181,7 +183,12 @@ struct AreaCommandLoop::Commands {
     return extract_tagged_descriptions(loop.work_.open_list, loop.work_.areas, loop.area_);
   }
   static bool add(AreaCommandLoop& loop, Key) {
-    return add_new_files(loop.work_.open_list, loop.work_.areas, loop.area_);
+    OfferNotes notes(loop.work_.open_list, loop.work_.areas, loop.area_);
+    return add_new_files(loop.work_.open_list, loop.work_.areas, loop.area_, notes.notes());
+  }
+  static bool duplicates(AreaCommandLoop& loop, Key) {
+    show_duplicates(loop.work_.open_list, loop.work_.areas, loop.area_);
+    return false;
   }
   // What a copy answers is not used: it changes no entry.
   static bool copy(AreaCommandLoop& loop, Key) {
@@ -250,7 +257,7 @@ struct AreaCommandLoop::Commands {
 std::span<const AreaCommand> area_key_table() {
   using C = AreaCommandLoop::Commands;
   // clang-format off
-  static constexpr std::array<AreaCommand, 32> TABLE{{
+  static constexpr std::array<AreaCommand, 33> TABLE{{
       // keys                   entries  CD-ROM     changed  run
       {one_key(key::ESC),       ANY,     nullptr,   SAME,    C::leave,          page_2(3, 39, "<ESC>")},
       {one_key(key::SPACE),     ENTRIES, nullptr,   SAME,    C::tag,            page_2(3, 0, "<SPACE>")},
@@ -282,6 +289,7 @@ std::span<const AreaCommand> area_key_table() {
       {letter_keys('K'),        ENTRIES, nullptr,   1,       C::mark,           page_1(3, 29)},
       {alt_keys('K'),           ENTRIES, nullptr,   1,       C::mark_tagged,    UNNAMED},
       {letter_keys('V'),        ENTRIES, nullptr,   2,       C::verify,         page_1(2, 59)},
+      {letter_keys('W'),        ENTRIES, nullptr,   SAME,    C::duplicates,     page_2(1, 39, "W")},
       {ten_keys(key::F1),       ANY,     nullptr,   SAME,    C::program,        page_2(1, 0, "(Alt-) F1-F10")},
       {ten_keys(key::ALT_F1),   ANY,     nullptr,   SAME,    C::program_tagged, UNNAMED},
       {one_key(key::CTRL_D),    ANY,     nullptr,   SAME,    C::program_menu,   page_2(2, 0, "Ctrl-D")},

@@ -104,7 +104,7 @@ TEST_F(AreaCommands, StatusAndKeySummaryWindows) {
   };
   const std::vector<std::string> page_2 = {
       page_1[0],
-      "(Alt-) F1-F10 DOS programs: Hot Keys",
+      "(Alt-) F1-F10 DOS programs: Hot Keys   Where else: same content",
       "Ctrl-D DOS programs: Menu              Ctrl-S Save KOFILES",
       "<SPACE> Tag file                       <ESC> Exit area",
       "<ENTER> View description               Xtra options",

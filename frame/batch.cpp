@@ -16,6 +16,7 @@
 #include "file_list/sort.h"
 #include "file_list/verify.h"
 #include "frame/command_line.h"
+#include "frame/import_checks.h"
 #include "platform/terminal/list_view.h"
 #include "screen/list_questions.h"
 #include "screen/text_search.h"
@@ -100,7 +101,7 @@ bool load_for_job(FileList& list, const AreaTable& areas, int area_index, RunMod
 // Runs the job on the loaded list and saves it when the job changed it. The
 // answer is the save's, not_written when there was nothing to save.
 SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, Reporter& reporter,
-                   std::string_view search_text, int& result) {
+                   std::string_view search_text, ImportChecks* checks, int& result) {
   const AreaTable& areas = work.areas;
   OpenList& open_list = work.open_list;
   FileList& list = open_list.list;
@@ -145,7 +146,14 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, Reporter& 
     }
     case RUN_IMPORT: {
       reporter.line(area_line("   Adding new files to area %d\n", area_index + 1));
-      const ImportCount count = import_new_files(open_list, areas, area_index);
+      const ImportCount count = import_new_files(
+          open_list, areas, area_index, checks ? checks->for_area(area_index) : ImportCheck{});
+      if (count.left_out > 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "   %zu file%s left out of area %d; see koram.err\n",
+                      count.left_out, count.left_out == 1 ? "" : "s", area_index + 1);
+        reporter.line(text);
+      }
       const char* plural = count.added == 1 ? "" : "s";
       if (count.added == 0) {
         reporter.line(area_line("   0 new files added to area %d\n", area_index + 1));
@@ -183,7 +191,7 @@ SaveAnswer run_job(Workspace& work, RunMode run_mode, int area_index, Reporter& 
 }  // namespace
 
 int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& reporter,
-                std::string_view search_text) {
+                std::string_view search_text, ImportChecks* checks) {
   const AreaTable& areas = work.areas;
   if (area_index < 0 || area_index >= areas.count()) return RUN_NEXT;
   // Nothing can be added to a CD-ROM, whatever the configuration says.
@@ -209,7 +217,8 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
   for (int run = 1;; ++run) {
     if (!load_for_job(list, areas, area_index, run_mode, reporter)) return RUN_NEXT;
     if (!status) status = reporter.area_status(area_index + 1);
-    const SaveAnswer saved = run_job(work, run_mode, area_index, reporter, search_text, result);
+    const SaveAnswer saved =
+        run_job(work, run_mode, area_index, reporter, search_text, checks, result);
     list.clear();
     if (saved.kind != SaveAnswer::changed_on_disk) return result;
     if (run == JOB_RUNS) {
@@ -221,10 +230,10 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
 }
 
 void run_batch_job(Workspace& work, RunMode run_mode, bool all_areas, int area_index,
-                   Reporter& reporter) {
+                   Reporter& reporter, ImportChecks* checks) {
   const AreaTable& areas = work.areas;
   if (all_areas) {
-    for (int i = 0; i < areas.count(); ++i) run_on_area(work, run_mode, i, reporter, "");
+    for (int i = 0; i < areas.count(); ++i) run_on_area(work, run_mode, i, reporter, "", checks);
     return;
   }
   if (area_index < 0 || area_index >= areas.count()) {
@@ -242,7 +251,7 @@ void run_batch_job(Workspace& work, RunMode run_mode, bool all_areas, int area_i
                                 area_index + 1));
     return;
   }
-  run_on_area(work, run_mode, area_index, reporter, "");
+  run_on_area(work, run_mode, area_index, reporter, "", checks);
 }
 
 }  // namespace koram

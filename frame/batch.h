@@ -9,6 +9,8 @@
 
 namespace koram {
 
+class ImportChecks;
+
 // The jobs a run can do on an area.
 enum RunMode : int {
   RUN_SORT_NAME = 1,
@@ -35,9 +37,10 @@ constexpr int JOB_RUNS = 4;
 // most JOB_RUNS times in all; then the list is reported and left alone.
 // Progress and outcomes go to reporter: on screen windows, in a batch run
 // lines on standard output and entries in koram.err. Answers RUN_NEXT or
-// RUN_STOPPED.
+// RUN_STOPPED. The import asks checks, when given, about each file it
+// would add.
 int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& reporter,
-                std::string_view search_text);
+                std::string_view search_text, ImportChecks* checks = nullptr);
 
 // The job of a batch option on every area in turn, or on the one area of
 // area_index. What was asked and is not done is named through the
@@ -45,6 +48,6 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
 // external area passed over (for all areas those are passed over in
 // silence).
 void run_batch_job(Workspace& work, RunMode run_mode, bool all_areas, int area_index,
-                   Reporter& reporter);
+                   Reporter& reporter, ImportChecks* checks = nullptr);
 
 }  // namespace koram

@@ -31,7 +31,7 @@ constexpr std::array<std::string_view, 4> PAGE_1 = {
     " dit file          (Alt-)  ove file     ort files           tra options",
 };
 constexpr std::array<std::string_view, 4> PAGE_2 = {
-    "              DOS programs: Hot Keys",
+    "              DOS programs: Hot Keys    here else: same content",
     "       DOS programs: Menu                     Save KOFILES",
     "        Tag file                             Exit area",
     "        View description                tra options",

@@ -12,6 +12,7 @@
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
+#include "frame/import_checks.h"
 #include "frame/index_commands.h"
 #include "frame/lists_for_callers.h"
 #include "frame/main_loop.h"
@@ -129,10 +130,14 @@ int no_settings_here() {
 
 // One batch option over its area or over all areas. Answers 0, or the exit
 // code when the area table cannot be read.
-int run_batch_option(Workspace& work, const CommandOption& o, BatchReporter& reporter) {
+int run_batch_option(Workspace& work, const CommandOption& o, const RunOptions& run,
+                     BatchReporter& reporter) {
   AreaTable& areas = work.areas;
   if (const int code = load_area_table(areas, true)) return code;
-  run_batch_job(work, o.run_mode, o.all_areas, o.area_index, reporter);
+  // The import looks each new file up in the content index and tests it.
+  ImportChecks checks(work, {run.skip_duplicates, run.test_uploads}, reporter);
+  run_batch_job(work, o.run_mode, o.all_areas, o.area_index, reporter,
+                o.run_mode == RUN_IMPORT ? &checks : nullptr);
   areas.free();
   return 0;
 }
@@ -187,6 +192,7 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
   // work on it.
   BatchReporter reporter;
   const std::vector<CommandOption> options = parse_command_line(args);
+  const RunOptions run = parse_run_options(args);
   for (const CommandOption& o : options) {
     switch (o.kind) {
       case CommandOption::set_dir:
@@ -200,7 +206,7 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
         if (const int code = run_configuration_menu(bbs)) return code;
         break;
       case CommandOption::batch:
-        if (const int code = run_batch_option(work, o, reporter)) return code;
+        if (const int code = run_batch_option(work, o, run, reporter)) return code;
         batch = true;
         break;
       case CommandOption::convert: {
@@ -222,7 +228,6 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
     }
   }
   // The newer commands, after the batch options whatever their place.
-  const RunOptions run = parse_run_options(args);
   if (run.command()) {
     if (const int code = run_commands(work, run, reporter)) return code;
     batch = true;

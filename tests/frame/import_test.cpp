@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "content_index/content_index.h"
 #include "file_list/file_list.h"
 #include "frame/startup.h"
 #include "frame/workspace.h"
@@ -191,6 +192,121 @@ TEST_F(Import, LinksOutsideTheDrivesAreLoggedNotAdded) {
   EXPECT_TRUE(has(read_file("koram.err"),
                   "C:\\AREA1\\SHADOW.TXT\r\nNot added: links that lead outside the drives\r\n"))
       << read_file("koram.err");
+}
+
+// A test program in the BBS's root that fails (code 7) for a file whose
+// name holds BAD and passes every other.
+std::string write_tester(const test::BbsFixture& bbs) {
+  bbs.write("tester", "#!/bin/sh\ncase \"$1\" in *BAD*) exit 7;; esac\nexit 0\n");
+  const fs::path tester = bbs.root() / "tester";
+  fs::permissions(tester, fs::perms::owner_all, fs::perm_options::add);
+  return tester.string();
+}
+
+// A file that passes the upload test is added; one that fails stays on disk,
+// out of the list, logged with the code; a test that cannot start keeps
+// every file out and the area's work counts as not done.
+TEST_F(Import, TheUploadTestDecidesWhichFilesAreAdded) {
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  const std::string tester = write_tester(bbs);
+  bbs.write("AREA1/GOOD.ZIP", "good");
+  bbs.write("AREA1/BAD.ZIP", "bad");
+
+  const std::string out = run(work, {"/A1", "--test-uploads=" + tester + " +f"});
+  EXPECT_TRUE(has(out, "      Added GOOD.ZIP  ")) << out;
+  EXPECT_TRUE(has(out, "      Left out BAD.ZIP: the upload test ended with code 7\n")) << out;
+  EXPECT_TRUE(has(out, "   1 file left out of area 1; see koram.err\n")) << out;
+  EXPECT_TRUE(has(out, "   1 new file added to area 1\n")) << out;
+  const std::string list = read_file(bbs.list_path(1));
+  EXPECT_TRUE(has(list, "GOOD.ZIP")) << list;
+  EXPECT_FALSE(has(list, "BAD.ZIP")) << list;
+  EXPECT_TRUE(fs::exists(bbs.root() / "AREA1/BAD.ZIP"));
+  EXPECT_TRUE(has(read_file("koram.err"),
+                  "C:\\AREA1\\BAD.ZIP\r\nNot added: the upload test ended with code 7\r\n"))
+      << read_file("koram.err");
+
+  const std::string missing = run(work, {"/A1", "--test-uploads=no-such-scanner +f"}, 3);
+  EXPECT_TRUE(has(missing,
+                  "      Left out BAD.ZIP: the upload test cannot start no-such-scanner (not found "
+                  "or not executable)\n"))
+      << missing;
+  EXPECT_EQ(read_file(bbs.list_path(1)), list);
+  EXPECT_TRUE(has(read_file("koram.err"),
+                  "C:\\AREA1\\BAD.ZIP\r\nNot added: the upload test cannot start no-such-scanner"))
+      << read_file("koram.err");
+}
+
+// Brings koram.db in the current directory up to date over the fixture's
+// areas, as --index does.
+void index_the_areas(Workspace& work) {
+  ASSERT_EQ(work.areas.load(true), 0);
+  std::string why;
+  std::unique_ptr<ContentIndex> index = ContentIndex::open(index_path(), why);
+  ASSERT_TRUE(index) << why;
+  IndexCounts counts;
+  ASSERT_TRUE(index->update(work.areas, {}, counts, why)) << why;
+  work.areas.free();
+}
+
+// A new file whose content an area lists is logged with that file's area and
+// path; --skip-duplicates leaves it where it is, out of the list.
+TEST_F(Import, ANewFileWhoseContentIsListedIsLoggedAndLeftOutWhenAsked) {
+  const std::string foo = test::entry_line("FOO.ZIP", "0,010", "01-02-94", "Foo");
+  bbs.add_area("Files", "Files\r\n" + foo + "\x1A");
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  bbs.write("AREA1/FOO.ZIP", "same bytes");
+  bbs.write("AREA2/BAR.ZIP", "same bytes");
+  bbs.write("AREA2/NEW.ZIP", "other bytes");
+  index_the_areas(work);
+  const std::string logged =
+      "C:\\AREA2\\BAR.ZIP\r\nSame content as area 1: C:\\AREA1\\FOO.ZIP (listed)\r\n";
+
+  const std::string skipped = run(work, {"/A2", "--skip-duplicates"});
+  EXPECT_TRUE(has(skipped, "      Left out BAR.ZIP: same content as area 1, FOO.ZIP\n")) << skipped;
+  EXPECT_TRUE(has(skipped, "      Added NEW.ZIP  ")) << skipped;
+  std::string list = read_file(bbs.list_path(2));
+  EXPECT_FALSE(has(list, "BAR.ZIP")) << list;
+  EXPECT_TRUE(fs::exists(bbs.root() / "AREA2/BAR.ZIP"));
+  EXPECT_TRUE(has(read_file("koram.err"), logged)) << read_file("koram.err");
+
+  fs::remove("koram.err");
+  const std::string added = run(work, {"/A2"});
+  EXPECT_TRUE(has(added, "      Added BAR.ZIP  ")) << added;
+  list = read_file(bbs.list_path(2));
+  EXPECT_TRUE(has(list, "BAR.ZIP")) << list;
+  EXPECT_TRUE(has(read_file("koram.err"), logged)) << read_file("koram.err");
+}
+
+// Two copies of one upload that no list holds yet do not keep each other
+// out: the first is added, and the second then finds it listed.
+TEST_F(Import, OfTwoNewCopiesOneIsAdded) {
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  bbs.write("AREA1/COPY1.ZIP", "twin");
+  bbs.write("AREA1/COPY2.ZIP", "twin");
+  index_the_areas(work);
+
+  const std::string out = run(work, {"/A1", "--skip-duplicates"});
+  EXPECT_TRUE(has(out, "   1 new file added to area 1\n")) << out;
+  EXPECT_TRUE(has(out, "   1 file left out of area 1; see koram.err\n")) << out;
+  const std::string list = read_file(bbs.list_path(1));
+  EXPECT_NE(has(list, "COPY1.ZIP"), has(list, "COPY2.ZIP")) << list;
+}
+
+// A koram.db that cannot be opened never stops an import; it is logged once.
+TEST_F(Import, AnIndexThatCannotBeOpenedIsLoggedOnceAndTheImportGoesOn) {
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  bbs.write("AREA1/ONE.ZIP", "1");
+  bbs.write("AREA1/TWO.ZIP", "2");
+  fs::create_directory("koram.db");
+
+  const std::string out = run(work, {"/A1", "--skip-duplicates"});
+  EXPECT_TRUE(has(out, "   2 new files added to area 1\n")) << out;
+  const std::string log = read_file("koram.err");
+  const std::size_t first = log.find("The content index cannot be opened");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("The content index", first + 1), std::string::npos) << log;
+  EXPECT_TRUE(has(log, "not an ordinary file; new files are added without looking for duplicates"))
+      << log;
 }
 
 // The demo BBS, made by the demo generator beside the program, with the
