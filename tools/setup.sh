@@ -14,7 +14,7 @@ set -euo pipefail
 # default F2 viewer, and 7-Zip's 7zz for ARJ and SDN archives.
 runtime_packages=(
   build-essential dpkg-dev cmake pkg-config file
-  libncurses-dev libarchive-dev
+  libncurses-dev libarchive-dev libsqlite3-dev
   less 7zip
 )
 # What only the tests and the developer's checks use.
