@@ -18,8 +18,8 @@ DeleteResult delete_file_waiting(std::string_view path, int& err,
       if (!wait_in_use(path, "remove")) return DeleteResult::aborted;
       continue;
     }
-    const bool deleted = kept_entry != nullptr ? delete_file_kept(path, *kept_entry, err)
-                                               : delete_file(path, err);
+    const bool deleted =
+        kept_entry != nullptr ? delete_file_kept(path, *kept_entry, err) : delete_file(path, err);
     if (deleted) return DeleteResult::deleted;
     return DeleteResult::failed;
   }

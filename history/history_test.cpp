@@ -88,7 +88,10 @@ TEST_F(HistoryTest, TheEntryOfADeletedFileComesBackLineByLine) {
   item.area = 12;
   item.kept_path = dir_ / "kept";
   item.deleted_file = true;
-  item.entry_lines = {"GAME.ZIP  1,000  01-02-95  \x81ber game", "", "  | second"};
+  item.entry_lines = {
+      "GAME.ZIP  1,000  01-02-95  \x81"
+      "ber game",
+      "", "  | second"};
   write_file(item.kept_path, "x");
   std::string why;
   ASSERT_TRUE(history_->record(item, why)) << why;
@@ -97,7 +100,8 @@ TEST_F(HistoryTest, TheEntryOfADeletedFileComesBackLineByLine) {
   EXPECT_TRUE(back->deleted_file);
   EXPECT_EQ(back->area, 12);
   // The empty middle line stays; the text is the bytes as they were.
-  EXPECT_EQ(back->entry_lines, (std::vector<std::string>{"GAME.ZIP  1,000  01-02-95  \x81ber game",
+  EXPECT_EQ(back->entry_lines, (std::vector<std::string>{"GAME.ZIP  1,000  01-02-95  \x81"
+                                                         "ber game",
                                                          "", "  | second"}));
 }
 

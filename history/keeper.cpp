@@ -120,8 +120,8 @@ HistoryKeeper::HistoryKeeper(History* history, std::string why, std::string conf
 
 std::string HistoryKeeper::history_dir_for(const std::string& host) const {
   const std::string dir = real_path(dir_name(host));
-  const bool settings_file = same_ignoring_case(base_name(host), "KORAM.DAT") &&
-                             !dir.empty() && dir == real_path(config_dir_);
+  const bool settings_file = same_ignoring_case(base_name(host), "KORAM.DAT") && !dir.empty() &&
+                             dir == real_path(config_dir_);
   std::string top = settings_file ? std::string() : mapped_drive_top(host);
   if (top.empty()) top = config_dir_;
   if (top.back() != '/') top += '/';

@@ -1,5 +1,6 @@
 #include "history/keeper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,8 +97,7 @@ TEST_F(KeeperTest, AReplacedListIsKeptAtTheTopOfItsDriveByALink) {
   ASSERT_EQ(::stat(item.kept_path.c_str(), &kept), 0);
   EXPECT_EQ(kept.st_ino, before.st_ino);
   EXPECT_EQ(kept.st_nlink, 1u);
-  EXPECT_EQ(std::filesystem::status(kept_dir()).permissions(),
-            std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(kept_dir()).permissions(), std::filesystem::perms::owner_all);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(top_ / "FILES"), {}), 1);
   EXPECT_EQ(history_->item(item.id)->kept_path, item.kept_path);
   EXPECT_TRUE(notices_.empty());
@@ -146,8 +146,7 @@ TEST_F(KeeperTest, SettingsAndAreaFilesHaveNoAreaAndKoramDatStaysBesideItself) {
   ASSERT_EQ(items.size(), 3u);
   // Newest first.
   EXPECT_EQ(items[2].dos_path, "KORAM.DAT");
-  EXPECT_EQ(std::filesystem::path(items[2].kept_path).parent_path(),
-            top_ / "KORAM/.koram-history");
+  EXPECT_EQ(std::filesystem::path(items[2].kept_path).parent_path(), top_ / "KORAM/.koram-history");
   EXPECT_EQ(items[2].area, std::nullopt);
   EXPECT_EQ(read_file(items[2].kept_path), "settings");
   EXPECT_EQ(std::filesystem::path(items[1].kept_path).parent_path(), kept_dir());

@@ -222,7 +222,9 @@ std::string mapped_drive_top(const std::string& host) {
   // The file's directory is what must lie in the drive: the file itself may
   // be a link.
   const std::size_t slash = host.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : host.substr(0, slash);
   const std::string real = real_path(dir);
   if (real.empty()) return std::string();
   std::string top;

@@ -58,7 +58,6 @@ class KeepingJob {
 
 // Deletes the file at path, handing it first to the installed keeper with
 // its entry's lines. False with err set when the delete fails.
-bool delete_file_kept(std::string_view path, const std::vector<std::string>& entry_lines,
-                      int& err);
+bool delete_file_kept(std::string_view path, const std::vector<std::string>& entry_lines, int& err);
 
 }  // namespace koram

@@ -148,8 +148,8 @@ bool fill_temp(TempFile& temp, const ContentFiller& fill, int& err) {
 
 }  // namespace
 
-bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
-                         DosFile* held, KeepOld keep) {
+bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err, DosFile* held,
+                         KeepOld keep) {
   platform_init();
   if (held != nullptr && !check_held(*held, err)) return false;
   std::string host, dir;
