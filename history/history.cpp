@@ -121,6 +121,10 @@ std::unique_ptr<History> History::open_at(const std::string& db_path, std::strin
   }
   // Several nodes may run KORAM at once; a writer waits for another a while.
   sqlite3_busy_timeout(db, 10000);
+  // A record costs a save no flush of its own: a write-ahead log outlives a
+  // killed run, and a record lost with the power leaves a kept file without
+  // one, which the retention removes, never a record without its file.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   char* message = nullptr;
   if (sqlite3_exec(db, SCHEMA, nullptr, nullptr, &message) != SQLITE_OK) {
     why = db_path + ": " + (message != nullptr ? message : sqlite3_errmsg(db));
