@@ -11,6 +11,7 @@
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
+#include "frame/history_commands.h"
 #include "frame/main_loop.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_path.h"
@@ -141,6 +142,10 @@ int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter
   (void)reporter;
   if (run.json || (!run.export_format.empty() && run.output == "-"))
     reporter.document_on_standard_output();
+  if (run.history) {
+    if (const int code = list_history(run.areas, run.json, reporter)) return code;
+  }
+  if (!run.restore.empty()) return restore_from_history(work, run.restore, reporter);
   return 0;
 }
 
