@@ -95,7 +95,9 @@ void delete_offered_file(const std::string& path) {
   }
   if (!answer_yes_default(k)) return;
   int err = 0;
-  if (delete_file_waiting(path, err) == DeleteResult::failed)
+  // Kept in the history, with no entry: the file never had one.
+  const std::vector<std::string> no_entry;
+  if (delete_file_waiting(path, err, &no_entry) == DeleteResult::failed)
     report_error(path, error_text(err), false);
 }
 

@@ -209,7 +209,7 @@ CopyResult copy_over(DosFile& src, const FileIdentity& source_id, std::string_vi
         }
         return set_descriptor_mtime(fd, source_id.mtime_ns, fill_err);
       },
-      err, &held);
+      err, &held, KeepOld::no);
   held.close();
   if (replaced) return CopyResult::copied;
   if (!copied) return report_copy_failure(progress, source, target);

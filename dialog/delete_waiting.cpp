@@ -3,10 +3,12 @@
 #include "dialog/messages.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/file_actions.h"
+#include "platform/files/file_keeper.h"
 
 namespace koram {
 
-DeleteResult delete_file_waiting(std::string_view path, int& err) {
+DeleteResult delete_file_waiting(std::string_view path, int& err,
+                                 const std::vector<std::string>* kept_entry) {
   for (;;) {
     // Holding the file with no sharing shows whether another program has it
     // open (a download in progress), which on Linux would not stop the
@@ -16,7 +18,9 @@ DeleteResult delete_file_waiting(std::string_view path, int& err) {
       if (!wait_in_use(path, "remove")) return DeleteResult::aborted;
       continue;
     }
-    if (delete_file(path, err)) return DeleteResult::deleted;
+    const bool deleted = kept_entry != nullptr ? delete_file_kept(path, *kept_entry, err)
+                                               : delete_file(path, err);
+    if (deleted) return DeleteResult::deleted;
     return DeleteResult::failed;
   }
 }

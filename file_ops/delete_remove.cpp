@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/configuration.h"
 #include "dialog/delete_waiting.h"
@@ -105,7 +107,14 @@ int delete_or_remove_file(OpenList& open_list, const AreaTable& areas, int area,
       report_error(path, error_text(err), false);
       return 0;
     }
-    switch (delete_file_waiting(path, err)) {
+    // The file goes into the history with its entry as it stands.
+    std::vector<std::string> kept_entry;
+    for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+      std::string_view line = entry.lines[i];
+      if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+      kept_entry.emplace_back(line);
+    }
+    switch (delete_file_waiting(path, err, &kept_entry)) {
       case DeleteResult::deleted:
         break;
       case DeleteResult::aborted:

@@ -10,6 +10,7 @@
 #include "platform/files/dos_file.h"
 #include "platform/files/file_actions.h"
 #include "platform/files/file_error.h"
+#include "platform/files/file_keeper.h"
 #include "platform/files/replace.h"
 
 namespace koram {
@@ -18,10 +19,10 @@ namespace {
 
 constexpr const char* IN_USE_TEXT = "In use by another program; nothing restored";
 
-// The file as it is named on this machine: the host path it was kept from,
-// which stays right should the drives be mapped otherwise since.
+// The file under the name the BBS knows it by, so what a restore replaces
+// is kept under that name and with its area.
 std::string original_path(const KeptItem& item) {
-  return item.host_path.empty() ? item.dos_path : item.host_path;
+  return item.dos_path.empty() ? item.host_path : item.dos_path;
 }
 
 RestoreAnswer answer(RestoreAnswer::Kind kind, std::string first, std::string second) {
@@ -115,6 +116,8 @@ bool restore_needs_areas(const KeptItem& item) {
 
 RestoreAnswer restore_kept_item(History& history, const KeptItem& item, const AreaTable* areas,
                                 int attempts) {
+  // What the restore replaces is kept as its work.
+  const KeepingJob keeping("restore " + item.id, item.area);
   if (item.deleted_file) return restore_deleted(history, item, areas, attempts);
   return restore_replaced(item, attempts);
 }

@@ -22,6 +22,7 @@
 #include "file_ops/move_area.h"
 #include "file_ops/rename.h"
 #include "file_ops/verify_pass.h"
+#include "platform/files/file_keeper.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/sys_info.h"
 #include "platform/terminal/console.h"
@@ -71,6 +72,19 @@ constexpr std::array<SummaryText, 2> both_pages(SummaryText on_1, SummaryText on
   return {{on_1, on_2}};
 }
 constexpr std::array<SummaryText, 2> UNNAMED{};
+
+// What a command's replaced lists and deleted files are kept under in the
+// history: its key, for the commands that delete; a move into another area's
+// list names the area it comes from; anything else writes this list, a save.
+std::string kept_action(Key k, int area) {
+  if (key::is_letter(k, 'D')) return "D";
+  if (alt_keys('D').contains(k)) return "Alt-D";
+  if (key::is_letter(k, 'A')) return "A";
+  if (key::is_letter(k, 'M') || alt_keys('M').contains(k) || key::is_letter(k, 'O') ||
+      alt_keys('O').contains(k))
+    return "move from area " + std::to_string(area + 1);
+  return "save";
+}
 
 // Which of ten function keys from first (F1 or Alt-F1) k is: 1 to 10.
 int function_key_number(Key k, Key first) { return (k - first) / 0x100 + 1; }
@@ -124,6 +138,7 @@ bool AreaCommandLoop::act(Key k) {
     report_error(command->cdrom_refusal, "", false);
     return true;
   }
+  const KeepingJob keeping(kept_action(k, area_), area_ + 1);
   const bool answer = command->run(*this, k);
   if (command->changed != LEAVES_CHANGED) command_answered(answer, command->changed);
   return !left_ && !list_gone_;

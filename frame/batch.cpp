@@ -16,6 +16,7 @@
 #include "file_list/sort.h"
 #include "file_list/verify.h"
 #include "frame/command_line.h"
+#include "platform/files/file_keeper.h"
 #include "platform/terminal/list_view.h"
 #include "screen/list_questions.h"
 #include "screen/text_search.h"
@@ -34,6 +35,36 @@ SortOrder sort_order(RunMode run_mode) {
     default:
       return SortOrder::descending_date;
   }
+}
+
+// What a job's replaced list is kept under in the history: the batch option
+// that asks for it on the area ("/SF1", "/H12").
+std::string batch_action(RunMode run_mode, int area_number) {
+  const char* lead = "";
+  switch (run_mode) {
+    case RUN_SORT_NAME:
+      lead = "/SF";
+      break;
+    case RUN_SORT_ASCENDING:
+      lead = "/SA";
+      break;
+    case RUN_SORT_DESCENDING:
+      lead = "/SD";
+      break;
+    case RUN_VERIFY:
+      lead = "/V";
+      break;
+    case RUN_HEADER:
+      lead = "/H";
+      break;
+    case RUN_IMPORT:
+      lead = "/A";
+      break;
+    case RUN_SEARCH:
+      lead = "/T";
+      break;
+  }
+  return lead + std::to_string(area_number);
 }
 
 // A line of the run's account with the area's number in it.
@@ -199,6 +230,7 @@ int run_on_area(Workspace& work, RunMode run_mode, int area_index, Reporter& rep
     ~AreaWork() { reporter.area_ends(); }
   } area_work{reporter};
   reporter.area_begins(area_index + 1, areas.at(area_index).list_file);
+  const KeepingJob keeping(batch_action(run_mode, area_index + 1), area_index + 1);
   FileList& list = work.open_list.list;
   std::unique_ptr<ProgressNotice> status;
   int result = RUN_NEXT;

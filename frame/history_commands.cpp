@@ -130,10 +130,14 @@ int restore_from_history(Workspace& work, std::string_view id, BatchReporter& re
     reporter.not_done("No kept item " + std::string(id) + "; see koram --history\n");
     return EXIT_AREAS_NOT_DONE;
   }
+  // The area table gives a deleted file's list, and the area of what the
+  // restore replaces; a settings file comes back without it, so a broken
+  // KOFAREA.DAT can be restored.
   AreaTable& areas = work.areas;
-  const bool with_areas = restore_needs_areas(*item);
+  const bool with_areas = item->area.has_value();
   if (with_areas) {
-    if (const int code = load_area_table(areas, true)) return code;
+    if (const int code = load_area_table(areas, true); code != 0 && restore_needs_areas(*item))
+      return code;
   }
   const RestoreAnswer done =
       restore_kept_item(*history, *item, with_areas ? &areas : nullptr, LIST_ATTEMPTS);

@@ -6,6 +6,7 @@
 #include "frame/area_commands.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
+#include "platform/files/file_keeper.h"
 
 namespace koram {
 
@@ -19,19 +20,25 @@ int main_loop(Workspace& work) {
     }
     int code = 0;
     switch (choice) {
-      case MENU_CONFIGURE:
+      case MENU_CONFIGURE: {
         areas.free();
+        const KeepingJob keeping("configuration", std::nullopt);
         code = run_configuration_menu(areas.location);
         if (code == 0) code = load_area_table(areas, false);
         break;
-      case MENU_BBS_DIRECTORY:
+      }
+      case MENU_BBS_DIRECTORY: {
+        const KeepingJob keeping("configuration", std::nullopt);
         code = change_bbs_dir(areas);
         break;
-      case MENU_EDIT_AREAS:
+      }
+      case MENU_EDIT_AREAS: {
         areas.free();
+        const KeepingJob keeping("area editor", std::nullopt);
         edit_areas(areas.location);
         code = load_area_table(areas, false);
         break;
+      }
       case MENU_HISTORY:
         // What was put back in place of the settings or the area records
         // is read again, as after their editors.

@@ -13,10 +13,12 @@
 #include "frame/finish.h"
 #include "frame/history_commands.h"
 #include "frame/main_loop.h"
+#include "frame/run_history.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/file_actions.h"
 #include "platform/files/file_error.h"
+#include "platform/files/file_keeper.h"
 #include "platform/machine/sys_info.h"
 #include "platform/programs/archive.h"
 #include "platform/terminal/console.h"
@@ -102,6 +104,19 @@ bool unattended(const std::vector<CommandOption>& options) {
     if (o.kind == CommandOption::batch || o.kind == CommandOption::convert) return true;
   }
   return false;
+}
+
+// Whether the run may replace or delete a file: a screen session, a batch
+// option, a conversion, /C or a restore.
+bool run_writes(const std::vector<std::string>& args) {
+  if (!parse_run_options(args).restore.empty()) return true;
+  const std::vector<CommandOption> options = parse_command_line(args);
+  for (const CommandOption& o : options) {
+    if (o.kind == CommandOption::batch || o.kind == CommandOption::convert ||
+        o.kind == CommandOption::configure)
+      return true;
+  }
+  return !unattended(options);
 }
 
 // A batch run needs the terminal only when /C asks for the configuration
@@ -190,10 +205,12 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
       case CommandOption::set_bbs:
         bbs.set_external_area_file(o.text);
         break;
-      case CommandOption::configure:
+      case CommandOption::configure: {
         if (!start_terminal()) return EXIT_NO_TERMINAL;
+        const KeepingJob keeping("configuration", std::nullopt);
         if (const int code = run_configuration_menu(bbs)) return code;
         break;
+      }
       case CommandOption::batch:
         if (const int code = run_batch_option(work, o, reporter)) return code;
         batch = true;
@@ -206,6 +223,7 @@ std::optional<int> run_command_line(Workspace& work, const std::vector<std::stri
           if (other.kind == CommandOption::areas) area_index = other.area_index;
           if (other.kind == CommandOption::merge) merge = true;
         }
+        const KeepingJob keeping("--convert", area_index + 1);
         if (const int code = convert_list(work, o.text, area_index, merge)) return code;
         batch = true;
         break;
@@ -308,6 +326,8 @@ int run(Workspace& work, std::vector<std::string> args) {
     return code;
   }
 
+  // From here on what is replaced or deleted is kept.
+  const RunHistory history(work, parse_run_options(args), run_writes(args));
   if (const std::optional<int> code = run_command_line(work, args)) return *code;
 
   if (const int code = check_bbs_drive(areas.location)) return code;

@@ -11,6 +11,7 @@
 // hand) is dropped when the rows are read.
 #include "history/history.h"
 
+#include <dirent.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace koram {
 namespace {
@@ -34,7 +37,8 @@ constexpr const char* SCHEMA =
     " size INTEGER NOT NULL,"
     " action TEXT NOT NULL,"
     " deleted_file INTEGER NOT NULL,"
-    " entry BLOB NOT NULL DEFAULT x'')";
+    " entry BLOB NOT NULL DEFAULT x'');"
+    "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL)";
 
 constexpr const char* COLUMNS =
     "id, time, area, dos_path, host_path, kept_path, size, action, deleted_file, entry";
@@ -225,6 +229,90 @@ bool History::forget(std::string_view id, bool keep_file, std::string& why) {
     return false;
   }
   return true;
+}
+
+Retention History::retention() const {
+  Retention r;
+  Statement st(db_, "SELECT name, value FROM settings");
+  if (!st.ok()) return r;
+  while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    const std::string name = st.text(0);
+    const std::int64_t value = sqlite3_column_int64(st.get(), 1);
+    if (value < 0) continue;
+    if (name == "keep-days") r.days = value;
+    if (name == "keep-bytes") r.bytes = static_cast<std::uint64_t>(value);
+  }
+  return r;
+}
+
+bool History::set_retention(std::optional<std::int64_t> days, std::optional<std::int64_t> bytes,
+                            std::string& why) {
+  const std::pair<const char*, std::optional<std::int64_t>> given[] = {{"keep-days", days},
+                                                                       {"keep-bytes", bytes}};
+  for (const auto& [name, value] : given) {
+    if (!value) continue;
+    Statement st(db_, "INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
+    st.bind(1, std::string_view(name));
+    st.bind(2, *value);
+    if (!st.ok() || sqlite3_step(st.get()) != SQLITE_DONE) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+Pruned History::prune(std::int64_t now, const Retention& retention,
+                      const std::vector<std::string>& history_dirs) {
+  Pruned pruned;
+  // Newest first, with the records of missing files already dropped.
+  std::vector<KeptItem> all = items();
+  const std::int64_t oldest_kept = now - retention.days * 86400;
+  std::set<std::string> named;
+  std::uint64_t total = 0;
+  for (const KeptItem& item : all) {
+    named.insert(item.kept_path);
+    total += item.size;
+  }
+  // Oldest first: what is too old, then what is too much.
+  std::string why;
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (it->time >= oldest_kept && total <= retention.bytes) break;
+    if (forget(it->id, false, why)) {
+      ++pruned.items;
+      pruned.bytes += it->size;
+      total -= it->size;
+    }
+  }
+  std::set<std::string> dirs(history_dirs.begin(), history_dirs.end());
+  for (const std::string& path : named) dirs.insert(path.substr(0, path.rfind('/')));
+  for (const std::string& dir : dirs) {
+    // Only a history folder holds nothing but kept files.
+    const std::size_t slash = dir.rfind('/');
+    if (dir.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                    HISTORY_DIR_NAME) != 0)
+      continue;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) continue;
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      const std::string path = dir + "/" + e->d_name;
+      struct stat st;
+      if (named.count(path) != 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        continue;
+      // A link's time is its inode's change time.
+      if (st.st_ctime > now - 3600) continue;
+      // Recorded meanwhile by another run: left alone.
+      {
+        Statement st_named(db_, "SELECT 1 FROM kept WHERE kept_path = ?");
+        st_named.bind(1, path);
+        if (st_named.ok() && sqlite3_step(st_named.get()) == SQLITE_ROW) continue;
+      }
+      if (::unlink(path.c_str()) == 0) ++pruned.strays;
+    }
+    ::closedir(d);
+  }
+  return pruned;
 }
 
 }  // namespace koram

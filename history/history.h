@@ -35,6 +35,20 @@ struct KeptItem {
   std::vector<std::string> entry_lines;  // a deleted file's entry as it stood (CP437, no line ends)
 };
 
+// How long and how much is kept: what is older than days, and the oldest
+// beyond bytes in all, is removed at the start of a run that writes.
+struct Retention {
+  std::int64_t days = 30;
+  std::uint64_t bytes = std::uint64_t{1} << 30;
+};
+
+// What a pruning removed.
+struct Pruned {
+  std::size_t items = 0;
+  std::uint64_t bytes = 0;
+  std::size_t strays = 0;  // kept files that had no record
+};
+
 class History {
  public:
   // koram-history.db beside KORAM.DAT (the current directory); nullptr with the reason.
@@ -53,6 +67,20 @@ class History {
   // Records an item whose file is already kept at item.kept_path; its id is
   // given here and returned. False with the reason.
   bool record(KeptItem& item, std::string& why);
+
+  // The retention settings: those given last (kept in the database for the
+  // runs after), or the defaults.
+  Retention retention() const;
+  // Keeps the settings given; one not given stays as it was.
+  bool set_retention(std::optional<std::int64_t> days, std::optional<std::int64_t> bytes,
+                     std::string& why);
+  // Removes the items kept before now less the days, then the oldest until
+  // the rest take no more than the bytes; and the files in history_dirs
+  // that no record names and that were kept over an hour before now (a run
+  // killed between keeping a file and recording it; an hour leaves alone a
+  // run on another node that is between the two).
+  Pruned prune(std::int64_t now, const Retention& retention,
+               const std::vector<std::string>& history_dirs);
 
  private:
   explicit History(sqlite3* db);

@@ -218,6 +218,31 @@ bool translate_path_for_writing(std::string_view dos_path, std::string& host, in
   return false;
 }
 
+std::string mapped_drive_top(const std::string& host) {
+  // The file's directory is what must lie in the drive: the file itself may
+  // be a link.
+  const std::size_t slash = host.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  const std::string real = real_path(dir);
+  if (real.empty()) return std::string();
+  std::string top;
+  std::size_t best = 0;
+  for (MappedDrive& d : mapped_drives()) {
+    const std::string root = real_path(d.root);
+    if ((real == root || lies_inside(real, root)) && (top.empty() || root.size() > best)) {
+      best = root.size();
+      top = std::move(d.root);
+    }
+  }
+  return top;
+}
+
+std::vector<std::string> mapped_drive_tops() {
+  std::vector<std::string> tops;
+  for (MappedDrive& d : mapped_drives()) tops.push_back(std::move(d.root));
+  return tops;
+}
+
 std::string current_directory() {
   std::string buf(256, '\0');
   for (;;) {

@@ -49,6 +49,13 @@ std::string drive_problem(std::string_view dos_path);
 // are written there; they map nothing.
 std::vector<std::string> unreadable_drive_entries();
 
+// The top of the mapped drive that holds the file at the host path host (the
+// innermost drive when drives are nested), as KORAM_DRIVES maps it; "" when
+// no mapped drive holds it.
+std::string mapped_drive_top(const std::string& host);
+// The tops of all mapped drives, as KORAM_DRIVES maps them.
+std::vector<std::string> mapped_drive_tops();
+
 // The current directory as a host path ("/srv/bbs"), which translate_path
 // takes as it is; "" when it cannot be had.
 std::string current_directory();

@@ -23,6 +23,7 @@
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/file_error.h"
+#include "platform/files/file_keeper.h"
 #include "platform/files/temp_file.h"
 #include "platform/machine/quiet_thread.h"
 
@@ -148,7 +149,7 @@ bool fill_temp(TempFile& temp, const ContentFiller& fill, int& err) {
 }  // namespace
 
 bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
-                         DosFile* held) {
+                         DosFile* held, KeepOld keep) {
   platform_init();
   if (held != nullptr && !check_held(*held, err)) return false;
   std::string host, dir;
@@ -171,6 +172,8 @@ bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& 
   // The old file is held, so no other program can have opened it meanwhile;
   // its name, though, is not covered by the lock.
   if (held != nullptr && !still_named(*held, host, err)) return false;
+  FileKeeper* keeper = installed_file_keeper();
+  if (have_old && keep == KeepOld::yes && keeper != nullptr) keeper->keep_replaced(path, host);
   if (!temp.rename_over(host, err)) return false;
   fsync_directory(dir);
   err = 0;

@@ -25,6 +25,11 @@ namespace koram {
 //
 // On any failure the old file is untouched, no temporary file is left, and
 // err holds the reason.
+//
+// Just before the new file takes the name, the old one is handed to the
+// installed FileKeeper (platform/files/file_keeper.h), unless the caller
+// says it is not to be kept (a copy over a file that is no list).
+enum class KeepOld { yes, no };
 bool replace_file(std::string_view path, std::string_view content, int& err,
                   DosFile* held = nullptr);
 
@@ -45,7 +50,7 @@ bool replace_file_streamed(std::string_view path,
 // the file is only flushed and renamed after it.
 using ContentFiller = std::function<bool(int fd, int& err)>;
 bool replace_file_filled(std::string_view path, const ContentFiller& fill, int& err,
-                         DosFile* held = nullptr);
+                         DosFile* held = nullptr, KeepOld keep = KeepOld::yes);
 
 // Whether path could be replaced now: held is the old file, open with the
 // exclusive lock, path still names it, and a temporary file can be made in
