@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,14 +89,15 @@ class HistoryCommand : public ::testing::Test {
     bbs_.add_area("Second", list2_);
   }
 
-  // Three items, kept in this order: KOFAREA.DAT by the area editor at
-  // 00:16:40 UTC, area 2's B.ZIP deleted at 00:33:20, area 1's list replaced
-  // by /SF1 at 00:50:00.
+  // Three items, kept in this order, an hour ago and later, well within the
+  // time the history keeps them: KOFAREA.DAT by the area editor, area 2's
+  // B.ZIP deleted, area 1's list replaced by /SF1.
   void keep_three() {
     area_file_ =
-        kept_.keep("BBS/KOFAREA.DAT", "old records", replaced_item({}, 1000, "area editor"));
-    b_zip_ = kept_.keep("AREA2/B.ZIP", "bytes of B", deleted_item(2, {b_line_}, 2000));
-    list1_item_ = kept_.keep("AREA1/KOFILES.BBS", "old list", replaced_item(1, 3000, "/SF1"));
+        kept_.keep("BBS/KOFAREA.DAT", "old records", replaced_item({}, hour_ago_, "area editor"));
+    b_zip_ = kept_.keep("AREA2/B.ZIP", "bytes of B", deleted_item(2, {b_line_}, hour_ago_ + 1000));
+    list1_item_ =
+        kept_.keep("AREA1/KOFILES.BBS", "old list", replaced_item(1, hour_ago_ + 2000, "/SF1"));
   }
 
   std::string list(int n) const { return BbsFixture::read(bbs_.list_path(n)); }
@@ -105,16 +107,29 @@ class HistoryCommand : public ::testing::Test {
   const std::string list1_ = entry_line("A.ZIP", "0,001", "01-01-95", "A");
   const std::string list2_ = entry_line("C.ZIP", "0,001", "01-01-95", "C");
   const std::string b_line_ = test_support::first_line("B.ZIP", "0,010", "02-03-01", "Bee");
+  const std::time_t hour_ago_ = std::time(nullptr) - 3600;
   KeptItem area_file_, b_zip_, list1_item_;
 };
+
+// A time as the history shows it: ISO 8601 in UTC, or (table) in the local
+// time, which the tests make UTC.
+constexpr const char* LOCAL = "%Y-%m-%d %H:%M:%S";
+std::string time_text(std::time_t t, const char* format = "%Y-%m-%dT%H:%M:%SZ") {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, format, &tm);
+  return text;
+}
 
 TEST_F(HistoryCommand, ListsWhatIsKeptNewestFirst) {
   keep_three();
   const std::string list1 =
-      list1_item_.id + "|1970-01-01T00:50:00Z|1|C:\\AREA1\\KOFILES.BBS|8|/SF1";
-  const std::string b_zip = b_zip_.id + "|1970-01-01T00:33:20Z|2|C:\\AREA2\\B.ZIP|10|D";
+      list1_item_.id + "|" + time_text(hour_ago_ + 2000) + "|1|C:\\AREA1\\KOFILES.BBS|8|/SF1";
+  const std::string b_zip =
+      b_zip_.id + "|" + time_text(hour_ago_ + 1000) + "|2|C:\\AREA2\\B.ZIP|10|D";
   const std::string area_file =
-      area_file_.id + "|1970-01-01T00:16:40Z|null|C:\\BBS\\KOFAREA.DAT|11|area editor";
+      area_file_.id + "|" + time_text(hour_ago_) + "|null|C:\\BBS\\KOFAREA.DAT|11|area editor";
   const struct {
     const char* args;
     std::vector<std::string> rows;
@@ -140,13 +155,13 @@ TEST_F(HistoryCommand, ListsWhatIsKeptNewestFirst) {
   const auto id = [](const KeptItem& item) {
     return item.id + std::string(4 - item.id.size(), ' ');
   };
-  EXPECT_EQ(r.out,
-            "ID  TIME                 AREA  PATH                        SIZE  ACTION\n" +
-                id(list1_item_) +
-                "1970-01-01 00:50:00     1  C:\\AREA1\\KOFILES.BBS           8  /SF1\n" +
-                id(b_zip_) + "1970-01-01 00:33:20     2  C:\\AREA2\\B.ZIP                10  D\n" +
-                id(area_file_) +
-                "1970-01-01 00:16:40     -  C:\\BBS\\KOFAREA.DAT            11  area editor\n");
+  EXPECT_EQ(r.out, "ID  TIME                 AREA  PATH                        SIZE  ACTION\n" +
+                       id(list1_item_) + time_text(hour_ago_ + 2000, LOCAL) +
+                       "     1  C:\\AREA1\\KOFILES.BBS           8  /SF1\n" + id(b_zip_) +
+                       time_text(hour_ago_ + 1000, LOCAL) +
+                       "     2  C:\\AREA2\\B.ZIP                10  D\n" + id(area_file_) +
+                       time_text(hour_ago_, LOCAL) +
+                       "     -  C:\\BBS\\KOFAREA.DAT            11  area editor\n");
 }
 
 TEST_F(HistoryCommand, RestoresADeletedFileAndItsEntry) {
@@ -156,8 +171,13 @@ TEST_F(HistoryCommand, RestoresADeletedFileAndItsEntry) {
   EXPECT_EQ(r.out, "C:\\AREA2\\B.ZIP: Restored\n");
   EXPECT_EQ(BbsFixture::read(bbs_.root() / "AREA2/B.ZIP"), "bytes of B");
   EXPECT_EQ(list(2), b_line_ + "\r\n" + list2_ + "\x1A");
-  // Once back, it is no longer in the history.
-  EXPECT_EQ(json_rows(run_program("--history --json --areas=2").out), std::vector<std::string>{});
+  // Once back, it is no longer in the history; the list its entry went
+  // into is kept in its stead, so that too can be undone.
+  const std::vector<std::string> rows = json_rows(run_program("--history --json --areas=2").out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].ends_with(std::string("|2|C:\\AREA2\\kofiles.bbs|") +
+                                std::to_string(list2_.size()) + "|restore " + b_zip_.id))
+      << rows[0];
 }
 
 TEST_F(HistoryCommand, RestoreSaysWhatItCannotDo) {
