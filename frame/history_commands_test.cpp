@@ -202,5 +202,42 @@ TEST_F(HistoryCommand, RestoreSaysWhatItCannotDo) {
   EXPECT_TRUE(kept_.history().item(b_zip_.id));
 }
 
+// What /SF1 replaced comes back byte for byte, and the sorted list it
+// replaced in turn is kept by the restore, so restoring that brings the
+// sorted list back.
+TEST_F(HistoryCommand, ASortIsUndoneAndTheUndoToo) {
+  const std::string unsorted = "Header\r\n" + entry_line("Z.ZIP", "0,001", "01-01-95", "Z") +
+                               entry_line("M.ZIP", "0,001", "01-01-95", "M");
+  bbs_.write(bbs_.list_path(1), unsorted);
+  ASSERT_EQ(run_program("/SF1").status, 0);
+  const std::string sorted = list(1);
+  ASSERT_NE(sorted, unsorted);
+
+  // The newest item of area 1 and its action.
+  const auto newest = [this] {
+    const std::vector<std::string> rows = json_rows(run_program("--history --json --areas=1").out);
+    EXPECT_FALSE(rows.empty());
+    return rows.empty() ? std::string() : rows.front();
+  };
+  const std::string sort_item = newest();
+  const std::string sort_id = sort_item.substr(0, sort_item.find('|'));
+  EXPECT_TRUE(
+      sort_item.ends_with("|1|C:\\AREA1\\kofiles.bbs|" + std::to_string(unsorted.size()) + "|/SF1"))
+      << sort_item;
+
+  ProgramRun r = run_program("--restore=" + sort_id);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "C:\\AREA1\\kofiles.bbs: Restored as it stood before /SF1\n");
+  EXPECT_EQ(list(1), unsorted);
+
+  const std::string undo_item = newest();
+  const std::string undo_id = undo_item.substr(0, undo_item.find('|'));
+  EXPECT_TRUE(undo_item.ends_with("|" + std::to_string(sorted.size()) + "|restore " + sort_id))
+      << undo_item;
+  r = run_program("--restore=" + undo_id);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(list(1), sorted);
+}
+
 }  // namespace
 }  // namespace koram
