@@ -2,8 +2,8 @@
 //
 // A kept list, KORAM.DAT or KOFAREA.DAT goes back by the same replacement a
 // save makes, under the same lock, so the file it replaces is kept in its
-// turn and the restore can itself be undone; the item stays in the history.
-// A file that is gone is made anew.
+// turn (its action "restore ID") and the restore can itself be undone; the
+// item stays in the history. A file that is gone is made anew.
 //
 // A deleted file goes back under its old name, as the same file (a hard
 // link, so its time and permissions are its own), never over another file
