@@ -214,7 +214,7 @@ TEST_F(HistoryCommand, ASortIsUndoneAndTheUndoToo) {
   ASSERT_NE(sorted, unsorted);
 
   // The newest item of area 1 and its action.
-  const auto newest = [this] {
+  const auto newest = [] {
     const std::vector<std::string> rows = json_rows(run_program("--history --json --areas=1").out);
     EXPECT_FALSE(rows.empty());
     return rows.empty() ? std::string() : rows.front();
