@@ -122,10 +122,11 @@ bool undo_file_move(FileMove how, const std::string& source, const std::string& 
 }
 
 // Opens the target area's list with no sharing, for reading and writing,
-// waiting while another program holds it. False when it could not be had:
-// err is then the open's error, or 0 when the sysop broke the wait off.
-bool hold_target_list(DosFile& held, const std::string& path, int& err) {
-  if (open_waiting(held, path, Access::read_write, Share::deny_all, "save")) return true;
+// waiting while another program holds it (for at most attempts tries, 0 for
+// as long as it takes). False when it could not be had: err is then the
+// open's error, or 0 when the wait was broken off or the tries ran out.
+bool hold_target_list(DosFile& held, const std::string& path, int& err, int attempts = 0) {
+  if (open_waiting(held, path, Access::read_write, Share::deny_all, "save", attempts)) return true;
   err = held.in_use() ? 0 : held.error();
   return false;
 }
@@ -144,12 +145,12 @@ bool target_list_usable(const std::string& path) {
   return false;
 }
 
-// Rewrites the target list with the moving entry merged in, holding it with
-// no sharing for only that. False with err (0 when the wait for the list was
-// broken off) when the list was not rewritten; it is then as it was.
-bool merge_into_target_list(const std::string& path, std::string_view moving, int& err) {
+}  // namespace
+
+bool merge_into_target_list(const std::string& path, std::string_view moving, int& err,
+                            int attempts) {
   DosFile held;
-  if (!hold_target_list(held, path, err)) return false;
+  if (!hold_target_list(held, path, err, attempts)) return false;
   TextReader in(held);
   std::vector<std::pair<std::string, std::string>> left_out;
   const bool written = replace_file_streamed(
@@ -172,6 +173,8 @@ bool merge_into_target_list(const std::string& path, std::string_view moving, in
   if (written) log_left_out(path, left_out);
   return written;
 }
+
+namespace {
 
 // How the move of one entry ended.
 enum class MoveOutcome {

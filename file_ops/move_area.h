@@ -49,6 +49,14 @@ bool merge_moved_entry(TextReader& in, const ContentWriter& out, std::string_vie
                        SortOrder order,
                        std::vector<std::pair<std::string, std::string>>* left_out = nullptr);
 
+// Rewrites the list file at path with the moving entry merged in, holding it
+// with no sharing for only that, waiting while another program holds it (for
+// at most attempts tries, 0 for as long as it takes). False with err (0 when
+// the wait was broken off or the tries ran out) when the list was not
+// rewritten; it is then as it was.
+bool merge_into_target_list(const std::string& path, std::string_view moving, int& err,
+                            int attempts = 0);
+
 // The target question: the "MOVE:" window with the area list in picker mode.
 // Answers the chosen area, or -1 for Esc or a refusal (reported): the area
 // on screen itself, a CD-ROM area, or a missing list the sysop would not

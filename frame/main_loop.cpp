@@ -2,6 +2,7 @@
 
 #include "area_editor/area_editor.h"
 #include "areas/area_table.h"
+#include "file_ops/history_window.h"
 #include "frame/area_commands.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
@@ -38,6 +39,15 @@ int main_loop(Workspace& work) {
         code = load_area_table(areas, false);
         break;
       }
+      case MENU_HISTORY:
+        // What was put back in place of the settings or the area records
+        // is read again, as after their editors.
+        if (const HistoryRestored r = show_history(areas); r.settings || r.area_file) {
+          areas.free();
+          if (r.settings) code = load_settings(areas.location);
+          if (code == 0) code = load_area_table(areas, false);
+        }
+        break;
       default:
         if (choice < 0) return 0;
         break;

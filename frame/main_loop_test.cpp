@@ -9,6 +9,7 @@
 #include "config/configuration.h"
 #include "platform/terminal/keys.h"
 #include "platform/testing/screen_text.h"
+#include "tests/file_ops/kept_fixture.h"
 #include "tests/frame/bbs_fixture.h"
 #include "tests/support/recording_console.h"
 
@@ -116,6 +117,20 @@ TEST_F(MainLoop, ConfigureWithoutKoramDatEndsWithCodeOne) {
   EXPECT_EQ(run({k('c'), key::ESC, key::ENTER}), 1);
   const std::string shown = whole_screen(console_.at_key(2));
   EXPECT_NE(shown.find("Error reading KORAM.DAT"), std::string::npos) << shown;
+}
+
+// U, and KOFAREA.DAT as it stood with one area restored: the menu reads the
+// areas again and shows that one only.
+TEST_F(MainLoop, AreasRestoredFromTheHistoryAreOnTheMenu) {
+  const std::string three = BbsFixture::read(bbs_.root() / "BBS/KOFAREA.DAT");
+  test::KeptFixture kept(bbs_);
+  kept.keep("BBS/KOFAREA.DAT", three.substr(0, 256), test::replaced_item({}, 100, "area editor"));
+  EXPECT_EQ(run({k('U'), key::ENTER, k('y'), k('x'), key::ESC, key::ESC, key::ENTER}), 0);
+  EXPECT_EQ(BbsFixture::read(bbs_.root() / "BBS/KOFAREA.DAT"), three.substr(0, 256));
+  EXPECT_EQ(work.areas.count(), 1);
+  const std::string menu = whole_screen(console_.at_key(5));
+  EXPECT_NE(menu.find("  1. Area 1"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("  2. Area 2"), std::string::npos) << menu;
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ constexpr BarItem BAR[] = {
     {1, 40, "ort files", 39, "S"},
     {2, 40, "ext search", 39, "T"},
     {3, 40, "erify sizes", 39, "V"},
+    {1, 60, "ndo from history", 59, "U"},
     {3, 20, "ists for callers", 19, "L"},
 };
 // clang-format on
@@ -127,6 +128,8 @@ std::optional<int> menu_command(Workspace& work, Key k) {
       return MENU_BBS_DIRECTORY;
     case 'E':
       return MENU_EDIT_AREAS;
+    case 'U':
+      return MENU_HISTORY;
     case 'H':
       run_over_all_areas(work, RUN_HEADER, "");
       break;

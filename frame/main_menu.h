@@ -17,6 +17,8 @@ namespace koram {
 constexpr int MENU_CONFIGURE = 30000;
 constexpr int MENU_BBS_DIRECTORY = 30100;
 constexpr int MENU_EDIT_AREAS = 30200;
+// The history window: kept lists and deleted files, restored on request.
+constexpr int MENU_HISTORY = 30300;
 // The sysop confirmed the quit question.
 constexpr int MENU_QUIT = -1;
 

@@ -98,16 +98,18 @@ TEST_F(MainMenu, ShowsBannerAreaListAndCommandBar) {
 
   EXPECT_EQ(screen_row_text(s, 20),
             row_with({{1, "[ Alt-H=HELP ]"}, {19, "Configure KO-RAM"}, {39, "KOFILES Headers"}}));
-  EXPECT_EQ(screen_row_text(s, 21), row_with({{19, "BBS Directory"}, {39, "Sort files"}}));
+  EXPECT_EQ(screen_row_text(s, 21),
+            row_with({{19, "BBS Directory"}, {39, "Sort files"}, {59, "Undo from history"}}));
   EXPECT_EQ(screen_row_text(s, 22), row_with({{19, "Edit KOFAREA.DAT"}, {39, "Text search"}}));
   EXPECT_EQ(screen_row_text(s, 23), row_with({{19, "Lists for callers"}, {39, "Verify sizes"}}));
   // Hot letters bright white, the rest light grey.
   EXPECT_EQ(screen_row_attrs(s, 20), repeat("07", 3) + repeat("0F", 5) + repeat("07", 11) + "0F" +
                                          repeat("07", 27) + "0F" + repeat("07", 32));
-  EXPECT_EQ(screen_row_attrs(s, 21),
+  EXPECT_EQ(screen_row_attrs(s, 21), repeat("07", 19) + "0F" + repeat("07", 19) + "0F" +
+                                         repeat("07", 19) + "0F" + repeat("07", 20));
+  EXPECT_EQ(screen_row_attrs(s, 22),
             repeat("07", 19) + "0F" + repeat("07", 19) + "0F" + repeat("07", 40));
-  EXPECT_EQ(screen_row_attrs(s, 22), screen_row_attrs(s, 21));
-  EXPECT_EQ(screen_row_attrs(s, 23), screen_row_attrs(s, 21));
+  EXPECT_EQ(screen_row_attrs(s, 23), screen_row_attrs(s, 22));
 
   // Leaving the menu closes the banner and the bar again.
   EXPECT_EQ(screen_row_text(screen(), 0), std::string(80, ' '));
@@ -120,7 +122,8 @@ TEST_F(MainMenu, LettersThatLeaveTheMenu) {
     char letter;
     int result;
   } cases[] = {{'C', MENU_CONFIGURE},     {'c', MENU_CONFIGURE},  {'B', MENU_BBS_DIRECTORY},
-               {'b', MENU_BBS_DIRECTORY}, {'E', MENU_EDIT_AREAS}, {'e', MENU_EDIT_AREAS}};
+               {'b', MENU_BBS_DIRECTORY}, {'E', MENU_EDIT_AREAS}, {'e', MENU_EDIT_AREAS},
+               {'U', MENU_HISTORY},       {'u', MENU_HISTORY}};
   for (const auto& c : cases) EXPECT_EQ(run({k(c.letter)}), c.result) << c.letter;
 }
 

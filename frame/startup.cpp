@@ -12,6 +12,7 @@
 #include "frame/command_line.h"
 #include "frame/convert_list.h"
 #include "frame/finish.h"
+#include "frame/history_commands.h"
 #include "frame/import_checks.h"
 #include "frame/index_commands.h"
 #include "frame/lists_for_callers.h"
@@ -171,6 +172,10 @@ int run_commands(Workspace& work, const RunOptions& run, BatchReporter& reporter
   if (!run.export_format.empty()) {
     if (const int code = run_export_command(work, run, reporter)) return code;
   }
+  if (run.history) {
+    if (const int code = list_history(run.areas, run.json, reporter)) return code;
+  }
+  if (!run.restore.empty()) return restore_from_history(work, run.restore, reporter);
   return 0;
 }
 

@@ -7,8 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/files/byte_copy.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/file_stamp.h"
+#include "platform/files/replace.h"
 
 namespace koram {
 
@@ -67,6 +72,47 @@ bool delete_file(std::string_view path, int& err) {
     return false;
   }
   return true;
+}
+
+bool link_or_copy(std::string_view from, std::string_view to, int& err) {
+  std::string src, dst;
+  if (!translate_path(from, src, err) || !translate_path_for_writing(to, dst, err)) return false;
+  if (::link(src.c_str(), dst.c_str()) == 0) return true;
+  // The errors of a file system that has no hard links, or none across.
+  if (errno != EXDEV && errno != EPERM && errno != ENOTSUP && errno != EMLINK) {
+    err = errno;
+    return false;
+  }
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || ::fstat(in, &st) != 0) {
+    err = errno;
+    close_fd(in);
+    return false;
+  }
+  const bool copied = create_file_filled(
+      dst,
+      [in, &st](int fd, int& fill_err) {
+        std::vector<char> buffer(64 * 1024);
+        ByteCopier copier(in, fd, buffer);
+        long n;
+        while ((n = copier.next()) > 0) {
+        }
+        if (n < 0) {
+          fill_err = copier.error();
+          return false;
+        }
+        if (::fchmod(fd, st.st_mode & 07777) != 0) {
+          fill_err = errno;
+          return false;
+        }
+        return set_descriptor_mtime(
+            fd, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            fill_err);
+      },
+      err);
+  close_fd(in);
+  return copied;
 }
 
 bool make_directory(std::string_view path, int& err) {

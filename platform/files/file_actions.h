@@ -1,5 +1,6 @@
 // Acting on files and directories by name: rename (never replacing), delete,
-// make a directory, and whether a file or a directory exists.
+// a second name for a file, make a directory, and whether a file or a
+// directory exists.
 #pragma once
 
 #include <string_view>
@@ -12,6 +13,12 @@ bool rename_file(std::string_view from, std::string_view to, int& err);
 // stands empty; EXDEV when the two lie on different file systems.
 bool rename_replacing(std::string_view from, std::string_view to, int& err);
 bool delete_file(std::string_view path, int& err);
+// Gives the file at from the name to as well, never replacing a file that has
+// it (EEXIST): a hard link, so the file keeps its time and permissions; where
+// no link can be made (another file system, one without links) a copy with
+// the same bytes, permissions and modification time, which takes the name
+// only once complete and flushed.
+bool link_or_copy(std::string_view from, std::string_view to, int& err);
 bool make_directory(std::string_view path, int& err);
 bool file_exists(std::string_view path);
 bool directory_exists(std::string_view path);
