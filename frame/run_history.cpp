@@ -13,6 +13,10 @@
 namespace koram {
 
 RunHistory::RunHistory(Workspace& work, const RunOptions& run, bool writes) {
+  // A run that only reads (a check, an index, an export, the history list)
+  // neither makes koram-history.db nor keeps anything, unless it is given
+  // retention settings to store.
+  if (!writes && !run.keep_days && !run.keep_bytes) return;
   std::string why;
   history_ = History::open(why);
   const std::string here = current_directory();
@@ -21,7 +25,9 @@ RunHistory::RunHistory(Workspace& work, const RunOptions& run, bool writes) {
     if ((run.keep_days || run.keep_bytes) &&
         !history_->set_retention(run.keep_days, run.keep_bytes, set_why))
       report_error(HISTORY_DB_NAME, set_why, false);
-    if (writes) {
+    // A restore leaves the pruning to the next run: the item it brings
+    // back may be one that the retention would remove first.
+    if (writes && run.restore.empty()) {
       std::vector<std::string> dirs{here + "/" + HISTORY_DIR_NAME};
       for (const std::string& top : mapped_drive_tops())
         dirs.push_back(top + "/" + HISTORY_DIR_NAME);

@@ -150,8 +150,13 @@ TEST(IndexRun, SecondIndexAndWhatIsNoIndex) {
   for (const char* args : {"--index", "--dupes --json"}) {
     const ProgramOutput busy = run_koram(args);
     EXPECT_EQ(busy.status, 3) << args;
-    EXPECT_EQ(busy.err, "Index in use by another KORAM\n") << args;
-    EXPECT_EQ(busy.out, "\n\nError: Exit Code = 3\n") << args;
+    // With --json standard output holds nothing but the document, so the
+    // exit code is said on standard error.
+    const bool json = std::string(args).find("--json") != std::string::npos;
+    EXPECT_EQ(busy.err, json ? "Index in use by another KORAM\n\n\nError: Exit Code = 3\n"
+                             : "Index in use by another KORAM\n")
+        << args;
+    EXPECT_EQ(busy.out, json ? "" : "\n\nError: Exit Code = 3\n") << args;
   }
   ::close(fd);
   EXPECT_EQ(run_koram("--index").status, 0);
