@@ -585,8 +585,8 @@ std::vector<IndexedFile> ContentIndex::duplicate_candidates(const std::vector<in
                        " ORDER BY size, sha256, area, name");
 }
 
-std::vector<IndexedFile> ContentIndex::same_content(const std::string& host_path,
-                                                    std::string& why) {
+std::vector<IndexedFile> ContentIndex::same_content(const std::string& host_path, std::string& why,
+                                                    int area, std::string_view dos_path) {
   Impl& x = *impl_;
   std::vector<IndexedFile> out;
   struct stat st {};
@@ -611,7 +611,8 @@ std::vector<IndexedFile> ContentIndex::same_content(const std::string& host_path
     s.bind(2, id.inode);
     if (s.step() == SQLITE_ROW) self = row_file(s.get());
   }
-  if (self.host_path.empty() || identity_of(self) != id) {
+  const bool unknown = self.host_path.empty() || identity_of(self) != id;
+  if (unknown) {
     self.host_path = host_path;
     if (self.name.empty()) {
       const std::size_t slash = host_path.rfind('/');
@@ -637,6 +638,14 @@ std::vector<IndexedFile> ContentIndex::same_content(const std::string& host_path
     s.bind(1, self.size);
     s.bind(2, self.sha256);
     while (s.step() == SQLITE_ROW) others.push_back(row_file(s.get()));
+  }
+  if (unknown && area > 0) {
+    self.area = area;
+    self.dos_path = std::string(dos_path);
+    if (!x.write_row(insert, self)) {
+      why = x.message("cannot write");
+      return out;
+    }
   }
   std::vector<IndexedFile> same;
   for (IndexedFile& f : others) {

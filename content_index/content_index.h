@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "areas/area_table.h"
@@ -74,7 +75,11 @@ class ContentIndex {
   // The file at host_path (read now unless its device, inode, size and time are as indexed),
   // then the other indexed files (another device or inode) with the same size and sha256,
   // each checked on disk first (gone or changed ones are re-read or dropped). Empty when none.
-  std::vector<IndexedFile> same_content(const std::string& host_path, std::string& why);
+  // With an area (a number from 1) the file itself is recorded under that area and DOS path
+  // when the index did not hold it as it is, so that the next lookup finds it: an import
+  // records each new file it looks up.
+  std::vector<IndexedFile> same_content(const std::string& host_path, std::string& why,
+                                        int area = 0, std::string_view dos_path = {});
 
   struct Impl;
 

@@ -78,9 +78,10 @@ bool AreaListings::listed(int area_number, std::string_view name) {
 }
 
 std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& host_path,
-                                     AreaListings& listed, std::string& why) {
+                                     AreaListings& listed, std::string& why, int area,
+                                     std::string_view dos_path) {
   std::vector<Duplicate> found;
-  std::vector<IndexedFile> same = index.same_content(host_path, why);
+  std::vector<IndexedFile> same = index.same_content(host_path, why, area, dos_path);
   // The first is the file itself.
   for (std::size_t i = 1; i < same.size(); ++i) {
     Duplicate d;

@@ -48,9 +48,11 @@ struct Duplicate {
 
 // The other files whose content is that of the file at host_path, in the
 // index's order (area, then name). Empty when there are none, or with why
-// set when the index could not answer.
+// set when the index could not answer. With an area (a number from 1) and
+// the file's DOS path, the file is recorded in the index as well.
 std::vector<Duplicate> duplicates_of(ContentIndex& index, const std::string& host_path,
-                                     AreaListings& listed, std::string& why);
+                                     AreaListings& listed, std::string& why, int area = 0,
+                                     std::string_view dos_path = {});
 
 // A line that names one duplicate: "Same content: area 3, NAME.ZIP (listed)".
 std::string duplicate_line(const Duplicate& d);

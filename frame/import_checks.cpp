@@ -77,7 +77,9 @@ std::string ImportChecks::duplicate_check(int area, const std::string& dos_path,
   if (content == nullptr) return {};
   AreaListings listed(work_.areas, &work_.open_list, area);
   std::string why;
-  const std::vector<Duplicate> found = duplicates_of(*content, host_path, listed, why);
+  // The new file is recorded in the index, so the next import finds it.
+  const std::vector<Duplicate> found =
+      duplicates_of(*content, host_path, listed, why, area + 1, dos_path);
   if (!why.empty()) index_problem("The content index cannot answer", why);
   if (found.empty()) return {};
   const std::string text = duplicate_log_text(found);

@@ -292,6 +292,24 @@ TEST_F(Import, OfTwoNewCopiesOneIsAdded) {
   EXPECT_NE(has(list, "COPY1.ZIP"), has(list, "COPY2.ZIP")) << list;
 }
 
+// An import records each new file it looks up, so a later import finds it
+// without a --index in between.
+TEST_F(Import, AFileAnImportAddedIsFoundByTheNextImport) {
+  bbs.add_area("Files", "Files\r\n\x1A");
+  bbs.add_area("Uploads", "Uploads\r\n\x1A");
+  {
+    std::string why;
+    ASSERT_TRUE(ContentIndex::open(index_path(), why)) << why;  // an empty index
+  }
+  bbs.write("AREA1/FIRST.ZIP", "one upload");
+  EXPECT_TRUE(has(run(work, {"/A1"}), "      Added FIRST.ZIP  "));
+
+  bbs.write("AREA2/AGAIN.ZIP", "one upload");
+  const std::string out = run(work, {"/A2", "--skip-duplicates"});
+  EXPECT_TRUE(has(out, "      Left out AGAIN.ZIP: same content as area 1, FIRST.ZIP\n")) << out;
+  EXPECT_FALSE(has(read_file(bbs.list_path(2)), "AGAIN.ZIP"));
+}
+
 // A koram.db that cannot be opened never stops an import; it is logged once.
 TEST_F(Import, AnIndexThatCannotBeOpenedIsLoggedOnceAndTheImportGoesOn) {
   bbs.add_area("Uploads", "Uploads\r\n\x1A");
