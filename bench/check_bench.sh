@@ -22,7 +22,8 @@ export KORAM_DRIVES="C=$tmp/t/c"
 
 timed() {
   local t
-  t=$(/usr/bin/time -f "%e %U %S" "$koram" "${@:2}" 2>&1 >/dev/null | tail -1)
+  # --check ends with 4 when it reports problems, as it does here.
+  t=$(/usr/bin/time -f "%e %U %S" "$koram" "${@:2}" 2>&1 >/dev/null | tail -1 || true)
   # shellcheck disable=SC2086
   printf '%-14s %8s %8s %8s\n' "$1" $t
 }
