@@ -14,6 +14,7 @@
 #include "config/configuration.h"
 #include "tests/frame/bbs_fixture.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/split_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -21,27 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
+// The program run on the BBS of the fixture (C:\BBS\) with the given
+// arguments.
+using CheckRun = test_support::SplitRun;
 CheckRun run_koram(const std::string& args) {
-  const fs::path err_file = fs::temp_directory_path() / ("koram-check-" + std::to_string(getpid()));
-  const std::string cmd = std::string("'") + KORAM_BINARY + "' '/DIR=C:\\BBS' " + args +
-                          " </dev/null 2>'" + err_file.string() + "'";
-  CheckRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = test_support::read_file(err_file);
-  fs::remove(err_file);
-  return r;
+  return test_support::run_split(std::string("'") + KORAM_BINARY + "' '/DIR=C:\\BBS' " + args);
 }
 
 std::string entry(const std::string& name, const std::string& size) {

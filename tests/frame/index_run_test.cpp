@@ -21,6 +21,7 @@
 #include "config/configuration.h"
 #include "content_index/content_index.h"
 #include "tests/frame/bbs_fixture.h"
+#include "tests/support/split_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -28,28 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramOutput {
-  std::string out, err;
-  int status = -1;
-};
+using ProgramOutput = test_support::SplitRun;
 
 // The program run in the current directory with the given arguments, its
 // standard output and standard error kept apart.
 ProgramOutput run_koram(const std::string& args) {
-  const std::string err_file = "koram-stderr.txt";
-  const std::string cmd =
-      std::string("'") + KORAM_BINARY + "' " + args + " </dev/null 2>" + err_file;
-  ProgramOutput r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = test_support::read_file(err_file);
-  fs::remove(err_file);
-  return r;
+  return test_support::run_split(std::string("'") + KORAM_BINARY + "' " + args);
 }
 
 // KORAM.DAT in the current directory, for the BBS of the fixture (C:\BBS\).

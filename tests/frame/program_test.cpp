@@ -20,6 +20,7 @@
 #include "frame/command_line.h"
 #include "tests/frame/bbs_fixture.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/split_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace koram {
@@ -46,27 +47,9 @@ ProgramRun run_program(const std::string& args) {
 
 // Runs the program with stdin from /dev/null, keeping its standard error
 // apart from its standard output.
-struct SplitRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using test_support::SplitRun;
 SplitRun run_program_split(const std::string& args) {
-  const std::filesystem::path err_file =
-      std::filesystem::temp_directory_path() / ("koram-stderr-" + std::to_string(getpid()));
-  const std::string cmd =
-      std::string("'") + KORAM_BINARY + "' " + args + " </dev/null 2>'" + err_file.string() + "'";
-  SplitRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = test_support::read_file(err_file);
-  std::filesystem::remove(err_file);
-  return r;
+  return test_support::run_split(std::string("'") + KORAM_BINARY + "' " + args);
 }
 
 const std::string USAGE =
