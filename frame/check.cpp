@@ -13,11 +13,11 @@
 #include "areas/area_table.h"
 #include "content_index/content_index.h"
 #include "dialog/report.h"
+#include "export/json_list.h"
 #include "file_list/file_list.h"
 #include "file_list/list_check.h"
 #include "frame/index_commands.h"
 #include "frame/startup.h"
-#include "platform/terminal/cp437.h"
 
 namespace koram {
 
@@ -31,29 +31,11 @@ int kind_rank(std::string_view kind) {
   return 5;
 }
 
-// A JSON string of CP437 bytes.
+// A JSON string of CP437 bytes, written as the JSON list for callers writes
+// its texts.
 std::string json_string(std::string_view bytes) {
-  const std::string utf8 = cp437_to_utf8(bytes);
-  std::string out = "\"";
-  for (const char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-          out += esc;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  std::string out;
+  append_json_string(out, bytes);
   return out;
 }
 

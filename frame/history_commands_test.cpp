@@ -16,6 +16,7 @@
 #include "config/configuration.h"
 #include "tests/file_ops/kept_fixture.h"
 #include "tests/frame/bbs_fixture.h"
+#include "tests/support/split_run.h"
 
 namespace koram {
 namespace {
@@ -28,29 +29,12 @@ using test::replaced_item;
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using ProgramRun = test_support::SplitRun;
 
-// The program on the fixture's BBS, with stdin from /dev/null, its standard
-// output and standard error kept apart.
+// The program on the fixture's BBS, its standard output and standard error
+// kept apart.
 ProgramRun run_program(const std::string& args) {
-  const fs::path err_file = fs::temp_directory_path() / ("koram-err-" + std::to_string(getpid()));
-  const std::string cmd = std::string("'") + KORAM_BINARY + "' '/DIR=C:\\BBS' " + args +
-                          " </dev/null 2>'" + err_file.string() + "'";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = BbsFixture::read(err_file);
-  fs::remove(err_file);
-  return r;
+  return test_support::run_split(std::string("'") + KORAM_BINARY + "' '/DIR=C:\\BBS' " + args);
 }
 
 // A JSON document read back by SQLite's own JSON reader: one line a member
