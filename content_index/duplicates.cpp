@@ -1,11 +1,11 @@
 #include "content_index/duplicates.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <tuple>
 
 #include "file_list/file_list.h"
 #include "file_list/list_text.h"
+#include "platform/files/text.h"
 #include "platform/terminal/cp437.h"
 
 namespace koram {
@@ -74,33 +74,7 @@ bool valid_utf8(std::string_view s) {
 // A JSON string: names and paths that are UTF-8 are kept, others are read
 // as the BBS's CP437.
 std::string json_string(std::string_view s) {
-  const std::string text = valid_utf8(s) ? std::string(s) : cp437_to_utf8(s);
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-// 1234567 as "1,234,567".
-std::string grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
+  return json_quoted(valid_utf8(s) ? std::string(s) : cp437_to_utf8(s));
 }
 
 }  // namespace
@@ -217,12 +191,12 @@ std::string duplicates_text(const DuplicateReport& report) {
   if (report.groups.empty()) {
     out += "No files with the same content.\n";
   } else {
-    out += "Files with the same content: " + grouped(report.groups.size()) +
-           (report.groups.size() == 1 ? " group, " : " groups, ") + grouped(wasted) +
+    out += "Files with the same content: " + thousands(report.groups.size()) +
+           (report.groups.size() == 1 ? " group, " : " groups, ") + thousands(wasted) +
            " bytes wasted\n";
     for (const DuplicateGroup& g : report.groups) {
-      out += "\n" + grouped(g.size) + " bytes x " + std::to_string(g.files.size()) + ", " +
-             grouped(g.wasted()) + " wasted, SHA-256 " + g.sha256 + "\n";
+      out += "\n" + thousands(g.size) + " bytes x " + std::to_string(g.files.size()) + ", " +
+             thousands(g.wasted()) + " wasted, SHA-256 " + g.sha256 + "\n";
       for (const DuplicateFile& f : g.files)
         out += "  Area " + std::to_string(f.area) + "  " + f.dos_path +
                (f.listed ? "" : "  (not listed)") + "\n";
@@ -232,11 +206,11 @@ std::string duplicates_text(const DuplicateReport& report) {
     out += "\nNo name stands for different files in different areas.\n";
   } else {
     out += "\nNames in more than one area with different content: " +
-           grouped(report.same_name.size()) + "\n";
+           thousands(report.same_name.size()) + "\n";
     for (const SameName& s : report.same_name) {
       out += "\n" + s.name + "\n";
       for (const SameNameFile& f : s.files)
-        out += "  Area " + std::to_string(f.area) + "  " + f.dos_path + "  " + grouped(f.size) +
+        out += "  Area " + std::to_string(f.area) + "  " + f.dos_path + "  " + thousands(f.size) +
                " bytes, SHA-256 " + f.sha256.substr(0, 16) + "...\n";
     }
   }

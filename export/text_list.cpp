@@ -4,6 +4,7 @@
 
 #include "export/output_file.h"
 #include "file_list/list_text.h"
+#include "platform/files/text.h"
 
 namespace koram {
 
@@ -133,12 +134,6 @@ class TextListWriter final : public ExportWriter {
 };
 
 }  // namespace
-
-std::string thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
 
 std::unique_ptr<ExportWriter> make_text_list_writer(OutputFile& out) {
   return std::make_unique<TextListWriter>(out);

@@ -35,7 +35,4 @@ class OutputFile;
 // commits out.
 std::unique_ptr<ExportWriter> make_text_list_writer(OutputFile& out);
 
-// A byte count with a comma between each group of three digits.
-std::string thousands(std::uint64_t n);
-
 }  // namespace koram

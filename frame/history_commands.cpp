@@ -9,6 +9,7 @@
 #include "file_list/file_list.h"
 #include "file_ops/restore.h"
 #include "frame/startup.h"
+#include "platform/files/text.h"
 #include "platform/terminal/cp437.h"
 
 namespace koram {
@@ -22,25 +23,6 @@ std::string time_text(std::int64_t seconds, bool utc) {
   char text[32];
   std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M:%S", &tm);
   return text;
-}
-
-// A JSON string of UTF-8 text.
-std::string json_string(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
 }
 
 void write_out(std::FILE* to, std::string_view text) {
@@ -96,12 +78,12 @@ std::string history_json(const std::vector<KeptItem>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const KeptItem& item = items[i];
     out += i == 0 ? "\n" : ",\n";
-    out += "{\"id\": " + json_string(item.id) +
-           ", \"time\": " + json_string(time_text(item.time, true)) +
+    out += "{\"id\": " + json_quoted(item.id) +
+           ", \"time\": " + json_quoted(time_text(item.time, true)) +
            ", \"area\": " + (item.area ? std::to_string(*item.area) : std::string("null")) +
-           ", \"path\": " + json_string(cp437_to_utf8(item.dos_path)) +
+           ", \"path\": " + json_quoted(cp437_to_utf8(item.dos_path)) +
            ", \"size\": " + std::to_string(item.size) +
-           ", \"action\": " + json_string(cp437_to_utf8(item.action)) + "}";
+           ", \"action\": " + json_quoted(cp437_to_utf8(item.action)) + "}";
   }
   return out + (items.empty() ? "]\n" : "\n]\n");
 }

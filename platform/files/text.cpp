@@ -1,6 +1,7 @@
 #include "platform/files/text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace koram {
 
@@ -37,6 +38,30 @@ void replace_all(std::string& text, std::string_view pattern, std::string_view r
 
 void insert_at(std::string_view insertion, std::string& text, std::size_t position) {
   text.insert(std::min(position, text.size()), insertion);
+}
+
+std::string thousands(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string json_quoted(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
 }
 
 }  // namespace koram

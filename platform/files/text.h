@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -65,5 +66,14 @@ int count_char(std::string_view text, char c);
 // holding the pattern is not searched again.
 void replace_all(std::string& text, std::string_view pattern, std::string_view replacement);
 void insert_at(std::string_view insertion, std::string& text, std::size_t position);
+
+// A number with a comma between each group of three digits ("1,234,567"),
+// as the reports and lists for callers show byte counts.
+std::string thousands(std::uint64_t n);
+
+// A JSON string of UTF-8 text, with its quotes: the quote and the backslash
+// escaped, the control characters below 0x20 as \u00xx, the rest as it
+// stands.
+std::string json_quoted(std::string_view utf8);
 
 }  // namespace koram
