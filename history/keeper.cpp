@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/dos_path.h"
+#include "platform/files/file_actions.h"
 #include "platform/files/text.h"
 #include "platform/machine/clock.h"
 
@@ -39,64 +40,6 @@ std::string real_path(const std::string& path) {
 bool no_link_possible(int err) {
   return err == EXDEV || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK ||
          err == ENOSYS;
-}
-
-// Copies from to a new file to, with from's permissions and modification
-// time, flushed before the answer. False with err; nothing is left at to.
-bool copy_kept(const std::string& from, const std::string& to, int& err) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    err = errno;
-    return false;
-  }
-  struct stat st;
-  if (::fstat(in, &st) != 0) {
-    err = errno;
-    ::close(in);
-    return false;
-  }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    err = errno;
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  std::vector<char> buf(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (ok && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 ||
-             ::fsync(out) != 0)) {
-    err = errno;
-    ok = false;
-  }
-  ::close(in);
-  if (::close(out) != 0 && ok) {
-    err = errno;
-    ok = false;
-  }
-  if (!ok) ::unlink(to.c_str());
-  return ok;
 }
 
 // The kept file's name: when it was kept, which run, and the original name,
@@ -182,7 +125,7 @@ void HistoryKeeper::keep(std::string_view dos_path, const std::string& host, boo
     int err = errno;
     if (err == EEXIST && tries < 100) continue;
     if (no_link_possible(err)) {
-      if (copy_kept(host, item.kept_path, err)) break;
+      if (copy_file_as_is(host, item.kept_path, err)) break;
       if (err == EEXIST && tries < 100) continue;
     }
     give_up(dir, std::strerror(err));

@@ -83,6 +83,10 @@ bool link_or_copy(std::string_view from, std::string_view to, int& err) {
     err = errno;
     return false;
   }
+  return copy_file_as_is(src, dst, err);
+}
+
+bool copy_file_as_is(const std::string& src, const std::string& dst, int& err) {
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (in < 0 || ::fstat(in, &st) != 0) {

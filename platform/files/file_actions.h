@@ -3,6 +3,7 @@
 // directory exists.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace koram {
@@ -19,6 +20,10 @@ bool delete_file(std::string_view path, int& err);
 // the same bytes, permissions and modification time, which takes the name
 // only once complete and flushed.
 bool link_or_copy(std::string_view from, std::string_view to, int& err);
+// That copy, between Linux paths: the same bytes, permissions and
+// modification time under dst, which it takes only once complete and flushed
+// and never from a file that has it (EEXIST); nothing is left on failure.
+bool copy_file_as_is(const std::string& src, const std::string& dst, int& err);
 bool make_directory(std::string_view path, int& err);
 bool file_exists(std::string_view path);
 bool directory_exists(std::string_view path);
